@@ -1,0 +1,87 @@
+#include "cli/run.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "cli/decimal.hpp"
+#include "plg/plg_writer.hpp"
+#include "sphere/sphere.hpp"
+
+namespace tolvaran {
+namespace {
+
+constexpr const char* usage_text =
+    "Command line should be ... \n"
+    "tolvaran <filename> objname radius lng lat color\n"
+    "for example...\n"
+    "tolvaran  ball.plg     ball    300  30  15    10\n";
+
+constexpr const char* banner = "Tolvaran 1.0 by Dremmick\n";
+
+void report_io_failure(std::FILE* err, const plg_writer& writer) {
+    std::fprintf(err, "tolvaran: cannot %s '%s': %s\n", writer.failure().action,
+                 writer.filename().c_str(), std::strerror(writer.failure().code));
+}
+
+int run_sequence(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+    if (argc < 7) {
+        std::fputs(usage_text, out);
+        return exit_ok;
+    }
+    std::fputs(banner, out);
+
+    const std::string filename = argv[1];
+    sphere_params params;
+    params.objname = argv[2];
+    params.radius = decimal_to_int16(argv[3]);
+    params.lng = decimal_to_int16(argv[4]);
+    params.lat = decimal_to_int16(argv[5]);
+    params.color = decimal_to_int16(argv[6]);
+
+    // A zero count has its own stop below, after the file is created; every
+    // other argument that gives no consistent object is refused before the
+    // file is touched.
+    if (params.lat != 0 && params.lng != 0) {
+        if (const std::string problem = find_inconsistency(params); !problem.empty()) {
+            std::fprintf(err, "tolvaran: %s\n", problem.c_str());
+            return exit_refused;
+        }
+    }
+
+    plg_writer writer;
+    if (!writer.create(filename)) {
+        report_io_failure(err, writer);
+        return exit_io_failure;
+    }
+    const sphere_outcome outcome = make_sphere(writer, params);
+    const bool complete = writer.close();
+    if (outcome == sphere_outcome::zero_count) {
+        std::fputs("Floating point error: Divide by 0.\nAbnormal program termination\n", err);
+        return exit_zero_count;
+    }
+    if (!complete) {
+        report_io_failure(err, writer);
+        return exit_io_failure;
+    }
+    return exit_ok;
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+    int status = run_sequence(argc, argv, out, err);
+    // The usage text and the banner count as output too: a lost one is
+    // reported rather than passed over.
+    errno = 0;
+    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+        const int code = errno != 0 ? errno : EIO;
+        if (status == exit_ok) {
+            std::fprintf(err, "tolvaran: cannot write standard output: %s\n", std::strerror(code));
+            status = exit_io_failure;
+        }
+    }
+    return status;
+}
+
+}  // namespace tolvaran

@@ -1,0 +1,220 @@
+#include "plg/plg_writer.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tolvaran {
+namespace {
+
+constexpr std::string_view crlf = "\r\n";
+
+char* put(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+char* put(char* p, std::int16_t value) {
+    // Six characters hold any 16-bit value, "-32768" included.
+    return std::to_chars(p, p + 6, value).ptr;
+}
+
+}  // namespace
+
+std::string objname_problem(std::string_view objname) {
+    if (objname.empty()) {
+        return "objname must not be empty";
+    }
+    if (objname.front() == '#') {
+        return "objname must not begin with '#'";
+    }
+    for (const char c : objname) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f) {
+            return "objname must not contain blanks or control characters";
+        }
+    }
+    return {};
+}
+
+plg_writer::~plg_writer() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool plg_writer::create(const std::string& filename) {
+    filename_ = filename;
+    const int fd = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        fail("create", errno);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void plg_writer::attach(int fd, std::string name) {
+    fd_ = fd;
+    filename_ = std::move(name);
+}
+
+void plg_writer::fail(const char* action, int code) {
+    if (failure_.code == 0) {
+        failure_.action = action;
+        failure_.code = code != 0 ? code : EIO;
+    }
+}
+
+void plg_writer::flush() {
+    const char* p = buffer_.data();
+    std::size_t left = used_;
+    used_ = 0;
+    if (left == 0) {
+        return;
+    }
+    if (failed() || fd_ < 0) {
+        // After the first failure the rest of the object is dropped; the
+        // failure is what gets reported.
+        if (fd_ < 0) {
+            fail("write", EBADF);
+        }
+        return;
+    }
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("write", errno);
+            return;
+        }
+        if (n == 0) {
+            fail("write", EIO);
+            return;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+char* plg_writer::room(std::size_t n) {
+    if (buffer_.size() - used_ < n) {
+        flush();
+    }
+    return buffer_.data() + used_;
+}
+
+void plg_writer::put_text(std::string_view text) {
+    while (!text.empty()) {
+        if (used_ == buffer_.size()) {
+            flush();
+        }
+        const std::size_t n = std::min(text.size(), buffer_.size() - used_);
+        std::memcpy(buffer_.data() + used_, text.data(), n);
+        used_ += n;
+        text.remove_prefix(n);
+    }
+}
+
+void plg_writer::write_header(std::string_view objname, std::int16_t vertex_count,
+                              std::int16_t polygon_count) {
+    put_text("#plg file produced by Tolvaran\r\n#written by Dremmick\r\n\r\n");
+    // The name may be as long as the command line allows.
+    put_text(objname);
+    char* p = room(max_line);
+    p = put(p, " ");
+    p = put(p, vertex_count);
+    p = put(p, " ");
+    p = put(p, polygon_count);
+    p = put(p, "\r\n\r\n#Vertices\r\n\r\n");
+    commit(p);
+}
+
+void plg_writer::write_vertex(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t index) {
+    char* p = room(max_line);
+    p = put(p, x);
+    *p++ = ' ';
+    p = put(p, y);
+    *p++ = ' ';
+    p = put(p, z);
+    p = put(p, " \t #");
+    p = put(p, index);
+    p = put(p, crlf);
+    commit(p);
+}
+
+void plg_writer::write_opposite_pole(std::int16_t two_radius, std::int16_t index) {
+    char* p = room(max_line);
+    p = put(p, "0 ");
+    p = put(p, two_radius);
+    p = put(p, " 0 \t #");
+    p = put(p, index);
+    p = put(p, crlf);
+    commit(p);
+}
+
+void plg_writer::write_origin_pole(std::int16_t index) {
+    char* p = room(max_line);
+    p = put(p, "0 0 0     \t #");
+    p = put(p, index);
+    p = put(p, crlf);
+    commit(p);
+}
+
+void plg_writer::write_polygon_heading() {
+    char* p = room(max_line);
+    p = put(p, "\r\n#Polys\r\n\r\n");
+    commit(p);
+}
+
+void plg_writer::write_triangle(std::int16_t color, std::int16_t a, std::int16_t b,
+                                std::int16_t c) {
+    char* p = room(max_line);
+    p = put(p, color);
+    p = put(p, " 3 ");
+    p = put(p, a);
+    *p++ = ' ';
+    p = put(p, b);
+    *p++ = ' ';
+    p = put(p, c);
+    p = put(p, crlf);
+    commit(p);
+}
+
+void plg_writer::write_quad(std::int16_t color, std::int16_t a, std::int16_t b, std::int16_t c,
+                            std::int16_t d) {
+    char* p = room(max_line);
+    p = put(p, color);
+    p = put(p, " 4 ");
+    p = put(p, a);
+    *p++ = ' ';
+    p = put(p, b);
+    *p++ = ' ';
+    p = put(p, c);
+    *p++ = ' ';
+    p = put(p, d);
+    p = put(p, crlf);
+    commit(p);
+}
+
+bool plg_writer::close() {
+    flush();
+    if (fd_ >= 0) {
+        // On Linux the descriptor is released even when close reports EINTR,
+        // so it is not retried and EINTR is not taken for lost data.
+        if (::close(fd_) != 0 && errno != EINTR) {
+            fail("close", errno);
+        }
+        fd_ = -1;
+    }
+    return !failed();
+}
+
+}  // namespace tolvaran

@@ -1,0 +1,102 @@
+#include "sphere/sphere.hpp"
+
+#include <cstdlib>
+
+#include "plg/plg_writer.hpp"
+#include "sphere/numerics.hpp"
+
+namespace tolvaran {
+namespace {
+
+constexpr long max16 = 32767;
+
+std::string counts_too_large(const sphere_params& p, long count, const char* what) {
+    return "lat " + std::to_string(p.lat) + " and lng " + std::to_string(p.lng) + " give " +
+           std::to_string(count) + " " + what + ", more than " + std::to_string(max16);
+}
+
+}  // namespace
+
+sphere_counts count_sphere(const sphere_params& params) {
+    sphere_counts counts;
+    counts.vertex_count = static_cast<std::int16_t>((params.lat - 1) * params.lng + 2);
+    counts.polygon_count = static_cast<std::int16_t>(params.lat * params.lng);
+    counts.lat_step = step_degrees(180.0, params.lat);
+    counts.lng_step = step_degrees(360.0, params.lng);
+    return counts;
+}
+
+std::string find_inconsistency(const sphere_params& params) {
+    if (std::string name = objname_problem(params.objname); !name.empty()) {
+        return name;
+    }
+    // Full-width arithmetic: these are the checks that keep every 16-bit
+    // value of the object from wrapping.
+    const long radius = params.radius;
+    const long lng = params.lng;
+    const long lat = params.lat;
+    if (2 * std::labs(radius) > max16) {
+        return "radius must be between -" + std::to_string(max16 / 2) + " and " +
+               std::to_string(max16 / 2) + " (got " + std::to_string(radius) + ")";
+    }
+    if (lng < 1) {
+        return "lng must be at least 1 (got " + std::to_string(lng) + ")";
+    }
+    if (lat < 2) {
+        return "lat must be at least 2 (got " + std::to_string(lat) + ")";
+    }
+    if (const long vertices = (lat - 1) * lng + 2; vertices > max16) {
+        return counts_too_large(params, vertices, "vertices");
+    }
+    if (const long polygons = lat * lng; polygons > max16) {
+        return counts_too_large(params, polygons, "polygons");
+    }
+    return {};
+}
+
+sphere_outcome make_sphere(plg_writer& writer, const sphere_params& params) {
+    if (params.lat == 0 || params.lng == 0) {
+        return sphere_outcome::zero_count;
+    }
+    if (!find_inconsistency(params).empty()) {
+        return sphere_outcome::inconsistent;
+    }
+    const sphere_counts counts = count_sphere(params);
+    writer.write_header(params.objname, counts.vertex_count, counts.polygon_count);
+    write_vertex_rings(writer, params, counts);
+    writer.write_polygon_heading();
+    write_polygons(writer, params, counts);
+    return sphere_outcome::written;
+}
+
+void write_vertex_rings(plg_writer& writer, const sphere_params& params,
+                        const sphere_counts& counts) {
+    const wide radius = params.radius;
+    const auto ring_count = static_cast<std::int16_t>(params.lat - 1);
+    std::int16_t index = 0;
+    // Both angles advance by repeated addition of the step, as the file's
+    // numbers were fixed with, never by step times counter.
+    double phi = counts.lat_step;
+    for (std::int16_t ring = 0; ring < ring_count; ++ring) {
+        const wide_sincos polar = sincos_wide(rad(phi));
+        // The ring radius is truncated before x and z are formed from it.
+        const std::int16_t ring_radius = trunc16(radius * polar.sin);
+        const wide ring_scale = ring_radius;
+        // The whole difference is truncated, not the product alone.
+        const std::int16_t y = trunc16(radius - radius * polar.cos);
+        double theta = 0.0;
+        for (std::int16_t point = 0; point < params.lng; ++point) {
+            const wide_sincos azimuth = sincos_wide(rad(theta));
+            writer.write_vertex(trunc16(ring_scale * azimuth.cos), y,
+                                trunc16(ring_scale * azimuth.sin), index);
+            ++index;
+            theta = add_degrees(theta, counts.lng_step);
+        }
+        phi = add_degrees(phi, counts.lat_step);
+    }
+    writer.write_opposite_pole(static_cast<std::int16_t>(2 * params.radius), index);
+    ++index;
+    writer.write_origin_pole(index);
+}
+
+}  // namespace tolvaran

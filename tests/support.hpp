@@ -1,0 +1,46 @@
+// Helpers shared by the tests: a scratch folder, whole-file reads, objects
+// written in-process, and runs of the built executable.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sphere/sphere.hpp"
+
+namespace tolvaran::testing {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class scratch_dir {
+public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    [[nodiscard]] std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
+
+// The object make_sphere writes for these params, as the file's bytes.
+std::string sphere_text(const sphere_params& params);
+
+// The file's lines without their CR LF; fails the test on a line without one.
+std::vector<std::string> crlf_lines(const std::string& text);
+
+struct tool_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built tolvaran with these arguments (after the command name).
+tool_result run_tool(const std::vector<std::string>& args);
+
+}  // namespace tolvaran::testing

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <numbers>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "plg/plg_writer.hpp"
+#include "plg_reader.hpp"
+#include "sphere/numerics.hpp"
+#include "sphere/sphere.hpp"
+#include "support.hpp"
+
+namespace {
+
+using tolvaran::sphere_params;
+using tolvaran::testing::read_object;
+using tolvaran::testing::read_plg;
+using tolvaran::testing::sphere_text;
+
+struct xyz {
+    int x, y, z;
+    bool operator==(const xyz&) const = default;
+};
+
+std::vector<xyz> vertices_of(const read_object& object) {
+    std::vector<xyz> out;
+    for (const auto& v : object.vertices) {
+        out.push_back({v.x, v.y, v.z});
+    }
+    return out;
+}
+
+read_object written(const sphere_params& params) {
+    read_object object;
+    const std::string fault = read_plg(sphere_text(params), object);
+    EXPECT_EQ(fault, "") << "radius " << params.radius << " lng " << params.lng << " lat "
+                         << params.lat;
+    return object;
+}
+
+std::string show(const std::vector<xyz>& vs) {
+    std::string s;
+    for (const auto& v : vs) {
+        s.append("(").append(std::to_string(v.x)).append(",").append(std::to_string(v.y));
+        s.append(",").append(std::to_string(v.z)).append(") ");
+    }
+    return s;
+}
+
+TEST(VertexRings, TruncatedCoordinatesOfTheWorkedShapes) {
+    struct shape {
+        std::int16_t radius, lng, lat;
+        std::vector<xyz> vertices;  // ring points, then the opposite and the origin pole
+    };
+    const shape shapes[] = {
+        {100, 4, 3,
+         {{86, 49, 0}, {0, 49, 85}, {-85, 49, 0}, {0, 49, -85},
+          {86, 149, 0}, {0, 149, 85}, {-85, 149, 0}, {0, 149, -85},
+          {0, 200, 0}, {0, 0, 0}}},
+        {100, 4, 2, {{99, 99, 0}, {0, 99, 98}, {-98, 99, 0}, {0, 99, -98}, {0, 200, 0}, {0, 0, 0}}},
+        // One point per ring, always at azimuth 0.
+        {100, 1, 3, {{86, 49, 0}, {86, 149, 0}, {0, 200, 0}, {0, 0, 0}}},
+        {0, 3, 3, std::vector<xyz>(8, xyz{0, 0, 0})},
+    };
+    for (const auto& s : shapes) {
+        const read_object object = written({"s", s.radius, s.lng, s.lat, 1});
+        EXPECT_EQ(vertices_of(object), s.vertices)
+            << "radius " << s.radius << " lng " << s.lng << " lat " << s.lat << ": "
+            << show(vertices_of(object));
+    }
+}
+
+TEST(VertexRings, NegativeRadiusReflectsThroughTheOrigin) {
+    for (const std::int16_t radius : std::initializer_list<std::int16_t>{1, 7, 100, 300, 16383}) {
+        const auto positive = vertices_of(written({"s", radius, 30, 15, 1}));
+        const auto negative =
+            vertices_of(written({"s", static_cast<std::int16_t>(-radius), 30, 15, 1}));
+        ASSERT_EQ(positive.size(), negative.size());
+        for (std::size_t i = 0; i < positive.size(); ++i) {
+            EXPECT_EQ(negative[i], (xyz{-positive[i].x, -positive[i].y, -positive[i].z}))
+                << "radius " << radius << " vertex " << i;
+        }
+    }
+}
+
+TEST(VertexRings, AsymmetryOfTruncationAtTheQuarterTurns) {
+    // ring_radius r at theta = 0, 90, 180, 270: (r, 0), (0, r - 1), (-(r - 1), 0), (0, -(r - 1)).
+    const auto v = vertices_of(written({"s", 1000, 4, 2, 1}));
+    const int r = v[0].x;
+    EXPECT_EQ(r, 999);
+    EXPECT_EQ(v[1], (xyz{0, v[0].y, r - 1}));
+    EXPECT_EQ(v[2], (xyz{-(r - 1), v[0].y, 0}));
+    EXPECT_EQ(v[3], (xyz{0, v[0].y, -(r - 1)}));
+}
+
+TEST(SphereCounts, FollowFromTheClosedFormulas) {
+    const auto counts = tolvaran::count_sphere({"ball", 300, 30, 15, 10});
+    EXPECT_EQ(counts.vertex_count, 422);
+    EXPECT_EQ(counts.polygon_count, 450);
+    EXPECT_EQ(counts.lat_step, 12.0);
+    EXPECT_EQ(counts.lng_step, 12.0);
+}
+
+TEST(Trunc16, TruncatesTowardZeroThenWraps) {
+    struct trunc_case {
+        long double value;
+        std::int16_t expected;
+    };
+    const trunc_case cases[] = {
+        {0.0L, 0},        {0.999L, 0},       {-0.999L, 0},     {1.0L, 1},
+        {1.999L, 1},      {-1.999L, -1},     {32767.9L, 32767}, {32768.0L, -32768},
+        {-32768.5L, -32768}, {-32769.0L, 32767}, {65536.0L, 0}, {65537.25L, 1},
+        {4294967296.0L + 5.0L, 5}, {-4294967296.0L - 5.0L, -5},
+        {std::numeric_limits<long double>::infinity(), 0},
+        {std::numeric_limits<long double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tolvaran::trunc16(c.value), c.expected) << static_cast<double>(c.value);
+    }
+}
+
+TEST(Rad, DividesByTheFixedConstantNotPi) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(tolvaran::degrees_per_radian), 0x404CA5DCC63F1412U);
+    // 90 degrees comes out just short of pi / 2, so its cosine is small and positive.
+    EXPECT_LT(tolvaran::rad(90.0), std::numbers::pi / 2);
+    EXPECT_GT(std::cos(tolvaran::rad(90.0)), 5e-7);
+}
+
+struct polygon_case {
+    std::int16_t lng, lat;
+    std::vector<std::vector<int>> polygons;
+};
+
+TEST(PolygonLattice, FansAndBandsInFileOrder) {
+    const polygon_case cases[] = {
+        {4, 3, {{9, 1, 0}, {9, 2, 1}, {9, 3, 2}, {9, 0, 3},
+                {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {0, 4, 7, 3},
+                {8, 4, 5}, {8, 5, 6}, {8, 6, 7}, {8, 7, 4}}},
+        // No band: the two fans meet on the single ring.
+        {4, 2, {{5, 1, 0}, {5, 2, 1}, {5, 3, 2}, {5, 0, 3},
+                {4, 0, 1}, {4, 1, 2}, {4, 2, 3}, {4, 3, 0}}},
+        // One point per ring: every polygon repeats an index.
+        {1, 4, {{4, 0, 0}, {0, 1, 1, 0}, {1, 2, 2, 1}, {3, 2, 2}}},
+    };
+    for (const auto& c : cases) {
+        const read_object object = written({"s", 100, c.lng, c.lat, 7});
+        std::vector<std::vector<int>> polygons;
+        for (const auto& p : object.polygons) {
+            EXPECT_EQ(p.color, 7);
+            polygons.push_back(p.indices);
+        }
+        EXPECT_EQ(polygons, c.polygons) << "lng " << c.lng << " lat " << c.lat;
+    }
+}
+
+TEST(MakeSphere, WritesNothingForAZeroCountOrAnInconsistentShape) {
+    struct refused_case {
+        sphere_params params;
+        tolvaran::sphere_outcome outcome;
+    };
+    const refused_case cases[] = {
+        {{"s", 100, 4, 0, 1}, tolvaran::sphere_outcome::zero_count},
+        {{"s", 100, 0, 3, 1}, tolvaran::sphere_outcome::zero_count},
+        {{"#s", 100, 0, 0, 1}, tolvaran::sphere_outcome::zero_count},
+        {{"s", 100, 4, 1, 1}, tolvaran::sphere_outcome::inconsistent},
+        {{"s", 100, -4, 3, 1}, tolvaran::sphere_outcome::inconsistent},
+        {{"s", 20000, 4, 3, 1}, tolvaran::sphere_outcome::inconsistent},
+        {{"s", 100, -2, -32768, 1}, tolvaran::sphere_outcome::inconsistent},
+        {{"two words", 100, 4, 3, 1}, tolvaran::sphere_outcome::inconsistent},
+    };
+    for (const auto& c : cases) {
+        tolvaran::testing::scratch_dir dir;
+        const std::string path = dir.file("x.plg");
+        tolvaran::plg_writer writer;
+        ASSERT_TRUE(writer.create(path));
+        EXPECT_EQ(tolvaran::make_sphere(writer, c.params), c.outcome);
+        ASSERT_TRUE(writer.close());
+        EXPECT_EQ(tolvaran::testing::read_file(path), "");
+    }
+}
+
+TEST(FindInconsistency, RefusesExactlyTheShapesThatBreakTheObject) {
+    struct consistency_case {
+        std::int16_t radius, lng, lat;
+        const char* problem;  // "" for a consistent shape
+    };
+    const consistency_case cases[] = {
+        {300, 30, 15, ""},
+        {100, 1, 2, ""},
+        {16383, 3, 3, ""},
+        {-16383, 3, 3, ""},
+        {0, 181, 181, ""},     // 32582 vertices, 32761 polygons
+        {100, 16383, 2, ""},   // 16385 vertices, 32766 polygons
+        {100, 2, 16383, ""},   // 32766 vertices, 32766 polygons
+        {16384, 3, 3, "radius must be between -16383 and 16383 (got 16384)"},
+        {-16384, 3, 3, "radius must be between -16383 and 16383 (got -16384)"},
+        {-32768, 3, 3, "radius must be between -16383 and 16383 (got -32768)"},
+        {100, -1, 3, "lng must be at least 1 (got -1)"},
+        {100, 3, 1, "lat must be at least 2 (got 1)"},
+        {100, 3, -5, "lat must be at least 2 (got -5)"},
+        {100, 2, 16384, "lat 16384 and lng 2 give 32768 vertices, more than 32767"},
+        {100, 16384, 2, "lat 2 and lng 16384 give 32768 polygons, more than 32767"},
+        {100, 182, 181, "lat 181 and lng 182 give 32942 polygons, more than 32767"},
+        {100, 32767, 32767, "lat 32767 and lng 32767 give 1073643524 vertices, more than 32767"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tolvaran::find_inconsistency({"s", c.radius, c.lng, c.lat, 1}), c.problem)
+            << "radius " << c.radius << " lng " << c.lng << " lat " << c.lat;
+    }
+}
+
+}  // namespace
