@@ -1,17 +1,16 @@
 #include "support.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "plg/plg_writer.hpp"
 
@@ -20,7 +19,8 @@ extern char** environ;
 namespace tolvaran::testing {
 
 scratch_dir::scratch_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolvaran-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tolvaran-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a scratch folder");
     }
@@ -75,7 +75,7 @@ std::vector<std::string> crlf_lines(const std::string& text) {
     return lines;
 }
 
-tool_result run_tool(const std::vector<std::string>& args) {
+tool_result run_tool(const std::vector<std::string>& args, stdout_kind out_kind) {
     scratch_dir dir;
     const std::string out_path = dir.file("stdout");
     const std::string err_path = dir.file("stderr");
@@ -91,13 +91,32 @@ tool_result run_tool(const std::vector<std::string>& args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    int pipe_ends[2] = {-1, -1};
+    switch (out_kind) {
+    case stdout_kind::captured:
+        posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        break;
+    case stdout_kind::closed:
+        posix_spawn_file_actions_addclose(&actions, 1);
+        break;
+    case stdout_kind::broken_pipe:
+        if (::pipe(pipe_ends) != 0) {
+            ADD_FAILURE() << "cannot make a pipe";
+            return {};
+        }
+        ::close(pipe_ends[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+        break;
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, TOLVARAN_EXE, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (pipe_ends[1] >= 0) {
+        ::close(pipe_ends[1]);
+    }
     tool_result result;
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << TOLVARAN_EXE;
@@ -106,7 +125,9 @@ tool_result run_tool(const std::vector<std::string>& args) {
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    result.out = read_file(out_path);
+    if (out_kind == stdout_kind::captured) {
+        result.out = read_file(out_path);
+    }
     result.err = read_file(err_path);
     return result;
 }

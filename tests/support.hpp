@@ -19,7 +19,9 @@ public:
     scratch_dir(const scratch_dir&) = delete;
     scratch_dir& operator=(const scratch_dir&) = delete;
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    [[nodiscard]] std::string file(const std::string& name) const { return (path_ / name).string(); }
+    [[nodiscard]] std::string file(const std::string& name) const {
+        return (path_ / name).string();
+    }
 
 private:
     std::filesystem::path path_;
@@ -40,7 +42,15 @@ struct tool_result {
     std::string err;
 };
 
+// Where the tool's standard output goes.
+enum class stdout_kind {
+    captured,     // a file, returned in tool_result::out
+    closed,       // no descriptor 1 at all
+    broken_pipe,  // a pipe whose reading end is already closed
+};
+
 // Runs the built tolvaran with these arguments (after the command name).
-tool_result run_tool(const std::vector<std::string>& args);
+tool_result run_tool(const std::vector<std::string>& args,
+                     stdout_kind out_kind = stdout_kind::captured);
 
 }  // namespace tolvaran::testing

@@ -169,10 +169,10 @@ TEST(Cli, OutputFileFailuresNameTheFileAndTheReason) {
         std::string message;
     };
     const failure_case cases[] = {
-        {dir.file("no/such/ball.plg"),
-         "tolvaran: cannot create '" + dir.file("no/such/ball.plg") +
-             "': No such file or directory\n"},
-        {dir.path().string(), "tolvaran: cannot create '" + dir.path().string() + "': Is a directory\n"},
+        {dir.file("no/such/ball.plg"), "tolvaran: cannot create '" + dir.file("no/such/ball.plg") +
+                                           "': No such file or directory\n"},
+        {dir.path().string(),
+         "tolvaran: cannot create '" + dir.path().string() + "': Is a directory\n"},
         {"/dev/full", "tolvaran: cannot write '/dev/full': No space left on device\n"},
     };
     for (const auto& c : cases) {
@@ -183,6 +183,26 @@ TEST(Cli, OutputFileFailuresNameTheFileAndTheReason) {
             EXPECT_EQ(result.err, c.message);
         }
     }
+}
+
+TEST(Cli, AReaderThatGoesAwayIsAFailedWrite) {
+    // The output file is this process's standard output, a pipe nobody reads.
+    for (const char* lat : {"3", "181"}) {
+        const auto result = run_tool({"/dev/stdout", "ball", "300", "181", lat, "7"},
+                                     tolvaran::testing::stdout_kind::broken_pipe);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "tolvaran: cannot write '/dev/stdout': Broken pipe\n");
+    }
+}
+
+TEST(Cli, LostStandardOutputIsReportedAfterTheObjectIsWritten) {
+    scratch_dir dir;
+    const std::string path = dir.file("ball.plg");
+    const auto result = run_tool({path, "ball", "300", "30", "15", "10"},
+                                 tolvaran::testing::stdout_kind::closed);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tolvaran: cannot write standard output: Bad file descriptor\n");
+    EXPECT_TRUE(read_file(path) == fixture("ball.plg"));
 }
 
 TEST(Cli, LostStandardOutputIsReported) {

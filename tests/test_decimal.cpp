@@ -18,7 +18,7 @@ TEST(DecimalToInt16, ReadsLikeTheArgumentsAreRead) {
         {"300abc", 300},
         {"-5", -5},
         {"+5", 5},
-        {"- 5", 0},   // the sign must stand directly before the digits
+        {"- 5", 0},  // the sign must stand directly before the digits
         {"+-5", 0},
         {"--5", 0},
         {"-", 0},

@@ -1,9 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
-
-#include <fcntl.h>
 
 #include "plg/plg_writer.hpp"
 #include "support.hpp"
@@ -120,13 +119,13 @@ TEST(PlgWriter, KeepsTheFirstFailureOfADescriptorThatRefusesWrites) {
 }
 
 TEST(ObjnameProblem, RefusesNamesThatWouldBreakTheObjectLine) {
-    const char* const refused[] = {"", "two words", "tab\tname", "cr\r", "lf\nname",
-                                   "bell\a", "del\x7f", "#comment", "#"};
+    const char* const refused[] = {"",       "two words", "tab\tname", "cr\r", "lf\nname",
+                                   "bell\a", "del\x7f",   "#comment",  "#"};
     for (const char* name : refused) {
         EXPECT_FALSE(tolvaran::objname_problem(name).empty()) << '"' << name << '"';
     }
-    const char* const accepted[] = {"ball", "a#b", "x", "kugel-\xc3\xa9t\xc3\xa9", "\xff\x80",
-                                    "1", "-", "name.with/odd:chars"};
+    const char* const accepted[] = {"ball",     "a#b", "x", "kugel-\xc3\xa9t\xc3\xa9",
+                                    "\xff\x80", "1",   "-", "name.with/odd:chars"};
     for (const char* name : accepted) {
         EXPECT_EQ(tolvaran::objname_problem(name), "") << '"' << name << '"';
     }

@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <cmath>
-#include <numbers>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -55,6 +55,7 @@ TEST(VertexRings, TruncatedCoordinatesOfTheWorkedShapes) {
         std::int16_t radius, lng, lat;
         std::vector<xyz> vertices;  // ring points, then the opposite and the origin pole
     };
+    // clang-format off
     const shape shapes[] = {
         {100, 4, 3,
          {{86, 49, 0}, {0, 49, 85}, {-85, 49, 0}, {0, 49, -85},
@@ -65,6 +66,7 @@ TEST(VertexRings, TruncatedCoordinatesOfTheWorkedShapes) {
         {100, 1, 3, {{86, 49, 0}, {86, 149, 0}, {0, 200, 0}, {0, 0, 0}}},
         {0, 3, 3, std::vector<xyz>(8, xyz{0, 0, 0})},
     };
+    // clang-format on
     for (const auto& s : shapes) {
         const read_object object = written({"s", s.radius, s.lng, s.lat, 1});
         EXPECT_EQ(vertices_of(object), s.vertices)
@@ -109,6 +111,7 @@ TEST(Trunc16, TruncatesTowardZeroThenWraps) {
         long double value;
         std::int16_t expected;
     };
+    // clang-format off
     const trunc_case cases[] = {
         {0.0L, 0},        {0.999L, 0},       {-0.999L, 0},     {1.0L, 1},
         {1.999L, 1},      {-1.999L, -1},     {32767.9L, 32767}, {32768.0L, -32768},
@@ -117,6 +120,7 @@ TEST(Trunc16, TruncatesTowardZeroThenWraps) {
         {std::numeric_limits<long double>::infinity(), 0},
         {std::numeric_limits<long double>::quiet_NaN(), 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(tolvaran::trunc16(c.value), c.expected) << static_cast<double>(c.value);
     }
@@ -135,6 +139,7 @@ struct polygon_case {
 };
 
 TEST(PolygonLattice, FansAndBandsInFileOrder) {
+    // clang-format off
     const polygon_case cases[] = {
         {4, 3, {{9, 1, 0}, {9, 2, 1}, {9, 3, 2}, {9, 0, 3},
                 {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {0, 4, 7, 3},
@@ -145,6 +150,7 @@ TEST(PolygonLattice, FansAndBandsInFileOrder) {
         // One point per ring: every polygon repeats an index.
         {1, 4, {{4, 0, 0}, {0, 1, 1, 0}, {1, 2, 2, 1}, {3, 2, 2}}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const read_object object = written({"s", 100, c.lng, c.lat, 7});
         std::vector<std::vector<int>> polygons;
@@ -192,9 +198,9 @@ TEST(FindInconsistency, RefusesExactlyTheShapesThatBreakTheObject) {
         {100, 1, 2, ""},
         {16383, 3, 3, ""},
         {-16383, 3, 3, ""},
-        {0, 181, 181, ""},     // 32582 vertices, 32761 polygons
-        {100, 16383, 2, ""},   // 16385 vertices, 32766 polygons
-        {100, 2, 16383, ""},   // 32766 vertices, 32766 polygons
+        {0, 181, 181, ""},    // 32582 vertices, 32761 polygons
+        {100, 16383, 2, ""},  // 16385 vertices, 32766 polygons
+        {100, 2, 16383, ""},  // 32766 vertices, 32766 polygons
         {16384, 3, 3, "radius must be between -16383 and 16383 (got 16384)"},
         {-16384, 3, 3, "radius must be between -16383 and 16383 (got -16384)"},
         {-32768, 3, 3, "radius must be between -16383 and 16383 (got -32768)"},

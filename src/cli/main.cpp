@@ -1,9 +1,13 @@
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
 #include "cli/run.hpp"
 
 int main(int argc, char** argv) {
+    // A reader that goes away (the output file is a pipe) is a failed write,
+    // reported like any other, not a silent death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         return tolvaran::run(argc, argv, stdout, stderr);
     } catch (const std::exception& e) {

@@ -60,7 +60,7 @@ private:
     static constexpr std::size_t max_line = 64;
     static constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
-    char* room(std::size_t n);            // at least n free bytes at the end of the buffer
+    char* room(std::size_t n);  // at least n free bytes at the end of the buffer
     void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
     void put_text(std::string_view text);  // any length: flushes as it goes
     void flush();
