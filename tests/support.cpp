@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,14 +49,26 @@ void write_file(const std::string& path, const std::string& content) {
     out << content;
 }
 
+std::string captured(const std::function<void(plg_writer&)>& write) {
+    const int memory = ::memfd_create("plg", MFD_CLOEXEC);
+    if (memory < 0) {
+        ADD_FAILURE() << "memfd_create failed";
+        return {};
+    }
+    {
+        plg_writer writer;
+        writer.attach(::dup(memory), "memory");
+        write(writer);
+        EXPECT_TRUE(writer.close());
+    }
+    std::string text(static_cast<std::size_t>(::lseek(memory, 0, SEEK_END)), '\0');
+    EXPECT_EQ(::pread(memory, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    ::close(memory);
+    return text;
+}
+
 std::string sphere_text(const sphere_params& params) {
-    scratch_dir dir;
-    const std::string path = dir.file("object.plg");
-    plg_writer writer;
-    EXPECT_TRUE(writer.create(path));
-    make_sphere(writer, params);
-    EXPECT_TRUE(writer.close());
-    return read_file(path);
+    return captured([&](plg_writer& writer) { make_sphere(writer, params); });
 }
 
 std::vector<std::string> crlf_lines(const std::string& text) {

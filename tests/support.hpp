@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "plg/plg_writer.hpp"
 #include "sphere/sphere.hpp"
 
 namespace tolvaran::testing {
@@ -29,6 +31,9 @@ private:
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
+
+// What `write` puts through a writer, kept in memory rather than a file.
+std::string captured(const std::function<void(plg_writer&)>& write);
 
 // The object make_sphere writes for these params, as the file's bytes.
 std::string sphere_text(const sphere_params& params);

@@ -198,8 +198,8 @@ TEST(Cli, AReaderThatGoesAwayIsAFailedWrite) {
 TEST(Cli, LostStandardOutputIsReportedAfterTheObjectIsWritten) {
     scratch_dir dir;
     const std::string path = dir.file("ball.plg");
-    const auto result = run_tool({path, "ball", "300", "30", "15", "10"},
-                                 tolvaran::testing::stdout_kind::closed);
+    const auto result =
+        run_tool({path, "ball", "300", "30", "15", "10"}, tolvaran::testing::stdout_kind::closed);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "tolvaran: cannot write standard output: Bad file descriptor\n");
     EXPECT_TRUE(read_file(path) == fixture("ball.plg"));

@@ -46,6 +46,21 @@ TEST(PlgWriter, WritesEveryLineFormByteForByte) {
               "7 4 0 1 5 4\r\n");
 }
 
+TEST(PlgWriter, WritesEvery16BitValueInCanonicalDecimal) {
+    // Every value once as a colour, against the standard library's decimal.
+    scratch_dir dir;
+    const std::string path = dir.file("numbers.plg");
+    plg_writer writer;
+    ASSERT_TRUE(writer.create(path));
+    std::string expected;
+    for (int v = -32768; v <= 32767; ++v) {
+        writer.write_triangle(static_cast<std::int16_t>(v), 0, 1, 2);
+        expected += std::to_string(v) + " 3 0 1 2\r\n";
+    }
+    ASSERT_TRUE(writer.close());
+    EXPECT_TRUE(read_file(path) == expected);
+}
+
 TEST(PlgWriter, KeepsLongNamesAndLongOutputIntact) {
     // A name longer than the buffer, and more lines than fit in one buffer.
     scratch_dir dir;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -19,9 +18,49 @@ char* put(char* p, std::string_view text) {
     return p + text.size();
 }
 
+// "00" to "99", for writing two digits at a time.
+constexpr auto digit_pairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+char* put_pair(char* p, std::uint32_t two_digits) {
+    std::memcpy(p, &digit_pairs[2 * two_digits], 2);
+    return p + 2;
+}
+
+// Decimal, a minus sign before negative values, no leading zeros; at most
+// six characters ("-32768"). Most of the file is these numbers, so this is
+// written out by digit count rather than left to a general routine.
 char* put(char* p, std::int16_t value) {
-    // Six characters hold any 16-bit value, "-32768" included.
-    return std::to_chars(p, p + 6, value).ptr;
+    std::uint32_t u = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *p++ = '-';
+        u = static_cast<std::uint32_t>(-static_cast<std::int32_t>(value));
+    }
+    if (u < 10) {
+        *p++ = static_cast<char>('0' + u);
+        return p;
+    }
+    if (u < 100) {
+        return put_pair(p, u);
+    }
+    if (u < 1000) {
+        *p++ = static_cast<char>('0' + u / 100);
+        return put_pair(p, u % 100);
+    }
+    if (u < 10000) {
+        p = put_pair(p, u / 100);
+        return put_pair(p, u % 100);
+    }
+    *p++ = static_cast<char>('0' + u / 10000);
+    u %= 10000;
+    p = put_pair(p, u / 100);
+    return put_pair(p, u % 100);
 }
 
 }  // namespace

@@ -63,4 +63,101 @@ inline std::int16_t trunc16(wide value) {
     return static_cast<std::int16_t>(static_cast<std::int32_t>(reduced));
 }
 
+inline std::int16_t trunc16(double value) { return trunc16(static_cast<wide>(value)); }
+
+// The values of one ring, and of one point on a ring, as the file holds them.
+struct ring_values {
+    std::int16_t ring_radius;
+    std::int16_t y;
+};
+struct point_values {
+    std::int16_t x;
+    std::int16_t z;
+};
+
+// The definition, all in long double: the ring radius at polar angle phi is
+// truncated on its own, and the height is the truncated difference
+// radius - radius * cos, not radius minus a truncated product.
+inline ring_values ring_at_reference(std::int16_t radius, double phi) {
+    const wide_sincos polar = sincos_wide(rad(phi));
+    const wide r = radius;
+    return {trunc16(r * polar.sin), trunc16(r - r * polar.cos)};
+}
+
+// The definition, all in long double: x and z of the point at azimuth theta
+// on a ring of (already truncated) radius ring_radius.
+inline point_values point_at_reference(std::int16_t ring_radius, double theta) {
+    const wide_sincos azimuth = sincos_wide(rad(theta));
+    const wide r = ring_radius;
+    return {trunc16(r * azimuth.cos), trunc16(r * azimuth.sin)};
+}
+
+// The fast path evaluates the same expressions in double (sine and cosine of
+// the same double angle) and keeps the result unless it lies within
+// `fast_margin` of an integer, where truncation could go the other way;
+// there it falls back to the long double definition.
+//
+// Why the margin is safe. Every operand is a 16-bit integer, so |r| <= 2^15,
+// and sine and cosine lie in [-1, 1]. Against the exact value of each
+// expression:
+//   - glibc's double sin and cos are within 1 ulp, at most 2^-53 for a value
+//     in [-1, 1] (allow twice that: 2^-52), which r scales to 2^15 * 2^-52
+//     = 2^-37;
+//   - the double product r * s, at most 2^15 in size, is rounded once:
+//     2^-53 * 2^15 = 2^-38;
+//   - the difference r - r * c, at most 2^16 in size, once more: 2^-37;
+//   - the long double evaluation has the same terms with 11 more bits, so at
+//     most 2^-46 in all.
+// The two evaluations therefore differ by less than 2^-35 (3e-11). A double
+// result more than 1e-9 (about 2^-30, thirty times that bound) from the
+// nearest integer has the long double result strictly between the same two
+// integers, and truncation toward zero, constant on each such open interval,
+// gives both the same value.
+inline constexpr double fast_margin = 1e-9;
+
+inline bool clear_of_integers(double value) {
+    const double frac = std::fabs(value - std::trunc(value));
+    return frac > fast_margin && frac < 1.0 - fast_margin;
+}
+
+inline void sincos_double(double radians, double& s, double& c) {
+#if defined(__GLIBC__)
+    ::sincos(radians, &s, &c);
+#else
+    s = std::sin(radians);
+    c = std::cos(radians);
+#endif
+}
+
+inline ring_values ring_at(std::int16_t radius, double phi) {
+    double s = 0;
+    double c = 0;
+    sincos_double(rad(phi), s, c);
+    const double r = radius;
+    const double ring_radius = r * s;
+    const double y = r - r * c;
+    if (clear_of_integers(ring_radius) && clear_of_integers(y)) {
+        return {trunc16(ring_radius), trunc16(y)};
+    }
+    return ring_at_reference(radius, phi);
+}
+
+inline point_values point_at(std::int16_t ring_radius, double theta) {
+    if (theta == 0.0) {
+        // cos 0 = 1 and sin 0 = 0 exactly in every precision; the first point
+        // of each ring would otherwise always sit on an integer and fall back.
+        return {ring_radius, 0};
+    }
+    double s = 0;
+    double c = 0;
+    sincos_double(rad(theta), s, c);
+    const double r = ring_radius;
+    const double x = r * c;
+    const double z = r * s;
+    if (clear_of_integers(x) && clear_of_integers(z)) {
+        return {trunc16(x), trunc16(z)};
+    }
+    return point_at_reference(ring_radius, theta);
+}
+
 }  // namespace tolvaran

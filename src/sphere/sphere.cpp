@@ -69,26 +69,22 @@ sphere_outcome make_sphere(plg_writer& writer, const sphere_params& params) {
     return sphere_outcome::written;
 }
 
-void write_vertex_rings(plg_writer& writer, const sphere_params& params,
-                        const sphere_counts& counts) {
-    const wide radius = params.radius;
+namespace {
+
+// Both angles advance by repeated addition of the step, never by step times
+// counter, and the first ring sits one lat_step from the origin pole.
+template <ring_values (*ring)(std::int16_t, double), point_values (*point)(std::int16_t, double)>
+void write_rings(plg_writer& writer, const sphere_params& params, const sphere_counts& counts) {
     const auto ring_count = static_cast<std::int16_t>(params.lat - 1);
     std::int16_t index = 0;
-    // Both angles advance by repeated addition of the step, as the file's
-    // numbers were fixed with, never by step times counter.
     double phi = counts.lat_step;
-    for (std::int16_t ring = 0; ring < ring_count; ++ring) {
-        const wide_sincos polar = sincos_wide(rad(phi));
+    for (std::int16_t k = 0; k < ring_count; ++k) {
         // The ring radius is truncated before x and z are formed from it.
-        const std::int16_t ring_radius = trunc16(radius * polar.sin);
-        const wide ring_scale = ring_radius;
-        // The whole difference is truncated, not the product alone.
-        const std::int16_t y = trunc16(radius - radius * polar.cos);
+        const ring_values here = ring(params.radius, phi);
         double theta = 0.0;
-        for (std::int16_t point = 0; point < params.lng; ++point) {
-            const wide_sincos azimuth = sincos_wide(rad(theta));
-            writer.write_vertex(trunc16(ring_scale * azimuth.cos), y,
-                                trunc16(ring_scale * azimuth.sin), index);
+        for (std::int16_t j = 0; j < params.lng; ++j) {
+            const point_values p = point(here.ring_radius, theta);
+            writer.write_vertex(p.x, here.y, p.z, index);
             ++index;
             theta = add_degrees(theta, counts.lng_step);
         }
@@ -97,6 +93,18 @@ void write_vertex_rings(plg_writer& writer, const sphere_params& params,
     writer.write_opposite_pole(static_cast<std::int16_t>(2 * params.radius), index);
     ++index;
     writer.write_origin_pole(index);
+}
+
+}  // namespace
+
+void write_vertex_rings(plg_writer& writer, const sphere_params& params,
+                        const sphere_counts& counts) {
+    write_rings<ring_at, point_at>(writer, params, counts);
+}
+
+void write_vertex_rings_reference(plg_writer& writer, const sphere_params& params,
+                                  const sphere_counts& counts) {
+    write_rings<ring_at_reference, point_at_reference>(writer, params, counts);
 }
 
 }  // namespace tolvaran

@@ -50,6 +50,11 @@ sphere_outcome make_sphere(plg_writer& writer, const sphere_params& params);
 void write_vertex_rings(plg_writer& writer, const sphere_params& params,
                         const sphere_counts& counts);
 
+// The same vertex section computed by the long double definition alone,
+// without the double fast path; the two write the same bytes.
+void write_vertex_rings_reference(plg_writer& writer, const sphere_params& params,
+                                  const sphere_counts& counts);
+
 // The polygon section: the origin fan, the bands, the opposite fan.
 void write_polygons(plg_writer& writer, const sphere_params& params, const sphere_counts& counts);
 
