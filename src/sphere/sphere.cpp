@@ -99,7 +99,11 @@ void write_rings(plg_writer& writer, const sphere_params& params, const sphere_c
 
 void write_vertex_rings(plg_writer& writer, const sphere_params& params,
                         const sphere_counts& counts) {
+#if defined(TOLVARAN_REFERENCE_NUMERICS)
+    write_rings<ring_at_reference, point_at_reference>(writer, params, counts);
+#else
     write_rings<ring_at, point_at>(writer, params, counts);
+#endif
 }
 
 void write_vertex_rings_reference(plg_writer& writer, const sphere_params& params,

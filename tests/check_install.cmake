@@ -1,0 +1,17 @@
+# Installs the build into a fresh prefix and checks what lands there.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(f bin/tolvaran share/man/man1/tolvaran.1)
+  if(NOT EXISTS "${PREFIX}/${f}")
+    message(FATAL_ERROR "the installed tree lacks ${f}")
+  endif()
+endforeach()
+execute_process(COMMAND "${PREFIX}/bin/tolvaran" OUTPUT_VARIABLE usage RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR NOT usage MATCHES "^Command line should be")
+  message(FATAL_ERROR "the installed tolvaran does not run: ${result} ${usage}")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")

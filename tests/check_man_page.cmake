@@ -1,0 +1,6 @@
+# groff prints every warning it has on standard error; there must be none.
+execute_process(COMMAND "${GROFF}" -man -ww -z "${PAGE}"
+                RESULT_VARIABLE result ERROR_VARIABLE warnings)
+if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
+  message(FATAL_ERROR "groff -man -ww: ${result}\n${warnings}")
+endif()
