@@ -21,15 +21,15 @@ char* put(char* p, std::string_view text) {
 // "00" to "99", for writing two digits at a time.
 constexpr auto digit_pairs = [] {
     std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
     return pairs;
 }();
 
 char* put_pair(char* p, std::uint32_t two_digits) {
-    std::memcpy(p, &digit_pairs[2 * two_digits], 2);
+    std::memcpy(p, &digit_pairs[std::size_t{2} * two_digits], 2);
     return p + 2;
 }
 

@@ -15,6 +15,30 @@ std::string counts_too_large(const sphere_params& p, long count, const char* wha
            std::to_string(count) + " " + what + ", more than " + std::to_string(max16);
 }
 
+// Both angles advance by repeated addition of the step, never by step times
+// counter, and the first ring sits one lat_step from the origin pole.
+template <ring_values (*ring)(std::int16_t, double), point_values (*point)(std::int16_t, double)>
+void write_rings(plg_writer& writer, const sphere_params& params, const sphere_counts& counts) {
+    const auto ring_count = static_cast<std::int16_t>(params.lat - 1);
+    std::int16_t index = 0;
+    double phi = counts.lat_step;
+    for (std::int16_t k = 0; k < ring_count; ++k) {
+        // The ring radius is truncated before x and z are formed from it.
+        const ring_values here = ring(params.radius, phi);
+        double theta = 0.0;
+        for (std::int16_t j = 0; j < params.lng; ++j) {
+            const point_values p = point(here.ring_radius, theta);
+            writer.write_vertex(p.x, here.y, p.z, index);
+            ++index;
+            theta = add_degrees(theta, counts.lng_step);
+        }
+        phi = add_degrees(phi, counts.lat_step);
+    }
+    writer.write_opposite_pole(static_cast<std::int16_t>(2 * params.radius), index);
+    ++index;
+    writer.write_origin_pole(index);
+}
+
 }  // namespace
 
 sphere_counts count_sphere(const sphere_params& params) {
@@ -68,34 +92,6 @@ sphere_outcome make_sphere(plg_writer& writer, const sphere_params& params) {
     write_polygons(writer, params, counts);
     return sphere_outcome::written;
 }
-
-namespace {
-
-// Both angles advance by repeated addition of the step, never by step times
-// counter, and the first ring sits one lat_step from the origin pole.
-template <ring_values (*ring)(std::int16_t, double), point_values (*point)(std::int16_t, double)>
-void write_rings(plg_writer& writer, const sphere_params& params, const sphere_counts& counts) {
-    const auto ring_count = static_cast<std::int16_t>(params.lat - 1);
-    std::int16_t index = 0;
-    double phi = counts.lat_step;
-    for (std::int16_t k = 0; k < ring_count; ++k) {
-        // The ring radius is truncated before x and z are formed from it.
-        const ring_values here = ring(params.radius, phi);
-        double theta = 0.0;
-        for (std::int16_t j = 0; j < params.lng; ++j) {
-            const point_values p = point(here.ring_radius, theta);
-            writer.write_vertex(p.x, here.y, p.z, index);
-            ++index;
-            theta = add_degrees(theta, counts.lng_step);
-        }
-        phi = add_degrees(phi, counts.lat_step);
-    }
-    writer.write_opposite_pole(static_cast<std::int16_t>(2 * params.radius), index);
-    ++index;
-    writer.write_origin_pole(index);
-}
-
-}  // namespace
 
 void write_vertex_rings(plg_writer& writer, const sphere_params& params,
                         const sphere_counts& counts) {
