@@ -60,6 +60,12 @@ int run_sequence(int argc, const char* const* argv, std::FILE* out, std::FILE* e
         std::fputs("Floating point error: Divide by 0.\nAbnormal program termination\n", err);
         return exit_zero_count;
     }
+    if (outcome == sphere_outcome::inconsistent) {
+        // Refused above already; kept so that no path reports an empty file
+        // as a success.
+        std::fputs("tolvaran: the arguments give no consistent object\n", err);
+        return exit_refused;
+    }
     if (!complete) {
         report_io_failure(err, writer);
         return exit_io_failure;
