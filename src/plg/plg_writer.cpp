@@ -213,34 +213,28 @@ void plg_writer::write_polygon_heading() {
     commit(p);
 }
 
-void plg_writer::write_triangle(std::int16_t color, std::int16_t a, std::int16_t b,
-                                std::int16_t c) {
+void plg_writer::write_polygon(std::int16_t color, std::initializer_list<std::int16_t> indices) {
     char* p = room(max_line);
     p = put(p, color);
-    p = put(p, " 3 ");
-    p = put(p, a);
     *p++ = ' ';
-    p = put(p, b);
-    *p++ = ' ';
-    p = put(p, c);
+    // The number of vertex indices that follow: 3 or 4.
+    *p++ = static_cast<char>('0' + indices.size());
+    for (const std::int16_t index : indices) {
+        *p++ = ' ';
+        p = put(p, index);
+    }
     p = put(p, crlf);
     commit(p);
 }
 
+void plg_writer::write_triangle(std::int16_t color, std::int16_t a, std::int16_t b,
+                                std::int16_t c) {
+    write_polygon(color, {a, b, c});
+}
+
 void plg_writer::write_quad(std::int16_t color, std::int16_t a, std::int16_t b, std::int16_t c,
                             std::int16_t d) {
-    char* p = room(max_line);
-    p = put(p, color);
-    p = put(p, " 4 ");
-    p = put(p, a);
-    *p++ = ' ';
-    p = put(p, b);
-    *p++ = ' ';
-    p = put(p, c);
-    *p++ = ' ';
-    p = put(p, d);
-    p = put(p, crlf);
-    commit(p);
+    write_polygon(color, {a, b, c, d});
 }
 
 bool plg_writer::close() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,7 @@ private:
     char* room(std::size_t n);  // at least n free bytes at the end of the buffer
     void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
     void put_text(std::string_view text);  // any length: flushes as it goes
+    void write_polygon(std::int16_t color, std::initializer_list<std::int16_t> indices);
     void flush();
     void fail(const char* action, int code);
 
