@@ -2,13 +2,12 @@
 // writer whose output is thrown away and into a real file, against a plain
 // baseline that formats each line with fprintf and calls sinl/cosl per value.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #include "plg/plg_writer.hpp"
 #include "sphere/numerics.hpp"
@@ -98,7 +97,8 @@ void fprintf_baseline(std::FILE* out, const tolvaran::sphere_params& p) {
     std::fprintf(out, "0 0 0     \t #%d\r\n\r\n#Polys\r\n\r\n", index);
     const int n = counts.vertex_count;
     const int l = p.lng;
-    for (int s = 0; s < l - 1; ++s) std::fprintf(out, "%d 3 %d %d %d\r\n", p.color, n - 1, s + 1, s);
+    for (int s = 0; s < l - 1; ++s)
+        std::fprintf(out, "%d 3 %d %d %d\r\n", p.color, n - 1, s + 1, s);
     std::fprintf(out, "%d 3 %d %d %d\r\n", p.color, n - 1, 0, l - 1);
     for (int g = 0; g < (p.lat - 2) * l; g += l) {
         for (int s = g; s < g + l - 1; ++s)
@@ -106,8 +106,22 @@ void fprintf_baseline(std::FILE* out, const tolvaran::sphere_params& p) {
         std::fprintf(out, "%d 4 %d %d %d %d\r\n", p.color, g, g + l, g + 2 * l - 1, g + l - 1);
     }
     const int h = n - l - 2;
-    for (int s = h; s < n - 3; ++s) std::fprintf(out, "%d 3 %d %d %d\r\n", p.color, n - 2, s, s + 1);
+    for (int s = h; s < n - 3; ++s)
+        std::fprintf(out, "%d 3 %d %d %d\r\n", p.color, n - 2, s, s + 1);
     std::fprintf(out, "%d 3 %d %d %d\r\n", p.color, n - 2, n - 3, h);
+}
+
+std::string slurp(const std::string& path) {
+    std::string text;
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+        char chunk[65536];
+        std::size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+            text.append(chunk, n);
+        }
+        std::fclose(in);
+    }
+    return text;
 }
 
 void fprintf_baseline_to_file(benchmark::State& state) {
@@ -116,6 +130,17 @@ void fprintf_baseline_to_file(benchmark::State& state) {
         std::FILE* out = std::fopen(path.c_str(), "wb");
         fprintf_baseline(out, largest);
         std::fclose(out);
+    }
+    // A baseline is only worth comparing with if it writes the same bytes.
+    const std::string baseline = slurp(path);
+    {
+        tolvaran::plg_writer writer;
+        writer.create(path);
+        tolvaran::make_sphere(writer, largest);
+        writer.close();
+    }
+    if (slurp(path) != baseline) {
+        state.SkipWithError("the fprintf baseline writes other bytes than make_sphere");
     }
     std::remove(path.c_str());
     state.SetBytesProcessed(state.iterations() * largest_bytes);
