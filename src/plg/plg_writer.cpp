@@ -89,10 +89,22 @@ plg_writer::~plg_writer() {
 
 bool plg_writer::create(const std::string& filename) {
     filename_ = filename;
-    const int fd = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         fail("create", errno);
         return false;
+    }
+    if (fd <= 2) {
+        // Started with standard output (or another standard stream) closed:
+        // keep the object off that number, or the banner would land in it.
+        const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        const int code = errno;
+        ::close(fd);
+        if (high < 0) {
+            fail("create", code);
+            return false;
+        }
+        fd = high;
     }
     fd_ = fd;
     return true;
