@@ -3,10 +3,10 @@
 // polygons run clockwise seen from outside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "plg_reader.hpp"
 #include "sphere/sphere.hpp"
@@ -18,6 +18,10 @@ using tolvaran::testing::read_object;
 
 // Newell's normal of a polygon, which is robust for thin or slightly
 // non-planar polygons.
+constexpr std::uint32_t edge_key(int from, int to) {
+    return static_cast<std::uint32_t>(from) << 16 | static_cast<std::uint32_t>(to);
+}
+
 struct vec3 {
     double x = 0, y = 0, z = 0;
 };
@@ -34,8 +38,8 @@ std::string check_lattice(std::int16_t radius, std::int16_t lng, std::int16_t la
         return "counts differ from (lat - 1) * lng + 2 and lat * lng";
     }
 
-    // Directed edges, each with how often it occurs.
-    std::map<std::pair<int, int>, int> edges;
+    // Every directed edge as (from << 16 | to), sorted below to count them.
+    std::vector<std::uint32_t> edges;
     double signed_volume6 = 0;  // six times the enclosed volume
     const vec3 centre{0, static_cast<double>(radius), 0};
     for (std::size_t p = 0; p < object.polygons.size(); ++p) {
@@ -45,7 +49,7 @@ std::string check_lattice(std::int16_t radius, std::int16_t lng, std::int16_t la
         for (std::size_t k = 0; k < idx.size(); ++k) {
             const int a = idx[k];
             const int b = idx[(k + 1) % idx.size()];
-            ++edges[{a, b}];
+            edges.push_back(edge_key(a, b));
             const auto& va = object.vertices[static_cast<std::size_t>(a)];
             const auto& vb = object.vertices[static_cast<std::size_t>(b)];
             normal.x += static_cast<double>((va.y - vb.y) * (va.z + vb.z));
@@ -79,17 +83,24 @@ std::string check_lattice(std::int16_t radius, std::int16_t lng, std::int16_t la
         }
     }
 
-    std::size_t directed = 0;
-    for (const auto& [edge, count] : edges) {
-        const auto reverse = edges.find({edge.second, edge.first});
-        const int reverse_count = reverse == edges.end() ? 0 : reverse->second;
+    std::sort(edges.begin(), edges.end());
+    const auto occurrences = [&](std::uint32_t key) {
+        const auto [first, last] = std::equal_range(edges.begin(), edges.end(), key);
+        return static_cast<int>(last - first);
+    };
+    for (auto it = edges.begin(); it != edges.end();) {
+        const std::uint32_t key = *it;
+        const int count = occurrences(key);
+        const int from = static_cast<int>(key >> 16);
+        const int to = static_cast<int>(key & 0xFFFF);
+        const int reverse_count = occurrences(edge_key(to, from));
         if (proper_surface ? (count != 1 || reverse_count != 1) : count != reverse_count) {
-            return "edge " + std::to_string(edge.first) + "->" + std::to_string(edge.second) +
-                   " occurs " + std::to_string(count) + " times, its reverse " +
-                   std::to_string(reverse_count);
+            return "edge " + std::to_string(from) + "->" + std::to_string(to) + " occurs " +
+                   std::to_string(count) + " times, its reverse " + std::to_string(reverse_count);
         }
-        directed += static_cast<std::size_t>(count);
+        it += count;
     }
+    const std::size_t directed = edges.size();
     if (!proper_surface) {
         return {};
     }
@@ -106,14 +117,11 @@ std::string check_lattice(std::int16_t radius, std::int16_t lng, std::int16_t la
 }
 
 TEST(Lattice, EverySmallShapeIsAClosedClockwiseSphere) {
-    int shapes = 0;
     for (std::int16_t lat = 2; lat <= 40; ++lat) {
         for (std::int16_t lng = 3; lng <= 40; ++lng) {
             EXPECT_EQ(check_lattice(1000, lng, lat, true), "") << "lng " << lng << " lat " << lat;
-            ++shapes;
         }
     }
-    EXPECT_EQ(shapes, 39 * 38);
 }
 
 TEST(Lattice, LargestShapesAreClosedClockwiseSpheres) {
