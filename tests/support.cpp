@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
-#include <sstream>
 
 #include "plg/plg_writer.hpp"
 
