@@ -93,18 +93,18 @@ sphere_outcome make_sphere(plg_writer& writer, const sphere_params& params) {
     return sphere_outcome::written;
 }
 
-void write_vertex_rings(plg_writer& writer, const sphere_params& params,
-                        const sphere_counts& counts) {
-#if defined(TOLVARAN_REFERENCE_NUMERICS)
-    write_rings<ring_at_reference, point_at_reference>(writer, params, counts);
-#else
-    write_rings<ring_at, point_at>(writer, params, counts);
-#endif
-}
-
 void write_vertex_rings_reference(plg_writer& writer, const sphere_params& params,
                                   const sphere_counts& counts) {
     write_rings<ring_at_reference, point_at_reference>(writer, params, counts);
+}
+
+void write_vertex_rings(plg_writer& writer, const sphere_params& params,
+                        const sphere_counts& counts) {
+#if defined(TOLVARAN_REFERENCE_NUMERICS)
+    write_vertex_rings_reference(writer, params, counts);
+#else
+    write_rings<ring_at, point_at>(writer, params, counts);
+#endif
 }
 
 }  // namespace tolvaran
