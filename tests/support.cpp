@@ -2,18 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "plg/plg_writer.hpp"
-
-extern char** environ;
 
 namespace tolvaran::testing {
 
@@ -86,7 +85,63 @@ std::vector<std::string> crlf_lines(const std::string& text) {
     return lines;
 }
 
-tool_result run_tool(const std::vector<std::string>& args, stdout_kind out_kind) {
+namespace {
+
+// Everything the child does between fork and exec: only system calls.
+[[noreturn]] void start_tool(const child_env& env, char* const* argv, const char* out_path,
+                             const char* err_path, int pipe_write_end) {
+    // Everything is opened before any standard descriptor is closed, so
+    // that nothing lands on a number meant to stay closed.
+    const int null_in = ::open("/dev/null", O_RDONLY);
+    const int err_fd = ::open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out_fd = -1;
+    switch (env.out) {
+    case stdout_kind::captured:
+        out_fd = ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        break;
+    case stdout_kind::pipe:
+    case stdout_kind::broken_pipe:
+        out_fd = pipe_write_end;
+        break;
+    case stdout_kind::full:
+        out_fd = ::open("/dev/full", O_WRONLY);
+        break;
+    case stdout_kind::closed:
+        break;
+    }
+    ::dup2(null_in, 0);
+    if (out_fd >= 0) {
+        ::dup2(out_fd, 1);
+    } else {
+        ::close(1);
+    }
+    if (env.err_to_out) {
+        ::dup2(1, 2);
+    } else {
+        ::dup2(err_fd, 2);
+    }
+    ::close_range(3, ~0U, 0);
+    const auto limit = [](int resource, unsigned long value) {
+        if (value != 0) {
+            const rlimit l{value, value};
+            if (::setrlimit(resource, &l) != 0) {
+                ::_exit(126);
+            }
+        }
+    };
+    limit(RLIMIT_NOFILE, env.max_files);
+    limit(RLIMIT_FSIZE, env.max_file_size);
+    limit(RLIMIT_STACK, env.max_stack);
+    // A run that hangs ends by SIGALRM (status 142) instead of holding up the
+    // suite; the alarm outlives exec.
+    ::alarm(120);
+    ::execv(TOLVARAN_EXE, argv);
+    ::_exit(127);
+}
+
+}  // namespace
+
+tool_result run_tool(const std::vector<std::string>& args, const child_env& env) {
     scratch_dir dir;
     const std::string out_path = dir.file("stdout");
     const std::string err_path = dir.file("stderr");
@@ -99,47 +154,48 @@ tool_result run_tool(const std::vector<std::string>& args, stdout_kind out_kind)
     }
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     int pipe_ends[2] = {-1, -1};
-    switch (out_kind) {
-    case stdout_kind::captured:
-        posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        break;
-    case stdout_kind::closed:
-        posix_spawn_file_actions_addclose(&actions, 1);
-        break;
-    case stdout_kind::broken_pipe:
-        if (::pipe(pipe_ends) != 0) {
-            ADD_FAILURE() << "cannot make a pipe";
-            return {};
-        }
-        ::close(pipe_ends[0]);
-        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
-        break;
+    const bool piped = env.out == stdout_kind::pipe || env.out == stdout_kind::broken_pipe;
+    if (piped && ::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "cannot make a pipe";
+        return {};
     }
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, TOLVARAN_EXE, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    if (env.out == stdout_kind::broken_pipe) {
+        ::close(pipe_ends[0]);
+        pipe_ends[0] = -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        start_tool(env, argv.data(), out_path.c_str(), err_path.c_str(), pipe_ends[1]);
+    }
     if (pipe_ends[1] >= 0) {
         ::close(pipe_ends[1]);
     }
     tool_result result;
-    if (spawned != 0) {
+    if (pid < 0) {
         ADD_FAILURE() << "cannot start " << TOLVARAN_EXE;
         return result;
     }
+    if (pipe_ends[0] >= 0) {
+        // Read while the tool writes: the object can be larger than a pipe holds.
+        char chunk[1 << 14];
+        ssize_t n = 0;
+        while ((n = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0) {
+                result.out.append(chunk, static_cast<std::size_t>(n));
+            }
+        }
+        ::close(pipe_ends[0]);
+    }
     int wait_status = 0;
-    waitpid(pid, &wait_status, 0);
+    ::waitpid(pid, &wait_status, 0);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    if (out_kind == stdout_kind::captured) {
+    if (env.out == stdout_kind::captured) {
         result.out = read_file(out_path);
     }
-    result.err = read_file(err_path);
+    if (!env.err_to_out) {
+        result.err = read_file(err_path);
+    }
     return result;
 }
 

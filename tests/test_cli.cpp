@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ const std::string usage =
     "for example...\n"
     "tolvaran  ball.plg     ball    300  30  15    10\n";
 const std::string banner = "Tolvaran 1.0 by Dremmick\n";
+#if defined(TOLVARAN_SANITIZED)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 const std::string zero_stop = "Floating point error: Divide by 0.\nAbnormal program termination\n";
 
 std::string fixture(const std::string& name) {
@@ -185,24 +192,171 @@ TEST(Cli, OutputFileFailuresNameTheFileAndTheReason) {
     }
 }
 
-TEST(Cli, AReaderThatGoesAwayIsAFailedWrite) {
-    // The output file is this process's standard output, a pipe nobody reads.
-    for (const char* lat : {"3", "181"}) {
-        const auto result = run_tool({"/dev/stdout", "ball", "300", "181", lat, "7"},
-                                     tolvaran::testing::stdout_kind::broken_pipe);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "tolvaran: cannot write '/dev/stdout': Broken pipe\n");
-    }
-}
+// The process environments a caller may hand the tool: each row sets one up
+// in the child and checks the status, the console streams and the file.
+TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
+    using tolvaran::testing::child_env;
+    using tolvaran::testing::stdout_kind;
+    const std::string cap = fixture("cap.plg");
+    const std::string ball = fixture("ball.plg");
+    const std::string big = tolvaran::testing::sphere_text({"big", 16000, 181, 181, 5});
+    const std::vector<std::string> cap_args{"cap", "100", "4", "3", "7"};
+    const std::vector<std::string> ball_args{"ball", "300", "30", "15", "10"};
+    const std::vector<std::string> big_args{"big", "16000", "181", "181", "5"};
+    const std::string bad_name = "no/\x1b[31mRED\x1b[0m\nfake: line";
 
-TEST(Cli, LostStandardOutputIsReportedAfterTheObjectIsWritten) {
-    scratch_dir dir;
-    const std::string path = dir.file("ball.plg");
-    const auto result =
-        run_tool({path, "ball", "300", "30", "15", "10"}, tolvaran::testing::stdout_kind::closed);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "tolvaran: cannot write standard output: Bad file descriptor\n");
-    EXPECT_TRUE(read_file(path) == fixture("ball.plg"));
+    struct environment_case {
+        const char* what;
+        std::string file;               // the output file; empty for one in the scratch folder
+        std::vector<std::string> args;  // after the file name
+        child_env env;
+        int status;
+        std::optional<std::string> out;          // standard output, when it can be read
+        std::string err;                         // "@" stands for the quoted file name
+        std::optional<std::string> old_content;  // the file before the run
+        std::optional<std::string> content;      // the file after the run
+    };
+    const environment_case cases[] = {
+        {"/dev/stdout as the file, standard output a file: exactly the object",
+         "/dev/stdout",
+         cap_args,
+         {stdout_kind::captured},
+         0,
+         cap,
+         "",
+         {},
+         {}},
+        {"/dev/stdout as the file, standard output a pipe: banner, then object",
+         "/dev/stdout",
+         cap_args,
+         {stdout_kind::pipe},
+         0,
+         banner + cap,
+         "",
+         {},
+         {}},
+        {"the zero stop after the banner when both streams share a log",
+         "",
+         {"ball", "300", "30", "0", "10"},
+         {stdout_kind::captured, true},
+         3,
+         banner + zero_stop,
+         "",
+         {},
+         ""},
+        {"a pipe nobody reads as the file, small object",
+         "/dev/stdout",
+         {"ball", "300", "181", "3", "7"},
+         {stdout_kind::broken_pipe},
+         1,
+         {},
+         "tolvaran: cannot write '/dev/stdout': Broken pipe\n",
+         {},
+         {}},
+        {"a pipe nobody reads as the file, large object",
+         "/dev/stdout",
+         {"ball", "300", "181", "181", "7"},
+         {stdout_kind::broken_pipe},
+         1,
+         {},
+         "tolvaran: cannot write '/dev/stdout': Broken pipe\n",
+         {},
+         {}},
+        {"banner into a pipe nobody reads: the object is still written whole",
+         "",
+         ball_args,
+         {stdout_kind::broken_pipe},
+         1,
+         {},
+         "tolvaran: cannot write standard output: Broken pipe\n",
+         {},
+         ball},
+        {"banner onto a full disk: the object is still written whole",
+         "",
+         ball_args,
+         {stdout_kind::full},
+         1,
+         {},
+         "tolvaran: cannot write standard output: No space left on device\n",
+         {},
+         ball},
+        {"standard output closed: the object is written whole, then reported",
+         "",
+         ball_args,
+         {stdout_kind::closed},
+         1,
+         {},
+         "tolvaran: cannot write standard output: Bad file descriptor\n",
+         {},
+         ball},
+        // The sanitizers' runtime needs descriptors of its own before main
+        // and spins without them, so this row runs in the plain builds only.
+        {sanitized ? nullptr
+                   : "standard output closed and no descriptor free: the file is untouched",
+         "",
+         cap_args,
+         {stdout_kind::closed, false, 3},
+         1,
+         {},
+         "tolvaran: cannot create @: Too many open files\n",
+         "old content",
+         "old content"},
+        {"a file-size limit: the bytes below it, then a report",
+         "",
+         ball_args,
+         {stdout_kind::captured, false, 0, 4096},
+         1,
+         banner,
+         "tolvaran: cannot write @: File too large\n",
+         {},
+         ball.substr(0, 4096)},
+        {"a 64 KiB stack: the largest object written exactly",
+         "",
+         big_args,
+         {stdout_kind::captured, false, 0, 0, 64 * 1024},
+         0,
+         banner,
+         "",
+         {},
+         big},
+        {"control bytes in a file name are shown escaped, on one line",
+         bad_name,
+         cap_args,
+         {stdout_kind::captured},
+         1,
+         banner,
+         "tolvaran: cannot create 'no/'$'\\033''[31mRED'$'\\033''[0m'$'\\n''fake: line': "
+         "No such file or directory\n",
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        if (c.what == nullptr) {
+            continue;
+        }
+        SCOPED_TRACE(c.what);
+        scratch_dir dir;
+        const std::string path = c.file.empty() ? dir.file("out.plg") : c.file;
+        if (c.old_content) {
+            write_file(path, *c.old_content);
+        }
+        std::vector<std::string> args{path};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto result = run_tool(args, c.env);
+        EXPECT_EQ(result.status, c.status);
+        if (c.out) {
+            EXPECT_TRUE(result.out == *c.out)
+                << "standard output differs, " << result.out.size() << " bytes";
+        }
+        std::string err = c.err;
+        if (const auto at = err.find('@'); at != std::string::npos) {
+            err.replace(at, 1, "'" + path + "'");
+        }
+        EXPECT_EQ(result.err, err);
+        if (c.content) {
+            EXPECT_TRUE(read_file(path) == *c.content) << "the file differs";
+        }
+    }
 }
 
 TEST(Cli, LostStandardOutputIsReported) {

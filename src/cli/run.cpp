@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/decimal.hpp"
+#include "cli/quote.hpp"
 #include "plg/plg_writer.hpp"
 #include "sphere/sphere.hpp"
 
@@ -20,16 +21,31 @@ constexpr const char* usage_text =
 constexpr const char* banner = "Tolvaran 1.0 by Dremmick\n";
 
 void report_io_failure(std::FILE* err, const plg_writer& writer) {
-    std::fprintf(err, "tolvaran: cannot %s '%s': %s\n", writer.failure().action,
-                 writer.filename().c_str(), std::strerror(writer.failure().code));
+    std::fprintf(err, "tolvaran: cannot %s %s: %s\n", writer.failure().action,
+                 quote_name(writer.filename()).c_str(), std::strerror(writer.failure().code));
 }
 
-int run_sequence(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+// Console text reaches standard output in full at the point of the run where
+// it is printed, before the output file is created: the output file may be
+// standard output itself (/dev/stdout), or share a pipe or a log with it.
+// A failure is kept, with its reason, and reported once the object is
+// written; it does not stop the run.
+void say(std::FILE* out, const char* text, int& out_error) {
+    errno = 0;
+    if (std::fputs(text, out) < 0 || std::fflush(out) != 0) {
+        if (out_error == 0) {
+            out_error = errno != 0 ? errno : EIO;
+        }
+    }
+}
+
+int run_sequence(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
+                 int& out_error) {
     if (argc < 7) {
-        std::fputs(usage_text, out);
+        say(out, usage_text, out_error);
         return exit_ok;
     }
-    std::fputs(banner, out);
+    say(out, banner, out_error);
 
     const std::string filename = argv[1];
     sphere_params params;
@@ -76,16 +92,18 @@ int run_sequence(int argc, const char* const* argv, std::FILE* out, std::FILE* e
 }  // namespace
 
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-    int status = run_sequence(argc, argv, out, err);
+    int out_error = 0;
+    int status = run_sequence(argc, argv, out, err, out_error);
     // The usage text and the banner count as output too: a lost one is
-    // reported rather than passed over.
+    // reported rather than passed over. The stream is checked once more in
+    // case anything failed that was not seen when it was written.
     errno = 0;
-    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-        const int code = errno != 0 ? errno : EIO;
-        if (status == exit_ok) {
-            std::fprintf(err, "tolvaran: cannot write standard output: %s\n", std::strerror(code));
-            status = exit_io_failure;
-        }
+    if ((std::fflush(out) != 0 || std::ferror(out) != 0) && out_error == 0) {
+        out_error = errno != 0 ? errno : EIO;
+    }
+    if (out_error != 0 && status == exit_ok) {
+        std::fprintf(err, "tolvaran: cannot write standard output: %s\n", std::strerror(out_error));
+        status = exit_io_failure;
     }
     return status;
 }

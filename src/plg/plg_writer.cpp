@@ -1,11 +1,15 @@
 #include "plg/plg_writer.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace tolvaran {
@@ -87,32 +91,58 @@ plg_writer::~plg_writer() {
     }
 }
 
+bool plg_writer::allocate_buffer() {
+    buffer_.reset(new (std::nothrow) char[buffer_size]);
+    if (!buffer_) {
+        fail("create", ENOMEM);
+        return false;
+    }
+    used_ = 0;
+    return true;
+}
+
 bool plg_writer::create(const std::string& filename) {
     filename_ = filename;
-    int fd = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (!allocate_buffer()) {
+        return false;
+    }
+    // No O_TRUNC: an existing file is emptied only after every step that can
+    // still fail has succeeded.
+    int fd = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         fail("create", errno);
         return false;
     }
     if (fd <= 2) {
-        // Started with standard output (or another standard stream) closed:
-        // keep the object off that number, or the banner would land in it.
+        // Started with a standard stream closed: keep the object off that
+        // number, where console text meant for the stream would land in it.
         const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
         const int code = errno;
         ::close(fd);
         if (high < 0) {
-            fail("create", code);
+            // A descriptor limit of 3 or less makes F_DUPFD report EINVAL.
+            fail("create", code == EINVAL ? EMFILE : code);
             return false;
         }
         fd = high;
     }
     fd_ = fd;
+    // Only a regular file has contents to empty; a pipe, a terminal or a
+    // device is written as it is, as O_TRUNC would have left it.
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(fd_, 0) != 0)) {
+        fail("create", errno);
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
     return true;
 }
 
-void plg_writer::attach(int fd, std::string name) {
+bool plg_writer::attach(int fd, std::string name) {
     fd_ = fd;
     filename_ = std::move(name);
+    return allocate_buffer();
 }
 
 void plg_writer::fail(const char* action, int code) {
@@ -123,7 +153,7 @@ void plg_writer::fail(const char* action, int code) {
 }
 
 void plg_writer::flush() {
-    const char* p = buffer_.data();
+    const char* p = buffer_.get();
     std::size_t left = used_;
     used_ = 0;
     if (left == 0) {
@@ -156,19 +186,21 @@ void plg_writer::flush() {
 }
 
 char* plg_writer::room(std::size_t n) {
-    if (buffer_.size() - used_ < n) {
+    assert(buffer_ && "write through a writer that was neither created nor attached");
+    if (buffer_size - used_ < n) {
         flush();
     }
-    return buffer_.data() + used_;
+    return buffer_.get() + used_;
 }
 
 void plg_writer::put_text(std::string_view text) {
+    assert(buffer_ && "write through a writer that was neither created nor attached");
     while (!text.empty()) {
-        if (used_ == buffer_.size()) {
+        if (used_ == buffer_size) {
             flush();
         }
-        const std::size_t n = std::min(text.size(), buffer_.size() - used_);
-        std::memcpy(buffer_.data() + used_, text.data(), n);
+        const std::size_t n = std::min(text.size(), buffer_size - used_);
+        std::memcpy(buffer_.get() + used_, text.data(), n);
         used_ += n;
         text.remove_prefix(n);
     }

@@ -2,10 +2,10 @@
 // and writes each line form byte for byte, every line ending in CR LF.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,11 +31,14 @@ public:
     plg_writer& operator=(const plg_writer&) = delete;
 
     // Opens `filename` for writing, creating it or truncating it to empty.
-    // Returns false (and records the failure) when it cannot.
+    // Returns false (and records the failure) when it cannot; then an existing
+    // file has not been changed. The descriptor is kept above the standard
+    // streams, and the buffer is allocated here, once.
     bool create(const std::string& filename);
 
     // Takes ownership of an already open descriptor; `name` is used in messages.
-    void attach(int fd, std::string name);
+    // Returns false (and records the failure) when the buffer cannot be had.
+    bool attach(int fd, std::string name);
 
     void write_header(std::string_view objname, std::int16_t vertex_count,
                       std::int16_t polygon_count);
@@ -56,23 +59,25 @@ public:
     [[nodiscard]] const std::string& filename() const { return filename_; }
 
 private:
-    // The longest line form apart from the object line: four 16-bit numbers
-    // of at most six characters each plus the fixed text.
+    // The longest line form apart from the object line: the quadrilateral,
+    // five 16-bit numbers of at most six characters each plus the fixed text.
     static constexpr std::size_t max_line = 64;
     static constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
     char* room(std::size_t n);  // at least n free bytes at the end of the buffer
-    void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     void put_text(std::string_view text);  // any length: flushes as it goes
     void write_polygon(std::int16_t color, std::initializer_list<std::int16_t> indices);
     void flush();
     void fail(const char* action, int code);
+    bool allocate_buffer();
 
     int fd_ = -1;
     std::string filename_;
     io_failure failure_;
     std::size_t used_ = 0;
-    std::array<char, buffer_size> buffer_;
+    // On the heap, not in the object: the run may have a small stack.
+    std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace tolvaran

@@ -1,0 +1,124 @@
+#include "cli/quote.hpp"
+
+#include <cstddef>
+
+namespace tolvaran {
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `text` that encodes
+// a printable character (not a C1 control), or 0.
+std::size_t printable_utf8_length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1FU;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0FU;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07U;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0U) != 0x80U) {
+            return 0;
+        }
+        code = (code << 6U) | (byte(i) & 0x3FU);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    const bool c1_control = code >= 0x80 && code <= 0x9F;
+    if (overlong || surrogate || c1_control || code > 0x10FFFF) {
+        return 0;
+    }
+    return length;
+}
+
+void append_escape(std::string& out, unsigned char byte) {
+    switch (byte) {
+    case '\a':
+        out += "\\a";
+        return;
+    case '\b':
+        out += "\\b";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
+    case '\n':
+        out += "\\n";
+        return;
+    case '\v':
+        out += "\\v";
+        return;
+    case '\f':
+        out += "\\f";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    default:
+        break;
+    }
+    out += '\\';
+    out += static_cast<char>('0' + ((byte >> 6U) & 7U));
+    out += static_cast<char>('0' + ((byte >> 3U) & 7U));
+    out += static_cast<char>('0' + (byte & 7U));
+}
+
+}  // namespace
+
+std::string quote_name(std::string_view name) {
+    std::string out = "'";
+    bool in_escape = false;  // inside a $'...' run of escapes
+    const auto leave_escape = [&] {
+        if (in_escape) {
+            out += "''";  // closes $'...' and reopens the plain quote
+            in_escape = false;
+        }
+    };
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            leave_escape();
+            if (byte == '\'') {
+                out += "'\\''";
+            } else {
+                out += static_cast<char>(byte);
+            }
+            ++i;
+            continue;
+        }
+        if (const std::size_t length = printable_utf8_length(name.substr(i)); length != 0) {
+            leave_escape();
+            out.append(name.substr(i, length));
+            i += length;
+            continue;
+        }
+        if (!in_escape) {
+            // Closes the plain quote and opens $'...', or opens $'...' at once
+            // when nothing has been quoted yet.
+            if (out == "'") {
+                out = "$'";
+            } else {
+                out += "'$'";
+            }
+            in_escape = true;
+        }
+        append_escape(out, byte);
+        ++i;
+    }
+    out += '\'';
+    return out;
+}
+
+}  // namespace tolvaran
