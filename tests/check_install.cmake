@@ -5,7 +5,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(f bin/tolvaran share/man/man1/tolvaran.1)
+foreach(f bin/tolvaran share/man/man1/tolvaran.1.gz share/doc/tolvaran/copyright
+         share/doc/tolvaran/changelog.gz)
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "the installed tree lacks ${f}")
   endif()

@@ -1,0 +1,62 @@
+# Hardening for the builds that ship: position-independent executable, stack
+# protector, fortified libc calls, and the GOT read-only after start-up.
+# Flags a packager passes (CXXFLAGS, CPPFLAGS, LDFLAGS) are honoured: a flag
+# of ours is added only where theirs say nothing of the same kind, and theirs
+# come first on the command line.
+include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
+include(CheckPIESupported)
+
+# CMake takes CXXFLAGS and LDFLAGS from the environment at the first
+# configure, but not CPPFLAGS; keep that one the same way.
+set(TOLVARAN_CPPFLAGS "$ENV{CPPFLAGS}" CACHE STRING
+  "Preprocessor flags for every compile, taken from CPPFLAGS at the first configure")
+if(TOLVARAN_CPPFLAGS)
+  string(APPEND CMAKE_CXX_FLAGS " ${TOLVARAN_CPPFLAGS}")
+endif()
+
+option(TOLVARAN_HARDEN "Build hardened: PIE, stack protector, _FORTIFY_SOURCE, -z relro -z now" ON)
+# The sanitizer and fuzz builds instrument the same calls in their own way.
+if(NOT TOLVARAN_HARDEN OR TOLVARAN_SANITIZE OR TOLVARAN_FUZZ)
+  return()
+endif()
+
+check_pie_supported(LANGUAGES CXX)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _build_type)
+set(_packager_flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_build_type}}")
+
+if(NOT _packager_flags MATCHES "-f(no-)?stack-protector")
+  target_compile_options(tolvaran_flags INTERFACE -fstack-protector-strong)
+endif()
+
+# Probes for stack frames larger than a guard page, and (on x86) marks for
+# indirect branch targets; each where the compiler has it.
+foreach(flag -fstack-clash-protection -fcf-protection)
+  string(MAKE_C_IDENTIFIER "TOLVARAN_HAS${flag}" has_flag)
+  check_cxx_compiler_flag(${flag} ${has_flag})
+  string(REGEX REPLACE "=.*" "" flag_kind "${flag}")
+  if(${has_flag} AND NOT _packager_flags MATCHES "${flag_kind}")
+    target_compile_options(tolvaran_flags INTERFACE ${flag})
+  endif()
+endforeach()
+
+# _FORTIFY_SOURCE needs optimisation, and some compilers define it already:
+# defining it again would be a redefinition warning.
+set(CMAKE_REQUIRED_FLAGS "-O2")
+check_cxx_source_compiles("
+#include <cstdio>
+#ifdef _FORTIFY_SOURCE
+#error defined already
+#endif
+int main() { return 0; }" TOLVARAN_FORTIFY_UNSET)
+unset(CMAKE_REQUIRED_FLAGS)
+if(TOLVARAN_FORTIFY_UNSET)
+  target_compile_definitions(tolvaran_flags INTERFACE
+    $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+endif()
+
+if(NOT CMAKE_EXE_LINKER_FLAGS MATCHES "-z,?now")
+  target_link_options(tolvaran_flags INTERFACE LINKER:-z,relro,-z,now)
+endif()
