@@ -2,6 +2,7 @@
 // file it leaves behind.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -9,11 +10,12 @@
 #include <vector>
 
 #include "cli/run.hpp"
-#include "support.hpp"
+#include "helpers/helpers.hpp"
 
 namespace {
 
 using tolvaran::testing::crlf_lines;
+using tolvaran::testing::fixture;
 using tolvaran::testing::read_file;
 using tolvaran::testing::run_tool;
 using tolvaran::testing::scratch_dir;
@@ -32,10 +34,6 @@ constexpr bool sanitized = false;
 #endif
 
 const std::string zero_stop = "Floating point error: Divide by 0.\nAbnormal program termination\n";
-
-std::string fixture(const std::string& name) {
-    return read_file(std::string(TOLVARAN_FIXTURES) + "/" + name);
-}
 
 TEST(Cli, TooFewArgumentsShowTheUsageAndTouchNothing) {
     scratch_dir dir;
@@ -80,7 +78,10 @@ TEST(Cli, GoldenObjects) {
 
 TEST(Cli, UsageExampleCarriesTheKnownValues) {
     // Values of the usage example known independently of the fixture.
-    const auto lines = crlf_lines(fixture("ball.plg"));
+    const std::string text = fixture("ball.plg");
+    const auto all_lines = crlf_lines(text);
+    ASSERT_TRUE(all_lines);
+    const auto& lines = *all_lines;
     ASSERT_EQ(lines.size(), 882U);
     EXPECT_EQ(lines[3], "ball 422 450");
     EXPECT_EQ(lines[7], "62 6 0 \t #0");
@@ -95,7 +96,10 @@ TEST(Cli, RadiusThatReadsAsZeroPutsEveryVertexAtTheOrigin) {
     const std::string path = dir.file("dot.plg");
     const auto result = run_tool({path, "dot", "abc", "5", "4", "1"});
     EXPECT_EQ(result.status, 0);
-    const auto lines = crlf_lines(read_file(path));
+    const std::string text = read_file(path).value_or("");
+    const auto all_lines = crlf_lines(text);
+    ASSERT_TRUE(all_lines);
+    const auto& lines = *all_lines;
     ASSERT_EQ(lines.size(), 7U + 17U + 3U + 20U);
     for (int i = 0; i < 15; ++i) {
         EXPECT_EQ(lines[7 + static_cast<std::size_t>(i)], "0 0 0 \t #" + std::to_string(i));
@@ -359,19 +363,91 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
     }
 }
 
-TEST(Cli, LostStandardOutputIsReported) {
-    std::FILE* full = std::fopen("/dev/full", "w");
-    ASSERT_NE(full, nullptr);
-    std::FILE* err = std::tmpfile();
-    ASSERT_NE(err, nullptr);
-    const char* argv[] = {"tolvaran"};
-    EXPECT_EQ(tolvaran::run(1, argv, full, err), 1);
-    std::rewind(err);
-    char line[200] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
-    EXPECT_STREQ(line, "tolvaran: cannot write standard output: No space left on device\n");
-    std::fclose(err);
-    std::fclose(full);
+// The run in-process on a standard output that fails, buffered or not: an
+// unbuffered stream on /dev/full fails while the text is written and then
+// flushes cleanly, and the reason must still be the write's.
+TEST(Cli, LostStandardOutputIsReportedWithTheReasonOfTheFailedWrite) {
+    struct lost_case {
+        const char* what;
+        int buffering;  // _IOFBF or _IONBF
+        bool usage;     // the usage text rather than the banner
+    };
+    const lost_case cases[] = {
+        {"usage text, buffered", _IOFBF, true},
+        {"usage text, unbuffered", _IONBF, true},
+        {"banner, buffered", _IOFBF, false},
+        {"banner, unbuffered", _IONBF, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_dir dir;
+        std::FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        ASSERT_EQ(std::setvbuf(full, nullptr, c.buffering, c.buffering == _IONBF ? 0 : 4096), 0);
+        std::FILE* err = std::tmpfile();
+        ASSERT_NE(err, nullptr);
+        const std::string path = dir.file("ball.plg");
+        const tolvaran::testing::arg_vector args(
+            c.usage ? std::vector<std::string>{"tolvaran"}
+                    : std::vector<std::string>{"tolvaran", path, "ball", "300", "30", "15", "10"});
+        errno = 0;
+        EXPECT_EQ(tolvaran::run(args.argc(), args.argv(), full, err), 1);
+        std::rewind(err);
+        char line[200] = {};
+        ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
+        EXPECT_STREQ(line, "tolvaran: cannot write standard output: No space left on device\n");
+        EXPECT_EQ(std::fgets(line, sizeof line, err), nullptr) << "a second line: " << line;
+        if (!c.usage) {
+            EXPECT_TRUE(read_file(path) == fixture("ball.plg"));
+        }
+        std::fclose(err);
+        std::fclose(full);
+    }
+}
+
+// One judgement decides the kind of run before anything is printed or
+// touched; the zero-count stop comes before every refusal.
+TEST(PlanRun, DecidesTheKindOfRunOnce) {
+    using kind = tolvaran::run_plan::kind;
+    struct plan_case {
+        std::vector<std::string> args;  // after the command name
+        kind what;
+        std::string refusal;
+    };
+    const plan_case cases[] = {
+        {{}, kind::usage, ""},
+        {{"x.plg", "s", "100", "4", "3"}, kind::usage, ""},
+        {{"x.plg", "s", "100", "4", "3", "1"}, kind::sphere, ""},
+        {{"x.plg", "s", "100", "4", "3", "1", "extra"}, kind::sphere, ""},
+        {{"x.plg", "s", "100", "4", "0", "1"}, kind::zero_count, ""},
+        {{"x.plg", "s", "100", "0", "3", "1"}, kind::zero_count, ""},
+        {{"x.plg", "#s", "100", "0", "0", "1"}, kind::zero_count, ""},
+        {{"x.plg", "s", "100", "4", "1", "1"}, kind::refused, "lat must be at least 2 (got 1)"},
+        {{"x.plg", "s", "100", "-4", "3", "1"}, kind::refused, "lng must be at least 1 (got -4)"},
+        {{"x.plg", "s", "20000", "4", "3", "1"},
+         kind::refused,
+         "radius must be between -16383 and 16383 (got 20000)"},
+        {{"x.plg", "s", "100", "-2", "-32768", "1"},
+         kind::refused,
+         "lng must be at least 1 (got -2)"},
+        {{"x.plg", "two words", "100", "4", "3", "1"},
+         kind::refused,
+         "objname must not contain blanks or control characters"},
+        // The name is judged before the shape.
+        {{"x.plg", "", "20000", "4", "1", "1"}, kind::refused, "objname must not be empty"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words{"tolvaran"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        const tolvaran::testing::arg_vector args(std::move(words));
+        const tolvaran::run_plan plan = tolvaran::plan_run(args.argc(), args.argv());
+        EXPECT_EQ(plan.what, c.what) << args.argc() << " words";
+        EXPECT_EQ(plan.refusal, c.refusal);
+        EXPECT_EQ(plan.shape.has_value(), c.what == kind::sphere);
+        if (c.what != kind::usage) {
+            EXPECT_EQ(plan.filename, "x.plg");
+        }
+    }
 }
 
 }  // namespace

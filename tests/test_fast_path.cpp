@@ -1,28 +1,31 @@
 // The double fast path against the long double definition it stands in for:
 // the same bytes for every ring of the largest shapes and a sweep of small
-// ones, and the same values per ring and per point over swept radii. Set
-// TOLVARAN_EXHAUSTIVE=1 to sweep every radius instead of a sample.
+// ones, and the same values per ring and per point over swept radii. Built
+// with -DTOLVARAN_EXHAUSTIVE=ON, the sweeps take every radius instead of a
+// sample (ctest -L exhaustive).
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
+#include "helpers/helpers.hpp"
 #include "plg/plg_writer.hpp"
 #include "sphere/numerics.hpp"
 #include "sphere/sphere.hpp"
-#include "support.hpp"
 
 namespace {
 
 using tolvaran::sphere_params;
+using tolvaran::testing::test_shape;
 using values16 = std::initializer_list<std::int16_t>;
 
-bool exhaustive() {
-    const char* flag = std::getenv("TOLVARAN_EXHAUSTIVE");
-    return flag != nullptr && std::string(flag) == "1";
-}
+// Every radius in the exhaustive build, a sample of them otherwise.
+#if defined(TOLVARAN_EXHAUSTIVE)
+constexpr int radius_stride = 1;
+#else
+constexpr int radius_stride = 13;
+#endif
 
 std::string rings_text(const sphere_params& params, bool reference) {
     const auto counts = tolvaran::count_sphere(params);
@@ -36,18 +39,13 @@ std::string rings_text(const sphere_params& params, bool reference) {
 }
 
 TEST(FastPath, SameVertexSectionForTheLargestShapes) {
-    struct shape {
-        std::int16_t radius, lng, lat;
-    };
-    const shape shapes[] = {
+    const test_shape shapes[] = {
         {16000, 181, 181}, {16383, 181, 181}, {-16383, 181, 181}, {12345, 181, 181},
         {300, 181, 181},   {16383, 3, 10922}, {16383, 10922, 3},  {16383, 16383, 2},
         {16383, 2, 16383}, {9999, 1, 32766},  {16383, 32765, 2},
     };
-    for (const auto& s : shapes) {
-        const sphere_params params{"s", s.radius, s.lng, s.lat, 1};
-        EXPECT_TRUE(rings_text(params, false) == rings_text(params, true))
-            << "radius " << s.radius << " lng " << s.lng << " lat " << s.lat;
+    for (const auto& shape : shapes) {
+        EXPECT_TRUE(rings_text(shape.params(), false) == rings_text(shape.params(), true)) << shape;
     }
 }
 
@@ -75,7 +73,7 @@ void each_angle(double full, std::int16_t parts, bool skip_first, visit&& f) {
 }
 
 TEST(FastPath, SameRingValuesForEveryRadius) {
-    const int stride = exhaustive() ? 1 : 13;
+    const int stride = radius_stride;
     for (const std::int16_t lat : values16{3, 7, 12, 15, 90, 181}) {
         for (int radius = -16383; radius <= 16383; radius += stride) {
             const auto r = static_cast<std::int16_t>(radius);
@@ -91,7 +89,7 @@ TEST(FastPath, SameRingValuesForEveryRadius) {
 }
 
 TEST(FastPath, SamePointValuesForEveryRingRadius) {
-    const int stride = exhaustive() ? 1 : 13;
+    const int stride = radius_stride;
     for (const std::int16_t lng : values16{3, 4, 7, 12, 30, 181, 360}) {
         for (int ring_radius = -16383; ring_radius <= 16383; ring_radius += stride) {
             const auto r = static_cast<std::int16_t>(ring_radius);

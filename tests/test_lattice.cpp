@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "plg_reader.hpp"
+#include "helpers/helpers.hpp"
+#include "helpers/plg_reader.hpp"
 #include "sphere/sphere.hpp"
-#include "support.hpp"
 
 namespace {
 
 using tolvaran::testing::read_object;
+using tolvaran::testing::test_shape;
 
 // Newell's normal of a polygon, which is robust for thin or slightly
 // non-planar polygons.
@@ -125,16 +126,12 @@ TEST(Lattice, EverySmallShapeIsAClosedClockwiseSphere) {
 }
 
 TEST(Lattice, LargestShapesAreClosedClockwiseSpheres) {
-    struct shape {
-        std::int16_t radius, lng, lat;
-    };
-    const shape shapes[] = {
+    const test_shape shapes[] = {
         {16383, 181, 181}, {16000, 181, 181}, {16383, 3, 10922},
         {16383, 10922, 3}, {16383, 16383, 2}, {-16383, 181, 181},
     };
-    for (const auto& s : shapes) {
-        EXPECT_EQ(check_lattice(s.radius, s.lng, s.lat, true), "")
-            << "radius " << s.radius << " lng " << s.lng << " lat " << s.lat;
+    for (const auto& shape : shapes) {
+        EXPECT_EQ(check_lattice(shape.radius, shape.lng, shape.lat, true), "") << shape;
     }
 }
 
@@ -142,14 +139,10 @@ TEST(Lattice, DegenerateRingsStillCloseUp) {
     // With one or two points per ring, polygons repeat vertices or edges, and
     // a radius of 1 puts every point on the axis: such objects are flat, but
     // every edge is still matched by its reverse.
-    struct shape {
-        std::int16_t radius, lng, lat;
-    };
-    const shape shapes[] = {{16383, 2, 16383}, {100, 2, 2},  {100, 1, 2},
-                            {100, 1, 40},      {100, 2, 40}, {1, 3, 2}};
-    for (const auto& s : shapes) {
-        EXPECT_EQ(check_lattice(s.radius, s.lng, s.lat, false), "")
-            << "radius " << s.radius << " lng " << s.lng << " lat " << s.lat;
+    const test_shape shapes[] = {{16383, 2, 16383}, {100, 2, 2},  {100, 1, 2},
+                                 {100, 1, 40},      {100, 2, 40}, {1, 3, 2}};
+    for (const auto& shape : shapes) {
+        EXPECT_EQ(check_lattice(shape.radius, shape.lng, shape.lat, false), "") << shape;
     }
 }
 

@@ -1,11 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
+#include "helpers/helpers.hpp"
 #include "plg/plg_writer.hpp"
-#include "support.hpp"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(PlgWriter, KeepsLongNamesAndLongOutputIntact) {
         expected_vertices += n + " " + n + " " + n + " \t #" + std::to_string(i) + "\r\n";
     }
     ASSERT_TRUE(writer.close());
-    const std::string text = read_file(path);
+    const std::string text = read_file(path).value_or("(missing)");
     const std::string head = "#plg file produced by Tolvaran\r\n#written by Dremmick\r\n\r\n" +
                              name + " 1 2\r\n\r\n#Vertices\r\n\r\n";
     EXPECT_EQ(text, head + expected_vertices);
@@ -131,6 +132,92 @@ TEST(PlgWriter, KeepsTheFirstFailureOfADescriptorThatRefusesWrites) {
     EXPECT_STREQ(writer.failure().action, "write");
     EXPECT_EQ(writer.failure().code, EBADF);
     EXPECT_EQ(read_file(path), "kept");
+}
+
+// A file whose writes and close behave as a table row says, standing in for
+// the system's through the writer's file_calls.
+struct fake_file {
+    std::string bytes;
+    std::size_t max_write = 0;     // most bytes one write takes; 0 for all
+    int interrupt_every = 0;       // every n-th write fails with EINTR; 0 for never
+    std::size_t space = SIZE_MAX;  // bytes that fit before writes fail with ENOSPC
+    bool zero_write = false;       // a write that takes nothing returns 0
+    int close_errno = 0;           // close fails with this; 0 for success
+    int writes = 0;
+};
+fake_file* the_fake = nullptr;
+
+std::ptrdiff_t fake_write(int /*fd*/, const void* data, std::size_t size) {
+    fake_file& f = *the_fake;
+    ++f.writes;
+    if (f.interrupt_every != 0 && f.writes % f.interrupt_every == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    std::size_t n = f.max_write != 0 ? std::min(size, f.max_write) : size;
+    n = std::min(n, f.space - f.bytes.size());
+    if (n == 0) {
+        if (f.zero_write) {
+            return 0;
+        }
+        errno = ENOSPC;
+        return -1;
+    }
+    f.bytes.append(static_cast<const char*>(data), n);
+    return static_cast<std::ptrdiff_t>(n);
+}
+
+int fake_close(int /*fd*/) {
+    if (the_fake->close_errno != 0) {
+        errno = the_fake->close_errno;
+        return -1;
+    }
+    return 0;
+}
+
+TEST(PlgWriter, ShortWritesInterruptionsAndFailedClosesThroughTheFileCalls) {
+    const std::string ball = tolvaran::testing::fixture("ball.plg");
+    struct io_case {
+        const char* what;
+        fake_file file;
+        bool complete;
+        const char* action;  // of the failure, when not complete
+        int code;
+        std::size_t kept;  // bytes that reach the file
+    };
+    const std::size_t all = ball.size();
+    const io_case cases[] = {
+        {"short writes of 7 bytes", {"", 7}, true, "", 0, all},
+        {"short writes of 1 byte", {"", 1}, true, "", 0, all},
+        {"every other write interrupted", {"", 0, 2}, true, "", 0, all},
+        {"short and interrupted", {"", 1000, 3}, true, "", 0, all},
+        {"an interrupted close has released the descriptor",
+         {"", 0, 0, SIZE_MAX, false, EINTR},
+         true,
+         "",
+         0,
+         all},
+        {"a failing close", {"", 0, 0, SIZE_MAX, false, EIO}, false, "close", EIO, all},
+        {"the disk fills part way", {"", 4096, 0, 10000}, false, "write", ENOSPC, 10000},
+        {"a write that takes nothing", {"", 0, 0, 5000, true}, false, "write", EIO, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_file file = c.file;
+        the_fake = &file;
+        {
+            plg_writer writer({fake_write, fake_close});
+            ASSERT_TRUE(writer.attach(99, "fake.plg"));
+            const auto judgement = tolvaran::judge_shape({"ball", 300, 30, 15, 10});
+            ASSERT_TRUE(judgement.shape);
+            tolvaran::make_sphere(writer, *judgement.shape);
+            EXPECT_EQ(writer.close(), c.complete);
+            EXPECT_STREQ(writer.failure().action, c.action);
+            EXPECT_EQ(writer.failure().code, c.code);
+        }
+        the_fake = nullptr;
+        EXPECT_TRUE(file.bytes == ball.substr(0, c.kept)) << file.bytes.size() << " bytes";
+    }
 }
 
 TEST(ObjnameProblem, RefusesNamesThatWouldBreakTheObjectLine) {

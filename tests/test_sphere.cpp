@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "plg/plg_writer.hpp"
-#include "plg_reader.hpp"
+#include "helpers/helpers.hpp"
+#include "helpers/plg_reader.hpp"
 #include "sphere/numerics.hpp"
 #include "sphere/sphere.hpp"
-#include "support.hpp"
 
 namespace {
 
@@ -19,6 +18,7 @@ using tolvaran::sphere_params;
 using tolvaran::testing::read_object;
 using tolvaran::testing::read_plg;
 using tolvaran::testing::sphere_text;
+using tolvaran::testing::test_shape;
 
 struct xyz {
     int x, y, z;
@@ -51,27 +51,25 @@ std::string show(const std::vector<xyz>& vs) {
 }
 
 TEST(VertexRings, TruncatedCoordinatesOfTheWorkedShapes) {
-    struct shape {
-        std::int16_t radius, lng, lat;
+    struct vertex_case {
+        test_shape shape;
         std::vector<xyz> vertices;  // ring points, then the opposite and the origin pole
     };
     // clang-format off
-    const shape shapes[] = {
-        {100, 4, 3,
+    const vertex_case cases[] = {
+        {{100, 4, 3},
          {{86, 49, 0}, {0, 49, 85}, {-85, 49, 0}, {0, 49, -85},
           {86, 149, 0}, {0, 149, 85}, {-85, 149, 0}, {0, 149, -85},
           {0, 200, 0}, {0, 0, 0}}},
-        {100, 4, 2, {{99, 99, 0}, {0, 99, 98}, {-98, 99, 0}, {0, 99, -98}, {0, 200, 0}, {0, 0, 0}}},
+        {{100, 4, 2}, {{99, 99, 0}, {0, 99, 98}, {-98, 99, 0}, {0, 99, -98}, {0, 200, 0}, {0, 0, 0}}},
         // One point per ring, always at azimuth 0.
-        {100, 1, 3, {{86, 49, 0}, {86, 149, 0}, {0, 200, 0}, {0, 0, 0}}},
-        {0, 3, 3, std::vector<xyz>(8, xyz{0, 0, 0})},
+        {{100, 1, 3}, {{86, 49, 0}, {86, 149, 0}, {0, 200, 0}, {0, 0, 0}}},
+        {{0, 3, 3}, std::vector<xyz>(8, xyz{0, 0, 0})},
     };
     // clang-format on
-    for (const auto& s : shapes) {
-        const read_object object = written({"s", s.radius, s.lng, s.lat, 1});
-        EXPECT_EQ(vertices_of(object), s.vertices)
-            << "radius " << s.radius << " lng " << s.lng << " lat " << s.lat << ": "
-            << show(vertices_of(object));
+    for (const auto& c : cases) {
+        const read_object object = written(c.shape.params());
+        EXPECT_EQ(vertices_of(object), c.vertices) << c.shape << ": " << show(vertices_of(object));
     }
 }
 
@@ -162,59 +160,44 @@ TEST(PolygonLattice, FansAndBandsInFileOrder) {
     }
 }
 
-TEST(MakeSphere, WritesNothingForAZeroCountOrAnInconsistentShape) {
-    struct refused_case {
-        sphere_params params;
-        tolvaran::sphere_outcome outcome;
-    };
-    const refused_case cases[] = {
-        {{"s", 100, 4, 0, 1}, tolvaran::sphere_outcome::zero_count},
-        {{"s", 100, 0, 3, 1}, tolvaran::sphere_outcome::zero_count},
-        {{"#s", 100, 0, 0, 1}, tolvaran::sphere_outcome::zero_count},
-        {{"s", 100, 4, 1, 1}, tolvaran::sphere_outcome::inconsistent},
-        {{"s", 100, -4, 3, 1}, tolvaran::sphere_outcome::inconsistent},
-        {{"s", 20000, 4, 3, 1}, tolvaran::sphere_outcome::inconsistent},
-        {{"s", 100, -2, -32768, 1}, tolvaran::sphere_outcome::inconsistent},
-        {{"two words", 100, 4, 3, 1}, tolvaran::sphere_outcome::inconsistent},
-    };
-    for (const auto& c : cases) {
-        tolvaran::testing::scratch_dir dir;
-        const std::string path = dir.file("x.plg");
-        tolvaran::plg_writer writer;
-        ASSERT_TRUE(writer.create(path));
-        EXPECT_EQ(tolvaran::make_sphere(writer, c.params), c.outcome);
-        ASSERT_TRUE(writer.close());
-        EXPECT_EQ(tolvaran::testing::read_file(path), "");
-    }
-}
-
-TEST(FindInconsistency, RefusesExactlyTheShapesThatBreakTheObject) {
+TEST(JudgeShape, RefusesExactlyTheShapesThatBreakTheObject) {
     struct consistency_case {
-        std::int16_t radius, lng, lat;
+        test_shape shape;
         const char* problem;  // "" for a consistent shape
     };
     const consistency_case cases[] = {
-        {300, 30, 15, ""},
-        {100, 1, 2, ""},
-        {16383, 3, 3, ""},
-        {-16383, 3, 3, ""},
-        {0, 181, 181, ""},    // 32582 vertices, 32761 polygons
-        {100, 16383, 2, ""},  // 16385 vertices, 32766 polygons
-        {100, 2, 16383, ""},  // 32766 vertices, 32766 polygons
-        {16384, 3, 3, "radius must be between -16383 and 16383 (got 16384)"},
-        {-16384, 3, 3, "radius must be between -16383 and 16383 (got -16384)"},
-        {-32768, 3, 3, "radius must be between -16383 and 16383 (got -32768)"},
-        {100, -1, 3, "lng must be at least 1 (got -1)"},
-        {100, 3, 1, "lat must be at least 2 (got 1)"},
-        {100, 3, -5, "lat must be at least 2 (got -5)"},
-        {100, 2, 16384, "lat 16384 and lng 2 give 32768 vertices, more than 32767"},
-        {100, 16384, 2, "lat 2 and lng 16384 give 32768 polygons, more than 32767"},
-        {100, 182, 181, "lat 181 and lng 182 give 32942 polygons, more than 32767"},
-        {100, 32767, 32767, "lat 32767 and lng 32767 give 1073643524 vertices, more than 32767"},
+        {{300, 30, 15}, ""},
+        {{100, 1, 2}, ""},
+        {{16383, 3, 3}, ""},
+        {{-16383, 3, 3}, ""},
+        {{0, 181, 181}, ""},    // 32582 vertices, 32761 polygons
+        {{100, 16383, 2}, ""},  // 16385 vertices, 32766 polygons
+        {{100, 2, 16383}, ""},  // 32766 vertices, 32766 polygons
+        {{100, 1, 32766}, ""},  // exactly 32767 vertices
+        {{100, 217, 151}, ""},  // exactly 32767 polygons
+        {{16384, 3, 3}, "radius must be between -16383 and 16383 (got 16384)"},
+        {{-16384, 3, 3}, "radius must be between -16383 and 16383 (got -16384)"},
+        {{-32768, 3, 3}, "radius must be between -16383 and 16383 (got -32768)"},
+        {{20000, 4, 3}, "radius must be between -16383 and 16383 (got 20000)"},
+        {{100, -1, 3}, "lng must be at least 1 (got -1)"},
+        {{100, -4, 3}, "lng must be at least 1 (got -4)"},
+        {{100, -2, -32768}, "lng must be at least 1 (got -2)"},
+        {{100, 3, 1}, "lat must be at least 2 (got 1)"},
+        {{100, 4, 1}, "lat must be at least 2 (got 1)"},
+        {{100, 3, -5}, "lat must be at least 2 (got -5)"},
+        {{100, 1, 32767}, "lat 32767 and lng 1 give 32768 vertices, more than 32767"},
+        {{100, 2, 16384}, "lat 16384 and lng 2 give 32768 vertices, more than 32767"},
+        {{100, 16384, 2}, "lat 2 and lng 16384 give 32768 polygons, more than 32767"},
+        {{100, 182, 181}, "lat 181 and lng 182 give 32942 polygons, more than 32767"},
+        {{100, 32767, 32767}, "lat 32767 and lng 32767 give 1073643524 vertices, more than 32767"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tolvaran::find_inconsistency({"s", c.radius, c.lng, c.lat, 1}), c.problem)
-            << "radius " << c.radius << " lng " << c.lng << " lat " << c.lat;
+        const tolvaran::shape_judgement judgement = tolvaran::judge_shape(c.shape.params());
+        EXPECT_EQ(judgement.refusal, c.problem) << c.shape;
+        EXPECT_EQ(judgement.shape.has_value(), std::string(c.problem).empty()) << c.shape;
+        if (judgement.shape) {
+            EXPECT_EQ(judgement.shape->counts().vertex_count, (c.shape.lat - 1) * c.shape.lng + 2);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "cli/decimal.hpp"
 #include "cli/quote.hpp"
@@ -41,48 +42,30 @@ void say(std::FILE* out, const char* text, int& out_error) {
 
 int run_sequence(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
                  int& out_error) {
-    if (argc < 7) {
+    const run_plan plan = plan_run(argc, argv);
+    if (plan.what == run_plan::kind::usage) {
         say(out, usage_text, out_error);
         return exit_ok;
     }
     say(out, banner, out_error);
-
-    const std::string filename = argv[1];
-    sphere_params params;
-    params.objname = argv[2];
-    params.radius = decimal_to_int16(argv[3]);
-    params.lng = decimal_to_int16(argv[4]);
-    params.lat = decimal_to_int16(argv[5]);
-    params.color = decimal_to_int16(argv[6]);
-
-    // A zero count has its own stop below, after the file is created; every
-    // other argument that gives no consistent object is refused before the
-    // file is touched.
-    if (params.lat != 0 && params.lng != 0) {
-        if (const std::string problem = find_inconsistency(params); !problem.empty()) {
-            std::fprintf(err, "tolvaran: %s\n", problem.c_str());
-            return exit_refused;
-        }
+    if (plan.what == run_plan::kind::refused) {
+        std::fprintf(err, "tolvaran: %s\n", plan.refusal.c_str());
+        return exit_refused;
     }
 
     plg_writer writer;
-    if (!writer.create(filename)) {
+    if (!writer.create(std::string(plan.filename))) {
         report_io_failure(err, writer);
         return exit_io_failure;
     }
-    const sphere_outcome outcome = make_sphere(writer, params);
-    const bool complete = writer.close();
-    if (outcome == sphere_outcome::zero_count) {
+    if (plan.what == run_plan::kind::zero_count) {
+        // The file was created and is left empty, as the stop promises.
+        writer.close();
         std::fputs("Floating point error: Divide by 0.\nAbnormal program termination\n", err);
         return exit_zero_count;
     }
-    if (outcome == sphere_outcome::inconsistent) {
-        // Refused above already; kept so that no path reports an empty file
-        // as a success.
-        std::fputs("tolvaran: the arguments give no consistent object\n", err);
-        return exit_refused;
-    }
-    if (!complete) {
+    make_sphere(writer, *plan.shape);
+    if (!writer.close()) {
         report_io_failure(err, writer);
         return exit_io_failure;
     }
@@ -90,6 +73,42 @@ int run_sequence(int argc, const char* const* argv, std::FILE* out, std::FILE* e
 }
 
 }  // namespace
+
+run_plan plan_run(int argc, const char* const* argv) {
+    run_plan plan;
+    if (argc < 7) {
+        return plan;
+    }
+    plan.filename = argv[1];
+    sphere_params params;
+    params.objname = argv[2];
+    params.radius = decimal_to_int16(argv[3]);
+    params.lng = decimal_to_int16(argv[4]);
+    params.lat = decimal_to_int16(argv[5]);
+    params.color = decimal_to_int16(argv[6]);
+
+    // A zero count has its own stop, after the file is created, whatever the
+    // other arguments are; every other argument that gives no consistent
+    // object is refused before the file is touched.
+    if (params.lat == 0 || params.lng == 0) {
+        plan.what = run_plan::kind::zero_count;
+        return plan;
+    }
+    if (std::string problem = objname_problem(params.objname); !problem.empty()) {
+        plan.what = run_plan::kind::refused;
+        plan.refusal = std::move(problem);
+        return plan;
+    }
+    shape_judgement judgement = judge_shape(params);
+    if (!judgement.shape) {
+        plan.what = run_plan::kind::refused;
+        plan.refusal = std::move(judgement.refusal);
+        return plan;
+    }
+    plan.what = run_plan::kind::sphere;
+    plan.shape = judgement.shape;
+    return plan;
+}
 
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     int out_error = 0;

@@ -3,6 +3,11 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sphere/sphere.hpp"
 
 namespace tolvaran {
 
@@ -13,6 +18,24 @@ enum exit_status : int {
     exit_refused = 2,     // the arguments give no consistent object; nothing touched
     exit_zero_count = 3,  // lat or lng is 0: the file is created and left empty
 };
+
+// What kind of run an argument vector asks for, decided once, before
+// anything is printed or touched.
+struct run_plan {
+    enum class kind {
+        usage,       // fewer than six arguments: the usage text, nothing touched
+        refused,     // no consistent object: `refusal` says why, nothing touched
+        zero_count,  // lat or lng is 0: the file is created and left empty
+        sphere,      // `shape` is written to the file
+    };
+    kind what = kind::usage;
+    std::string_view filename;
+    std::string refusal;  // one line without the program name
+    std::optional<sphere_shape> shape;
+};
+
+// Caller guarantees: argv holds argc non-null strings, which outlive the plan.
+run_plan plan_run(int argc, const char* const* argv);
 
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 

@@ -67,7 +67,15 @@ char* put(char* p, std::int16_t value) {
     return put_pair(p, u % 100);
 }
 
+std::ptrdiff_t system_write(int fd, const void* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
+
+int system_close(int fd) { return ::close(fd); }
+
 }  // namespace
+
+file_calls system_file_calls() { return {system_write, system_close}; }
 
 std::string objname_problem(std::string_view objname) {
     if (objname.empty()) {
@@ -87,7 +95,7 @@ std::string objname_problem(std::string_view objname) {
 
 plg_writer::~plg_writer() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        calls_.close(fd_);
     }
 }
 
@@ -168,7 +176,7 @@ void plg_writer::flush() {
         return;
     }
     while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
+        const std::ptrdiff_t n = calls_.write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -286,7 +294,7 @@ bool plg_writer::close() {
     if (fd_ >= 0) {
         // On Linux the descriptor is released even when close reports EINTR,
         // so it is not retried and EINTR is not taken for lost data.
-        if (::close(fd_) != 0 && errno != EINTR) {
+        if (calls_.close(fd_) != 0 && errno != EINTR) {
             fail("close", errno);
         }
         fd_ = -1;

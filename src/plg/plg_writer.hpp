@@ -23,9 +23,18 @@ struct io_failure {
 // a comment. Every other byte, UTF-8 included, is written unchanged.
 std::string objname_problem(std::string_view objname);
 
+// The two system calls a writer makes on its open file. The run uses the
+// system's; a test may put others in their place to make writes come short
+// or be interrupted, and the close fail.
+struct file_calls {
+    std::ptrdiff_t (*write)(int fd, const void* data, std::size_t size);
+    int (*close)(int fd);
+};
+file_calls system_file_calls();
+
 class plg_writer {
 public:
-    plg_writer() = default;
+    explicit plg_writer(file_calls calls = system_file_calls()) : calls_(calls) {}
     ~plg_writer();
     plg_writer(const plg_writer&) = delete;
     plg_writer& operator=(const plg_writer&) = delete;
@@ -72,6 +81,7 @@ private:
     void fail(const char* action, int code);
     bool allocate_buffer();
 
+    file_calls calls_;
     int fd_ = -1;
     std::string filename_;
     io_failure failure_;

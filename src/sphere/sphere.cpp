@@ -1,5 +1,6 @@
 #include "sphere/sphere.hpp"
 
+#include <cassert>
 #include <cstdlib>
 
 #include "plg/plg_writer.hpp"
@@ -19,6 +20,7 @@ std::string counts_too_large(const sphere_params& p, long count, const char* wha
 // counter, and the first ring sits one lat_step from the origin pole.
 template <ring_values (*ring)(std::int16_t, double), point_values (*point)(std::int16_t, double)>
 void write_rings(plg_writer& writer, const sphere_params& params, const sphere_counts& counts) {
+    assert(params.lat >= 2 && params.lng >= 1);
     const auto ring_count = static_cast<std::int16_t>(params.lat - 1);
     std::int16_t index = 0;
     double phi = counts.lat_step;
@@ -50,47 +52,41 @@ sphere_counts count_sphere(const sphere_params& params) {
     return counts;
 }
 
-std::string find_inconsistency(const sphere_params& params) {
-    if (std::string name = objname_problem(params.objname); !name.empty()) {
-        return name;
-    }
+shape_judgement judge_shape(const sphere_params& params) {
+    assert(params.lat != 0 && params.lng != 0);
     // Full-width arithmetic: these are the checks that keep every 16-bit
     // value of the object from wrapping.
     const long radius = params.radius;
     const long lng = params.lng;
     const long lat = params.lat;
     if (2 * std::labs(radius) > max16) {
-        return "radius must be between -" + std::to_string(max16 / 2) + " and " +
-               std::to_string(max16 / 2) + " (got " + std::to_string(radius) + ")";
+        return {{},
+                "radius must be between -" + std::to_string(max16 / 2) + " and " +
+                    std::to_string(max16 / 2) + " (got " + std::to_string(radius) + ")"};
     }
     if (lng < 1) {
-        return "lng must be at least 1 (got " + std::to_string(lng) + ")";
+        return {{}, "lng must be at least 1 (got " + std::to_string(lng) + ")"};
     }
     if (lat < 2) {
-        return "lat must be at least 2 (got " + std::to_string(lat) + ")";
+        return {{}, "lat must be at least 2 (got " + std::to_string(lat) + ")"};
     }
     if (const long vertices = (lat - 1) * lng + 2; vertices > max16) {
-        return counts_too_large(params, vertices, "vertices");
+        return {{}, counts_too_large(params, vertices, "vertices")};
     }
     if (const long polygons = lat * lng; polygons > max16) {
-        return counts_too_large(params, polygons, "polygons");
+        return {{}, counts_too_large(params, polygons, "polygons")};
     }
-    return {};
+    return {sphere_shape(params, count_sphere(params)), {}};
 }
 
-sphere_outcome make_sphere(plg_writer& writer, const sphere_params& params) {
-    if (params.lat == 0 || params.lng == 0) {
-        return sphere_outcome::zero_count;
-    }
-    if (!find_inconsistency(params).empty()) {
-        return sphere_outcome::inconsistent;
-    }
-    const sphere_counts counts = count_sphere(params);
+void make_sphere(plg_writer& writer, const sphere_shape& shape) {
+    const sphere_params& params = shape.params();
+    const sphere_counts& counts = shape.counts();
+    assert(objname_problem(params.objname).empty());
     writer.write_header(params.objname, counts.vertex_count, counts.polygon_count);
     write_vertex_rings(writer, params, counts);
     writer.write_polygon_heading();
     write_polygons(writer, params, counts);
-    return sphere_outcome::written;
 }
 
 void write_vertex_rings_reference(plg_writer& writer, const sphere_params& params,

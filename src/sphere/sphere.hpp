@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,21 +31,46 @@ struct sphere_counts {
 // Requires lat and lng to be non-zero.
 sphere_counts count_sphere(const sphere_params& params);
 
-// Why a sphere_params gives no consistent object (every polygon index naming
-// a vertex, every count fitting 16 bits); empty when it does. The text is one
-// line without the program name, for example "lat must be at least 2 (got 1)".
-// A zero lat or lng has its own stop and is not judged here.
-std::string find_inconsistency(const sphere_params& params);
+struct shape_judgement;
 
-enum class sphere_outcome {
-    written,       // the whole object went to the writer
-    zero_count,    // lat or lng is 0: nothing was written
-    inconsistent,  // find_inconsistency refused the params: nothing was written
+// A sphere_params that gives a consistent object: every polygon index names
+// a vertex of the vertex section and every count and coordinate fits 16
+// bits. Only judge_shape makes one, so make_sphere never meets another.
+class sphere_shape {
+public:
+    [[nodiscard]] const sphere_params& params() const { return params_; }
+    [[nodiscard]] const sphere_counts& counts() const { return counts_; }
+
+private:
+    sphere_shape(const sphere_params& params, const sphere_counts& counts)
+        : params_(params), counts_(counts) {}
+    friend shape_judgement judge_shape(const sphere_params& params);
+
+    sphere_params params_;
+    sphere_counts counts_;
 };
+
+// The shape a sphere_params gives, or why it gives none.
+struct shape_judgement {
+    std::optional<sphere_shape> shape;
+    // One line without the program name, "lat must be at least 2 (got 1)".
+    std::string refusal;
+};
+
+// Judges radius, lng and lat; the object name is not judged here.
+// Caller guarantees: lat and lng are non-zero (the zero-count stop is
+// decided before, and has its own outcome).
+shape_judgement judge_shape(const sphere_params& params);
 
 // Writes the header, the vertex rings, both poles, the polygon heading and
 // the polygons; nothing of the mesh is held in memory.
-sphere_outcome make_sphere(plg_writer& writer, const sphere_params& params);
+// Caller guarantees: the object name can stand on the object line
+// (objname_problem is empty), held by an assert.
+void make_sphere(plg_writer& writer, const sphere_shape& shape);
+
+// The section writers below are the steps of make_sphere, open to the tests.
+// Caller guarantees: lat >= 2 and lng >= 1 (held by an assert), and counts
+// made by count_sphere from the same params.
 
 // The vertex section alone: every ring, then the opposite and the origin pole.
 void write_vertex_rings(plg_writer& writer, const sphere_params& params,

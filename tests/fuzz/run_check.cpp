@@ -1,68 +1,39 @@
 #include "fuzz/run_check.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
 #include "cli/run.hpp"
-#include "plg_reader.hpp"
+#include "helpers/helpers.hpp"
+#include "helpers/plg_reader.hpp"
 
 namespace tolvaran::testing {
 namespace {
 
 constexpr std::string_view marker = "left by the fuzzer";
 
-struct scratch {
-    std::string folder;
-    std::string file;
-    std::FILE* devnull = nullptr;
-
-    scratch() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tolvaran-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        folder = pattern;
-        file = folder + "/object.plg";
-        devnull = std::fopen("/dev/null", "w");
-        if (devnull == nullptr) {
-            std::abort();
-        }
-    }
-    ~scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+// One scratch folder and one sink for the console for every run.
+struct fuzz_scratch {
+    scratch_dir dir;
+    std::string file = dir.file("object.plg");
+    std::FILE* devnull = std::fopen("/dev/null", "w");
 };
 
-scratch& the_scratch() {
-    static scratch s;
+fuzz_scratch& the_scratch() {
+    static fuzz_scratch s;
+    if (s.devnull == nullptr) {
+        std::abort();
+    }
     return s;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    return text;
 }
 
 }  // namespace
 
 std::string check_run(const std::uint8_t* data, std::size_t size) {
-    scratch& s = the_scratch();
-    {
-        std::ofstream out(s.file, std::ios::binary | std::ios::trunc);
-        out << marker;
-    }
+    fuzz_scratch& s = the_scratch();
+    write_file(s.file, std::string(marker));
 
     std::vector<std::string> words{"tolvaran"};
     if (size > 0) {
@@ -78,15 +49,15 @@ std::string check_run(const std::uint8_t* data, std::size_t size) {
             start = end + 1;
         }
     }
-    std::vector<const char*> argv;
-    for (const auto& w : words) {
-        argv.push_back(w.c_str());
-    }
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(words.size());
+    const arg_vector args(std::move(words));
+    const int argc = args.argc();
 
-    const int status = run(argc, argv.data(), s.devnull, s.devnull);
-    const std::string content = slurp(s.file);
+    const int status = run(argc, args.argv(), s.devnull, s.devnull);
+    const std::optional<std::string> file = read_file(s.file);
+    if (!file) {
+        return "the output file is gone";
+    }
+    const std::string& content = *file;
     if (argc < 7) {
         if (status != 0 || content != marker) {
             return "usage run: status " + std::to_string(status) + " or the file was touched";
@@ -99,7 +70,7 @@ std::string check_run(const std::uint8_t* data, std::size_t size) {
         if (std::string fault = read_plg(content, object); !fault.empty()) {
             return "status 0 but an unsound object: " + fault;
         }
-        if (object.name != words[2]) {
+        if (object.name != args[2]) {
             return "status 0 but the object line names '" + object.name + "'";
         }
         return {};

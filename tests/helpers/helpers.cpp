@@ -1,7 +1,6 @@
-#include "support.hpp"
+#include "helpers/helpers.hpp"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,8 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-
-#include "plg/plg_writer.hpp"
+#include <stdexcept>
+#include <utility>
 
 namespace tolvaran::testing {
 
@@ -32,57 +31,87 @@ scratch_dir::~scratch_dir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string read_file(const std::string& path) {
+std::optional<std::string> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        ADD_FAILURE() << "cannot read " << path;
-        return {};
+        return std::nullopt;
     }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void write_file(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::string fixture(const std::string& name) {
+    const std::string path = std::string(TOLVARAN_FIXTURES) + "/" + name;
+    std::optional<std::string> text = read_file(path);
+    if (!text) {
+        throw std::runtime_error("no fixture " + path);
+    }
+    return *std::move(text);
+}
+
+std::optional<std::vector<std::string_view>> crlf_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find("\r\n");
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string_view line = text.substr(0, end);
+        if (line.find_first_of("\r\n") != std::string_view::npos) {
+            return std::nullopt;
+        }
+        lines.push_back(line);
+        text.remove_prefix(end + 2);
+    }
+    return lines;
+}
+
+arg_vector::arg_vector(std::vector<std::string> words) : words_(std::move(words)) {
+    for (std::string& word : words_) {
+        pointers_.push_back(word.data());
+    }
+    pointers_.push_back(nullptr);
+}
+
+std::ostream& operator<<(std::ostream& out, const test_shape& shape) {
+    return out << "radius " << shape.radius << " lng " << shape.lng << " lat " << shape.lat;
 }
 
 std::string captured(const std::function<void(plg_writer&)>& write) {
     const int memory = ::memfd_create("plg", MFD_CLOEXEC);
     if (memory < 0) {
-        ADD_FAILURE() << "memfd_create failed";
-        return {};
+        throw std::runtime_error("memfd_create failed");
     }
+    bool complete = false;
     {
         plg_writer writer;
-        writer.attach(::dup(memory), "memory");
-        write(writer);
-        EXPECT_TRUE(writer.close());
+        if (writer.attach(::dup(memory), "memory")) {
+            write(writer);
+        }
+        complete = writer.close();
     }
     std::string text(static_cast<std::size_t>(::lseek(memory, 0, SEEK_END)), '\0');
-    EXPECT_EQ(::pread(memory, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    const ssize_t read = ::pread(memory, text.data(), text.size(), 0);
     ::close(memory);
+    if (!complete || read != static_cast<ssize_t>(text.size())) {
+        throw std::runtime_error("an object written to memory was lost");
+    }
     return text;
 }
 
 std::string sphere_text(const sphere_params& params) {
-    return captured([&](plg_writer& writer) { make_sphere(writer, params); });
-}
-
-std::vector<std::string> crlf_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "text after the last CR LF: " << text.substr(start);
-            break;
-        }
-        const std::string line = text.substr(start, end - start);
-        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "stray CR or LF in " << line;
-        lines.push_back(line);
-        start = end + 2;
+    const shape_judgement judgement = judge_shape(params);
+    if (!judgement.shape) {
+        throw std::invalid_argument("no consistent object: " + judgement.refusal);
     }
-    return lines;
+    return captured([&](plg_writer& writer) { make_sphere(writer, *judgement.shape); });
 }
 
 namespace {
@@ -148,17 +177,12 @@ tool_result run_tool(const std::vector<std::string>& args, const child_env& env)
 
     std::vector<std::string> words{TOLVARAN_EXE};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    const arg_vector argv(std::move(words));
 
     int pipe_ends[2] = {-1, -1};
     const bool piped = env.out == stdout_kind::pipe || env.out == stdout_kind::broken_pipe;
     if (piped && ::pipe2(pipe_ends, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "cannot make a pipe";
-        return {};
+        throw std::runtime_error("cannot make a pipe");
     }
     if (env.out == stdout_kind::broken_pipe) {
         ::close(pipe_ends[0]);
@@ -166,16 +190,15 @@ tool_result run_tool(const std::vector<std::string>& args, const child_env& env)
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
-        start_tool(env, argv.data(), out_path.c_str(), err_path.c_str(), pipe_ends[1]);
+        start_tool(env, argv.argv(), out_path.c_str(), err_path.c_str(), pipe_ends[1]);
     }
     if (pipe_ends[1] >= 0) {
         ::close(pipe_ends[1]);
     }
-    tool_result result;
     if (pid < 0) {
-        ADD_FAILURE() << "cannot start " << TOLVARAN_EXE;
-        return result;
+        throw std::runtime_error("cannot start " TOLVARAN_EXE);
     }
+    tool_result result;
     if (pipe_ends[0] >= 0) {
         // Read while the tool writes: the object can be larger than a pipe holds.
         char chunk[1 << 14];
@@ -191,10 +214,10 @@ tool_result run_tool(const std::vector<std::string>& args, const child_env& env)
     ::waitpid(pid, &wait_status, 0);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     if (env.out == stdout_kind::captured) {
-        result.out = read_file(out_path);
+        result.out = read_file(out_path).value_or("(no standard output file)");
     }
     if (!env.err_to_out) {
-        result.err = read_file(err_path);
+        result.err = read_file(err_path).value_or("(no standard error file)");
     }
     return result;
 }

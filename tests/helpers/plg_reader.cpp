@@ -1,29 +1,30 @@
-#include "plg_reader.hpp"
+#include "helpers/plg_reader.hpp"
 
 #include <charconv>
 #include <cstdint>
+#include <vector>
+
+#include "helpers/helpers.hpp"
 
 namespace tolvaran::testing {
 namespace {
 
 class line_cursor {
 public:
-    explicit line_cursor(std::string_view text) : rest_(text) {}
-    // The next line without its CR LF; false at the end or on a line that
-    // does not end in CR LF.
+    explicit line_cursor(const std::vector<std::string_view>& lines) : lines_(lines) {}
+    // The next line; false at the end.
     bool next(std::string_view& line) {
-        const std::size_t end = rest_.find("\r\n");
-        if (end == std::string_view::npos) {
+        if (at_end()) {
             return false;
         }
-        line = rest_.substr(0, end);
-        rest_.remove_prefix(end + 2);
-        return line.find_first_of("\r\n") == std::string_view::npos;
+        line = lines_[next_++];
+        return true;
     }
-    [[nodiscard]] bool at_end() const { return rest_.empty(); }
+    [[nodiscard]] bool at_end() const { return next_ == lines_.size(); }
 
 private:
-    std::string_view rest_;
+    const std::vector<std::string_view>& lines_;
+    std::size_t next_ = 0;
 };
 
 // A canonical decimal 16-bit integer at the front of `s`: an optional minus,
@@ -64,7 +65,11 @@ bool expect_line(line_cursor& lines, std::string_view text) {
 
 std::string read_plg(std::string_view text, read_object& object) {
     object = read_object{};
-    line_cursor lines(text);
+    const auto all_lines = crlf_lines(text);
+    if (!all_lines) {
+        return "a line lacks its CR LF or holds a stray CR or LF";
+    }
+    line_cursor lines(*all_lines);
     std::string_view line;
     if (!expect_line(lines, "#plg file produced by Tolvaran") ||
         !expect_line(lines, "#written by Dremmick") || !expect_line(lines, "")) {
