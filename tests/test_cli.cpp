@@ -317,7 +317,7 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
         {"a 64 KiB stack: the largest object written exactly",
          "",
          big_args,
-         {stdout_kind::captured, false, 0, 0, 64 * 1024},
+         {stdout_kind::captured, false, 0, 0, 64UL * 1024},
          0,
          banner,
          "",

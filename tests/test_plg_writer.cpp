@@ -77,7 +77,8 @@ TEST(PlgWriter, KeepsLongNamesAndLongOutputIntact) {
         const auto v = static_cast<std::int16_t>(i * 7 - 32768);
         writer.write_vertex(v, v, v, static_cast<std::int16_t>(i));
         const std::string n = std::to_string(v);
-        expected_vertices += n + " " + n + " " + n + " \t #" + std::to_string(i) + "\r\n";
+        expected_vertices.append(n).append(" ").append(n).append(" ").append(n);
+        expected_vertices.append(" \t #").append(std::to_string(i)).append("\r\n");
     }
     ASSERT_TRUE(writer.close());
     const std::string text = read_file(path).value_or("(missing)");

@@ -74,7 +74,7 @@ private:
     static constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
     char* room(std::size_t n);  // at least n free bytes at the end of the buffer
-    void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     void put_text(std::string_view text);  // any length: flushes as it goes
     void write_polygon(std::int16_t color, std::initializer_list<std::int16_t> indices);
     void flush();
