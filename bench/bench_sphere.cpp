@@ -16,6 +16,7 @@
 namespace {
 
 const tolvaran::sphere_params largest{"big", 16000, 181, 181, 5};
+const tolvaran::sphere_shape largest_shape = *tolvaran::judge_shape(largest).shape;
 constexpr std::int64_t largest_bytes = 1762743;  // the size of its file
 
 std::string scratch_file() {
@@ -28,7 +29,7 @@ void make_sphere_discarded(benchmark::State& state) {
     for (auto _ : state) {
         tolvaran::plg_writer writer;
         writer.create("/dev/null");
-        tolvaran::make_sphere(writer, largest);
+        tolvaran::make_sphere(writer, largest_shape);
         writer.close();
     }
     state.SetBytesProcessed(state.iterations() * largest_bytes);
@@ -40,7 +41,7 @@ void make_sphere_to_file(benchmark::State& state) {
     for (auto _ : state) {
         tolvaran::plg_writer writer;
         writer.create(path);
-        tolvaran::make_sphere(writer, largest);
+        tolvaran::make_sphere(writer, largest_shape);
         writer.close();
     }
     std::remove(path.c_str());
@@ -136,7 +137,7 @@ void fprintf_baseline_to_file(benchmark::State& state) {
     {
         tolvaran::plg_writer writer;
         writer.create(path);
-        tolvaran::make_sphere(writer, largest);
+        tolvaran::make_sphere(writer, largest_shape);
         writer.close();
     }
     if (slurp(path) != baseline) {
