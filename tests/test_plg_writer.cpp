@@ -48,18 +48,50 @@ TEST(PlgWriter, WritesEveryLineFormByteForByte) {
 }
 
 TEST(PlgWriter, WritesEvery16BitValueInCanonicalDecimal) {
-    // Every value once as a colour, against the standard library's decimal.
-    scratch_dir dir;
-    const std::string path = dir.file("numbers.plg");
-    plg_writer writer;
-    ASSERT_TRUE(writer.create(path));
-    std::string expected;
-    for (int v = -32768; v <= 32767; ++v) {
-        writer.write_triangle(static_cast<std::int16_t>(v), 0, 1, 2);
-        expected += std::to_string(v) + " 3 0 1 2\r\n";
+    // Every value in every field, against the standard library's decimal. The
+    // fields that keep their text are walked up (each value steps by one from
+    // the last, through every carry), down, and in a scrambled order.
+    struct order_case {
+        const char* what;
+        int (*value)(int i);  // the i-th of 65536 values
+    };
+    const order_case orders[] = {
+        {"ascending", [](int i) { return i - 32768; }},
+        {"descending", [](int i) { return 32767 - i; }},
+        {"scrambled", [](int i) { return (i * 40503 + 12345) % 65536 - 32768; }},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.what);
+        scratch_dir dir;
+        const std::string path = dir.file("numbers.plg");
+        plg_writer writer;
+        ASSERT_TRUE(writer.create(path));
+        std::string expected;
+        for (int i = 0; i < 65536; ++i) {
+            const auto v = static_cast<std::int16_t>(order.value(i));
+            const std::string n = std::to_string(v);
+            writer.write_triangle(v, v, v, v);
+            expected.append(n).append(" 3 ").append(n).append(" ").append(n).append(" ");
+            expected.append(n).append("\r\n");
+            writer.write_quad(v, 0, v, 1, v);
+            expected.append(n).append(" 4 0 ").append(n).append(" 1 ").append(n).append("\r\n");
+            writer.write_vertex(v, v, v, v);
+            expected.append(n).append(" ").append(n).append(" ").append(n).append(" \t #");
+            expected.append(n).append("\r\n");
+        }
+        // Quadrilaterals of one colour whose indices step together, as in a
+        // band, with one index a step behind the others.
+        for (int i = 0; i < 65536; ++i) {
+            const auto v = static_cast<std::int16_t>(order.value(i));
+            const auto w = static_cast<std::int16_t>(order.value(i > 0 ? i - 1 : 0));
+            const std::string n = std::to_string(v);
+            writer.write_quad(7, v, v, w, v);
+            expected.append("7 4 ").append(n).append(" ").append(n).append(" ");
+            expected.append(std::to_string(w)).append(" ").append(n).append("\r\n");
+        }
+        ASSERT_TRUE(writer.close());
+        EXPECT_TRUE(read_file(path) == expected);
     }
-    ASSERT_TRUE(writer.close());
-    EXPECT_TRUE(read_file(path) == expected);
 }
 
 TEST(PlgWriter, KeepsLongNamesAndLongOutputIntact) {

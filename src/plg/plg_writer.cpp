@@ -40,7 +40,7 @@ char* put_pair(char* p, std::uint32_t two_digits) {
 // Decimal, a minus sign before negative values, no leading zeros; at most
 // six characters ("-32768"). Most of the file is these numbers, so this is
 // written out by digit count rather than left to a general routine.
-char* put(char* p, std::int16_t value) {
+[[gnu::always_inline]] inline char* put(char* p, std::int16_t value) {
     std::uint32_t u = static_cast<std::uint32_t>(value);
     if (value < 0) {
         *p++ = '-';
@@ -65,6 +65,36 @@ char* put(char* p, std::int16_t value) {
     u %= 10000;
     p = put_pair(p, u / 100);
     return put_pair(p, u % 100);
+}
+
+// `value` at p through its field: the kept text when the value repeats, the
+// kept text stepped by one when it follows, else formatted anew. Needs 8
+// bytes of room.
+[[gnu::always_inline]] inline char* put(char* p, decimal_field& field, std::int16_t value) {
+    if (value != field.value) {
+        if (field.value >= 0 && value == field.value + 1) {
+            // value > 0, so the text is digits only: carry from the last one.
+            field.value = value;
+            int i = field.length - 1;
+            while (i >= 0 && field.text[i] == '9') {
+                field.text[i] = '0';
+                --i;
+            }
+            if (i >= 0) {
+                ++field.text[i];
+            } else {
+                // 9...9 became 10...0: one digit more.
+                field.text[0] = '1';
+                field.text[field.length] = '0';
+                ++field.length;
+            }
+        } else {
+            field.value = value;
+            field.length = static_cast<std::uint8_t>(put(field.text, value) - field.text);
+        }
+    }
+    std::memcpy(p, field.text, sizeof field.text);
+    return p + field.length;
 }
 
 std::ptrdiff_t system_write(int fd, const void* data, std::size_t size) {
@@ -193,14 +223,6 @@ void plg_writer::flush() {
     }
 }
 
-char* plg_writer::room(std::size_t n) {
-    assert(buffer_ && "write through a writer that was neither created nor attached");
-    if (buffer_size - used_ < n) {
-        flush();
-    }
-    return buffer_.get() + used_;
-}
-
 void plg_writer::put_text(std::string_view text) {
     assert(buffer_ && "write through a writer that was neither created nor attached");
     while (!text.empty()) {
@@ -232,11 +254,11 @@ void plg_writer::write_vertex(std::int16_t x, std::int16_t y, std::int16_t z, st
     char* p = room(max_line);
     p = put(p, x);
     *p++ = ' ';
-    p = put(p, y);
+    p = put(p, vertex_y_, y);
     *p++ = ' ';
     p = put(p, z);
     p = put(p, " \t #");
-    p = put(p, index);
+    p = put(p, vertex_index_, index);
     p = put(p, crlf);
     commit(p);
 }
@@ -265,28 +287,58 @@ void plg_writer::write_polygon_heading() {
     commit(p);
 }
 
-void plg_writer::write_polygon(std::int16_t color, std::initializer_list<std::int16_t> indices) {
-    char* p = room(max_line);
-    p = put(p, color);
+[[gnu::always_inline]] inline char* plg_writer::put_polygon_start(char* p, std::int16_t color,
+                                                                  char corners) {
+    p = put(p, color_, color);
     *p++ = ' ';
     // The number of vertex indices that follow: 3 or 4.
-    *p++ = static_cast<char>('0' + indices.size());
-    for (const std::int16_t index : indices) {
-        *p++ = ' ';
-        p = put(p, index);
-    }
-    p = put(p, crlf);
-    commit(p);
+    *p++ = corners;
+    return p;
 }
 
 void plg_writer::write_triangle(std::int16_t color, std::int16_t a, std::int16_t b,
                                 std::int16_t c) {
-    write_polygon(color, {a, b, c});
+    char* p = put_polygon_start(room(max_line), color, '3');
+    *p++ = ' ';
+    p = put(p, corners_[0], a);
+    *p++ = ' ';
+    p = put(p, corners_[1], b);
+    *p++ = ' ';
+    p = put(p, corners_[2], c);
+    p = put(p, crlf);
+    commit(p);
 }
 
 void plg_writer::write_quad(std::int16_t color, std::int16_t a, std::int16_t b, std::int16_t c,
                             std::int16_t d) {
-    write_polygon(color, {a, b, c, d});
+    quad_line& q = last_quad_;
+    const std::int16_t corners[4] = {a, b, c, d};
+    bool steps = q.length != 0 && color == q.color;
+    for (int i = 0; i < 4 && steps; ++i) {
+        steps =
+            q.corners[i] >= 0 && corners[i] == q.corners[i] + 1 && q.text[q.final_digit[i]] != '9';
+    }
+    if (steps) {
+        for (int i = 0; i < 4; ++i) {
+            ++q.text[q.final_digit[i]];
+            q.corners[i] = corners[i];
+        }
+    } else {
+        char* t = put(q.text, color);
+        t = put(t, " 4");
+        for (int i = 0; i < 4; ++i) {
+            *t++ = ' ';
+            t = put(t, corners[i]);
+            q.final_digit[i] = static_cast<std::uint8_t>(t - 1 - q.text);
+            q.corners[i] = corners[i];
+        }
+        t = put(t, crlf);
+        q.color = color;
+        q.length = static_cast<std::uint8_t>(t - q.text);
+    }
+    char* p = room(max_line);
+    std::memcpy(p, q.text, sizeof q.text);
+    commit(p + q.length);
 }
 
 bool plg_writer::close() {

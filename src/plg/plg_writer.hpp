@@ -2,9 +2,9 @@
 // and writes each line form byte for byte, every line ending in CR LF.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +22,27 @@ struct io_failure {
 // blanks or control bytes, and must not begin with '#', which makes the line
 // a comment. Every other byte, UTF-8 included, is written unchanged.
 std::string objname_problem(std::string_view objname);
+
+// A 16-bit value and its decimal text. Most fields of the file repeat or
+// step by one from line to line (the vertex index, a ring's y, the colour,
+// each corner of a band's quadrilaterals), so a field keeps its last text
+// and steps it in place rather than formatting it anew.
+struct decimal_field {
+    std::int16_t value = 0;
+    std::uint8_t length = 1;
+    char text[8] = {'0'};  // the digits from text[0]; 8 bytes copied at once
+};
+
+// The last quadrilateral line. Within a band each line's four indices are
+// the last line's plus one, so the line is the last one with the final digit
+// of each index raised, unless one of them ends in 9.
+struct quad_line {
+    char text[48];
+    std::uint8_t length = 0;           // 0 until the first quadrilateral
+    std::uint8_t final_digit[4] = {};  // offset of each index's last digit
+    std::int16_t color = 0;
+    std::int16_t corners[4] = {};
+};
 
 // The two system calls a writer makes on its open file. The run uses the
 // system's; a test may put others in their place to make writes come short
@@ -73,10 +94,18 @@ private:
     static constexpr std::size_t max_line = 64;
     static constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
-    char* room(std::size_t n);  // at least n free bytes at the end of the buffer
+    // At least n free bytes at the end of the buffer. Called once per line,
+    // so the check stays inline and only the flush is a call.
+    char* room(std::size_t n) {
+        assert(buffer_ && "write through a writer that was neither created nor attached");
+        if (buffer_size - used_ < n) {
+            flush();
+        }
+        return buffer_.get() + used_;
+    }
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     void put_text(std::string_view text);  // any length: flushes as it goes
-    void write_polygon(std::int16_t color, std::initializer_list<std::int16_t> indices);
+    char* put_polygon_start(char* p, std::int16_t color, char corners);
     void flush();
     void fail(const char* action, int code);
     bool allocate_buffer();
@@ -86,6 +115,11 @@ private:
     std::string filename_;
     io_failure failure_;
     std::size_t used_ = 0;
+    decimal_field vertex_y_;
+    decimal_field vertex_index_;
+    decimal_field color_;
+    decimal_field corners_[3];
+    quad_line last_quad_;
     // On the heap, not in the object: the run may have a small stack.
     std::unique_ptr<char[]> buffer_;
 };

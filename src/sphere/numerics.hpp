@@ -115,9 +115,22 @@ inline point_values point_at_reference(std::int16_t ring_radius, double theta) {
 // gives both the same value.
 inline constexpr double fast_margin = 1e-9;
 
+// Every fast-path value is a 16-bit integer times a sine or cosine, or a
+// difference of two such, so it lies well inside 32 bits, where converting
+// to int32 truncates exactly: a single instruction, where std::trunc may be
+// a library call on baseline x86-64.
+inline double trunc_small(double value) {
+    return static_cast<double>(static_cast<std::int32_t>(value));
+}
+
 inline bool clear_of_integers(double value) {
-    const double frac = std::fabs(value - std::trunc(value));
+    const double frac = std::fabs(value - trunc_small(value));
     return frac > fast_margin && frac < 1.0 - fast_margin;
+}
+
+// trunc16 of a value inside 32 bits, straight from double.
+inline std::int16_t trunc16_small(double value) {
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(value));
 }
 
 inline void sincos_double(double radians, double& s, double& c) {
@@ -137,27 +150,45 @@ inline ring_values ring_at(std::int16_t radius, double phi) {
     const double ring_radius = r * s;
     const double y = r - r * c;
     if (clear_of_integers(ring_radius) && clear_of_integers(y)) {
-        return {trunc16(ring_radius), trunc16(y)};
+        return {trunc16_small(ring_radius), trunc16_small(y)};
     }
     return ring_at_reference(radius, phi);
 }
 
-inline point_values point_at(std::int16_t ring_radius, double theta) {
-    if (theta == 0.0) {
+// The double sine and cosine of one azimuth, as every ring uses them: the
+// azimuths are the same sequence on every ring, so a table of them made
+// once per object serves all rings.
+struct azimuth {
+    double theta;  // degrees, for the fallback
+    double sin;
+    double cos;
+};
+
+inline azimuth azimuth_at(double theta) {
+    azimuth a{theta, 0.0, 1.0};
+    if (theta != 0.0) {
+        sincos_double(rad(theta), a.sin, a.cos);
+    }
+    return a;
+}
+
+inline point_values point_at(std::int16_t ring_radius, const azimuth& a) {
+    if (a.theta == 0.0) {
         // cos 0 = 1 and sin 0 = 0 exactly in every precision; the first point
         // of each ring would otherwise always sit on an integer and fall back.
         return {ring_radius, 0};
     }
-    double s = 0;
-    double c = 0;
-    sincos_double(rad(theta), s, c);
     const double r = ring_radius;
-    const double x = r * c;
-    const double z = r * s;
+    const double x = r * a.cos;
+    const double z = r * a.sin;
     if (clear_of_integers(x) && clear_of_integers(z)) {
-        return {trunc16(x), trunc16(z)};
+        return {trunc16_small(x), trunc16_small(z)};
     }
-    return point_at_reference(ring_radius, theta);
+    return point_at_reference(ring_radius, a.theta);
+}
+
+inline point_values point_at(std::int16_t ring_radius, double theta) {
+    return point_at(ring_radius, azimuth_at(theta));
 }
 
 }  // namespace tolvaran

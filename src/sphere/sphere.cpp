@@ -1,7 +1,10 @@
 #include "sphere/sphere.hpp"
 
 #include <cassert>
+#include <cstddef>
 #include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "plg/plg_writer.hpp"
 #include "sphere/numerics.hpp"
@@ -18,8 +21,10 @@ std::string counts_too_large(const sphere_params& p, long count, const char* wha
 
 // Both angles advance by repeated addition of the step, never by step times
 // counter, and the first ring sits one lat_step from the origin pole.
-template <ring_values (*ring)(std::int16_t, double), point_values (*point)(std::int16_t, double)>
-void write_rings(plg_writer& writer, const sphere_params& params, const sphere_counts& counts) {
+// `point(ring_radius, j)` gives point j of a ring, j = 0 ... lng - 1 in turn.
+template <ring_values (*ring)(std::int16_t, double), typename point_fn>
+void write_rings(plg_writer& writer, const sphere_params& params, const sphere_counts& counts,
+                 point_fn&& point) {
     assert(params.lat >= 2 && params.lng >= 1);
     const auto ring_count = static_cast<std::int16_t>(params.lat - 1);
     std::int16_t index = 0;
@@ -27,18 +32,52 @@ void write_rings(plg_writer& writer, const sphere_params& params, const sphere_c
     for (std::int16_t k = 0; k < ring_count; ++k) {
         // The ring radius is truncated before x and z are formed from it.
         const ring_values here = ring(params.radius, phi);
-        double theta = 0.0;
         for (std::int16_t j = 0; j < params.lng; ++j) {
-            const point_values p = point(here.ring_radius, theta);
+            const point_values p = point(here.ring_radius, j);
             writer.write_vertex(p.x, here.y, p.z, index);
             ++index;
-            theta = add_degrees(theta, counts.lng_step);
         }
         phi = add_degrees(phi, counts.lat_step);
     }
     writer.write_opposite_pole(static_cast<std::int16_t>(2 * params.radius), index);
     ++index;
     writer.write_origin_pole(index);
+}
+
+// Point j of a ring with the azimuth walked as the ring is: theta(0) = 0,
+// theta(j + 1) = theta(j) + lng_step.
+template <point_values (*point_at_theta)(std::int16_t, double)>
+auto walking_azimuth(double lng_step) {
+    return [lng_step, theta = 0.0](std::int16_t r, std::int16_t j) mutable {
+        if (j == 0) {
+            theta = 0.0;
+        }
+        const point_values p = point_at_theta(r, theta);
+        theta = add_degrees(theta, lng_step);
+        return p;
+    };
+}
+
+void write_rings_fast(plg_writer& writer, const sphere_params& params,
+                      const sphere_counts& counts) {
+    // Every ring visits the same azimuths, so their double sines and cosines
+    // are taken once per object: one entry per point of a ring, at most
+    // 32765 of them. Without the memory, each point takes its own.
+    const auto ring_size = static_cast<std::size_t>(params.lng);
+    const std::unique_ptr<azimuth[]> table(new (std::nothrow) azimuth[ring_size]);
+    if (!table) {
+        write_rings<ring_at>(writer, params, counts, walking_azimuth<point_at>(counts.lng_step));
+        return;
+    }
+    double theta = 0.0;
+    for (std::size_t j = 0; j < ring_size; ++j) {
+        table[j] = azimuth_at(theta);
+        theta = add_degrees(theta, counts.lng_step);
+    }
+    const azimuth* azimuths = table.get();
+    write_rings<ring_at>(writer, params, counts, [azimuths](std::int16_t r, std::int16_t j) {
+        return point_at(r, azimuths[j]);
+    });
 }
 
 }  // namespace
@@ -91,7 +130,8 @@ void make_sphere(plg_writer& writer, const sphere_shape& shape) {
 
 void write_vertex_rings_reference(plg_writer& writer, const sphere_params& params,
                                   const sphere_counts& counts) {
-    write_rings<ring_at_reference, point_at_reference>(writer, params, counts);
+    write_rings<ring_at_reference>(writer, params, counts,
+                                   walking_azimuth<point_at_reference>(counts.lng_step));
 }
 
 void write_vertex_rings(plg_writer& writer, const sphere_params& params,
@@ -99,7 +139,7 @@ void write_vertex_rings(plg_writer& writer, const sphere_params& params,
 #if defined(TOLVARAN_REFERENCE_NUMERICS)
     write_vertex_rings_reference(writer, params, counts);
 #else
-    write_rings<ring_at, point_at>(writer, params, counts);
+    write_rings_fast(writer, params, counts);
 #endif
 }
 
