@@ -22,18 +22,8 @@ char* put(char* p, std::string_view text) {
     return p + text.size();
 }
 
-// "00" to "99", for writing two digits at a time.
-constexpr auto digit_pairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
-
 char* put_pair(char* p, std::uint32_t two_digits) {
-    std::memcpy(p, &digit_pairs[std::size_t{2} * two_digits], 2);
+    std::memcpy(p, digit_pairs.text + std::size_t{2} * two_digits, 2);
     return p + 2;
 }
 
@@ -251,16 +241,35 @@ void plg_writer::write_header(std::string_view objname, std::int16_t vertex_coun
 }
 
 void plg_writer::write_vertex(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t index) {
+    vertex_parts& v = vertex_;
+    if (y != v.y) {
+        v.y = y;
+        char* m = put(v.middle + 1, y);
+        *m++ = ' ';
+        v.middle_length = static_cast<std::uint8_t>(m - v.middle);
+    }
+    if (index != v.index) {
+        if (v.steps_left != 0 && index == v.index + 1) {
+            --v.steps_left;
+            ++v.last_two;
+            std::memcpy(v.tail + v.tail_length - 4, digit_pairs.text + 2 * v.last_two, 2);
+        } else {
+            char* t = put(v.tail + 4, index);
+            t = put(t, crlf);
+            v.tail_length = static_cast<std::uint8_t>(t - v.tail);
+            // Stepping writes the last two digits, so the index needs two.
+            v.last_two = static_cast<std::uint8_t>(index >= 10 ? index % 100 : 0);
+            v.steps_left = static_cast<std::uint8_t>(index >= 10 ? 99 - v.last_two : 0);
+        }
+        v.index = index;
+    }
     char* p = room(max_line);
     p = put(p, x);
-    *p++ = ' ';
-    p = put(p, vertex_y_, y);
-    *p++ = ' ';
+    std::memcpy(p, v.middle, sizeof v.middle);
+    p += v.middle_length;
     p = put(p, z);
-    p = put(p, " \t #");
-    p = put(p, vertex_index_, index);
-    p = put(p, crlf);
-    commit(p);
+    std::memcpy(p, v.tail, sizeof v.tail);
+    commit(p + v.tail_length);
 }
 
 void plg_writer::write_opposite_pole(std::int16_t two_radius, std::int16_t index) {
@@ -309,33 +318,28 @@ void plg_writer::write_triangle(std::int16_t color, std::int16_t a, std::int16_t
     commit(p);
 }
 
-void plg_writer::write_quad(std::int16_t color, std::int16_t a, std::int16_t b, std::int16_t c,
-                            std::int16_t d) {
+void plg_writer::write_quad_afresh(std::int16_t color, std::uint64_t corners) {
     quad_line& q = last_quad_;
-    const std::int16_t corners[4] = {a, b, c, d};
-    bool steps = q.length != 0 && color == q.color;
-    for (int i = 0; i < 4 && steps; ++i) {
-        steps =
-            q.corners[i] >= 0 && corners[i] == q.corners[i] + 1 && q.text[q.final_digit[i]] != '9';
+    char* t = put(q.text, color);
+    t = put(t, " 4");
+    unsigned highest = 0;
+    bool steppable = true;
+    for (unsigned i = 0; i < 4; ++i) {
+        const auto index = static_cast<std::int16_t>(corners >> (16U * i) & 0xFFFFU);
+        *t++ = ' ';
+        t = put(t, index);
+        // Stepping writes the last two digits, so every index needs two.
+        steppable = steppable && index >= 10;
+        const auto two = static_cast<unsigned>(index >= 0 ? index % 100 : 0);
+        q.pair_at[i] = static_cast<std::uint8_t>(t - 2 - q.text);
+        q.last_two[i] = static_cast<std::uint8_t>(two);
+        highest = std::max(highest, two);
     }
-    if (steps) {
-        for (int i = 0; i < 4; ++i) {
-            ++q.text[q.final_digit[i]];
-            q.corners[i] = corners[i];
-        }
-    } else {
-        char* t = put(q.text, color);
-        t = put(t, " 4");
-        for (int i = 0; i < 4; ++i) {
-            *t++ = ' ';
-            t = put(t, corners[i]);
-            q.final_digit[i] = static_cast<std::uint8_t>(t - 1 - q.text);
-            q.corners[i] = corners[i];
-        }
-        t = put(t, crlf);
-        q.color = color;
-        q.length = static_cast<std::uint8_t>(t - q.text);
-    }
+    t = put(t, crlf);
+    q.color = color;
+    q.corners = corners;
+    q.length = static_cast<std::uint8_t>(t - q.text);
+    q.steps_left = static_cast<std::uint8_t>(steppable ? 99 - highest : 0);
     char* p = room(max_line);
     std::memcpy(p, q.text, sizeof q.text);
     commit(p + q.length);

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,15 +34,54 @@ struct decimal_field {
     char text[8] = {'0'};  // the digits from text[0]; 8 bytes copied at once
 };
 
+// "00" to "99", for writing two digits at a time.
+inline constexpr auto digit_pairs = [] {
+    struct pairs {
+        char text[200];
+    } table{};
+    for (int i = 0; i < 100; ++i) {
+        table.text[2 * i] = static_cast<char>('0' + i / 10);
+        table.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return table;
+}();
+
 // The last quadrilateral line. Within a band each line's four indices are
-// the last line's plus one, so the line is the last one with the final digit
-// of each index raised, unless one of them ends in 9.
+// the last line's plus one, so the line is the last one with the last two
+// digits of each index raised by one, for as long as none of them would
+// pass 99 (then the line is formatted afresh).
 struct quad_line {
     char text[48];
-    std::uint8_t length = 0;           // 0 until the first quadrilateral
-    std::uint8_t final_digit[4] = {};  // offset of each index's last digit
+    std::uint8_t length = 0;        // 0 until the first quadrilateral
+    std::uint8_t pair_at[4] = {};   // offset of each index's last two digits
+    std::uint8_t last_two[4] = {};  // their value, 0 to 99
+    std::uint8_t steps_left = 0;    // steps before one of them would pass 99
     std::int16_t color = 0;
-    std::int16_t corners[4] = {};
+    std::uint64_t corners = 0;  // the four indices, 16 bits each, a lowest
+};
+
+// Four 16-bit indices in one word, the first lowest.
+constexpr std::uint64_t pack_corners(std::int16_t a, std::int16_t b, std::int16_t c,
+                                     std::int16_t d) {
+    return std::uint64_t{static_cast<std::uint16_t>(a)} |
+           std::uint64_t{static_cast<std::uint16_t>(b)} << 16U |
+           std::uint64_t{static_cast<std::uint16_t>(c)} << 32U |
+           std::uint64_t{static_cast<std::uint16_t>(d)} << 48U;
+}
+
+// The parts of a vertex line around x and z that repeat: " y " (the same on
+// every point of a ring) and the tail " \t #index" CR LF, whose index is one
+// more than on the last line: its last two digits are raised in place for
+// as long as they do not pass 99.
+struct vertex_parts {
+    char middle[8] = {' ', '0', ' '};  // " y "
+    std::uint8_t middle_length = 3;
+    std::int16_t y = 0;
+    char tail[16] = {' ', '\t', ' ', '#', '0', '\r', '\n'};
+    std::uint8_t tail_length = 7;
+    std::uint8_t last_two = 0;    // the index's last two digits, 0 to 99
+    std::uint8_t steps_left = 0;  // steps before they would pass 99
+    std::int16_t index = 0;
 };
 
 // The two system calls a writer makes on its open file. The run uses the
@@ -78,7 +118,32 @@ public:
     void write_polygon_heading();
     void write_triangle(std::int16_t color, std::int16_t a, std::int16_t b, std::int16_t c);
     void write_quad(std::int16_t color, std::int16_t a, std::int16_t b, std::int16_t c,
-                    std::int16_t d);
+                    std::int16_t d) {
+        // Inline, for the band's lines that step from the last one: all four
+        // indices one more than before, none negative (so every lane's sign
+        // bit is clear and no lane carries into the next), and no last two
+        // digits passing 99.
+        constexpr std::uint64_t ones = 0x0001000100010001U;
+        constexpr std::uint64_t signs = 0x8000800080008000U;
+        quad_line& q = last_quad_;
+        const std::uint64_t corners = pack_corners(a, b, c, d);
+        if (color == q.color && corners == q.corners + ones &&
+            ((corners | q.corners) & signs) == 0) {
+            q.corners = corners;
+            if (q.steps_left != 0) {
+                --q.steps_left;
+                for (int i = 0; i < 4; ++i) {
+                    const unsigned two = ++q.last_two[i];
+                    std::memcpy(q.text + q.pair_at[i], digit_pairs.text + 2 * two, 2);
+                }
+                char* p = room(max_line);
+                std::memcpy(p, q.text, sizeof q.text);
+                commit(p + q.length);
+                return;
+            }
+        }
+        write_quad_afresh(color, corners);
+    }
 
     // Flushes the buffer and closes the file. Returns true when every byte
     // reached the file and the close succeeded.
@@ -106,6 +171,7 @@ private:
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     void put_text(std::string_view text);  // any length: flushes as it goes
     char* put_polygon_start(char* p, std::int16_t color, char corners);
+    void write_quad_afresh(std::int16_t color, std::uint64_t corners);
     void flush();
     void fail(const char* action, int code);
     bool allocate_buffer();
@@ -115,8 +181,7 @@ private:
     std::string filename_;
     io_failure failure_;
     std::size_t used_ = 0;
-    decimal_field vertex_y_;
-    decimal_field vertex_index_;
+    vertex_parts vertex_;
     decimal_field color_;
     decimal_field corners_[3];
     quad_line last_quad_;
