@@ -22,40 +22,7 @@ char* put(char* p, std::string_view text) {
     return p + text.size();
 }
 
-char* put_pair(char* p, std::uint32_t two_digits) {
-    std::memcpy(p, digit_pairs.text + std::size_t{2} * two_digits, 2);
-    return p + 2;
-}
-
-// Decimal, a minus sign before negative values, no leading zeros; at most
-// six characters ("-32768"). Most of the file is these numbers, so this is
-// written out by digit count rather than left to a general routine.
-[[gnu::always_inline]] inline char* put(char* p, std::int16_t value) {
-    std::uint32_t u = static_cast<std::uint32_t>(value);
-    if (value < 0) {
-        *p++ = '-';
-        u = static_cast<std::uint32_t>(-static_cast<std::int32_t>(value));
-    }
-    if (u < 10) {
-        *p++ = static_cast<char>('0' + u);
-        return p;
-    }
-    if (u < 100) {
-        return put_pair(p, u);
-    }
-    if (u < 1000) {
-        *p++ = static_cast<char>('0' + u / 100);
-        return put_pair(p, u % 100);
-    }
-    if (u < 10000) {
-        p = put_pair(p, u / 100);
-        return put_pair(p, u % 100);
-    }
-    *p++ = static_cast<char>('0' + u / 10000);
-    u %= 10000;
-    p = put_pair(p, u / 100);
-    return put_pair(p, u % 100);
-}
+char* put(char* p, std::int16_t value) { return put_decimal(p, value); }
 
 // `value` at p through its field: the kept text when the value repeats, the
 // kept text stepped by one when it follows, else formatted anew. Needs 8
@@ -80,7 +47,7 @@ char* put_pair(char* p, std::uint32_t two_digits) {
             }
         } else {
             field.value = value;
-            field.length = static_cast<std::uint8_t>(put(field.text, value) - field.text);
+            field.length = static_cast<std::uint8_t>(put_decimal(field.text, value) - field.text);
         }
     }
     std::memcpy(p, field.text, sizeof field.text);
@@ -240,36 +207,24 @@ void plg_writer::write_header(std::string_view objname, std::int16_t vertex_coun
     commit(p);
 }
 
-void plg_writer::write_vertex(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t index) {
+void plg_writer::set_vertex_middle(std::int16_t y) {
     vertex_parts& v = vertex_;
-    if (y != v.y) {
-        v.y = y;
-        char* m = put(v.middle + 1, y);
-        *m++ = ' ';
-        v.middle_length = static_cast<std::uint8_t>(m - v.middle);
-    }
-    if (index != v.index) {
-        if (v.steps_left != 0 && index == v.index + 1) {
-            --v.steps_left;
-            ++v.last_two;
-            std::memcpy(v.tail + v.tail_length - 4, digit_pairs.text + 2 * v.last_two, 2);
-        } else {
-            char* t = put(v.tail + 4, index);
-            t = put(t, crlf);
-            v.tail_length = static_cast<std::uint8_t>(t - v.tail);
-            // Stepping writes the last two digits, so the index needs two.
-            v.last_two = static_cast<std::uint8_t>(index >= 10 ? index % 100 : 0);
-            v.steps_left = static_cast<std::uint8_t>(index >= 10 ? 99 - v.last_two : 0);
-        }
-        v.index = index;
-    }
-    char* p = room(max_line);
-    p = put(p, x);
-    std::memcpy(p, v.middle, sizeof v.middle);
-    p += v.middle_length;
-    p = put(p, z);
-    std::memcpy(p, v.tail, sizeof v.tail);
-    commit(p + v.tail_length);
+    v.y = y;
+    char* m = put(v.middle + 1, y);
+    *m++ = ' ';
+    v.middle_length = static_cast<std::uint8_t>(m - v.middle);
+}
+
+void plg_writer::set_vertex_tail(std::int16_t index) {
+    vertex_parts& v = vertex_;
+    char* t = put(v.tail + 4, index);
+    t = put(t, crlf);
+    v.tail_length = static_cast<std::uint8_t>(t - v.tail);
+    // Stepping writes the last two digits, so the index needs two.
+    v.last_two = static_cast<std::uint8_t>(index >= 10 ? index % 100 : 0);
+    v.steps_left = static_cast<std::uint8_t>(index >= 10 ? 99 - v.last_two : 0);
+    v.last_two_written = index >= 10;
+    v.index = index;
 }
 
 void plg_writer::write_opposite_pole(std::int16_t two_radius, std::int16_t index) {

@@ -46,10 +46,45 @@ inline constexpr auto digit_pairs = [] {
     return table;
 }();
 
-// The last quadrilateral line. Within a band each line's four indices are
-// the last line's plus one, so the line is the last one with the last two
-// digits of each index raised by one, for as long as none of them would
-// pass 99 (then the line is formatted afresh).
+inline char* put_pair(char* p, std::uint32_t two_digits) {
+    std::memcpy(p, digit_pairs.text + std::size_t{2} * two_digits, 2);
+    return p + 2;
+}
+
+// Decimal, a minus sign before negative values, no leading zeros; at most
+// six characters ("-32768"). Most of the file is these numbers, so this is
+// written out by digit count rather than left to a general routine.
+[[gnu::always_inline]] inline char* put_decimal(char* p, std::int16_t value) {
+    std::uint32_t u = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *p++ = '-';
+        u = static_cast<std::uint32_t>(-static_cast<std::int32_t>(value));
+    }
+    if (u < 10) {
+        *p++ = static_cast<char>('0' + u);
+        return p;
+    }
+    if (u < 100) {
+        return put_pair(p, u);
+    }
+    if (u < 1000) {
+        *p++ = static_cast<char>('0' + u / 100);
+        return put_pair(p, u % 100);
+    }
+    if (u < 10000) {
+        p = put_pair(p, u / 100);
+        return put_pair(p, u % 100);
+    }
+    *p++ = static_cast<char>('0' + u / 10000);
+    u %= 10000;
+    p = put_pair(p, u / 100);
+    return put_pair(p, u % 100);
+}
+
+// The last quadrilateral line formatted afresh. Within a band each line's
+// four indices are the last line's plus one, so the line is this text with
+// the last two digits of each index raised, for as long as none of them
+// would pass 99 (then the line is formatted afresh).
 struct quad_line {
     char text[48];
     std::uint8_t length = 0;        // 0 until the first quadrilateral
@@ -71,16 +106,17 @@ constexpr std::uint64_t pack_corners(std::int16_t a, std::int16_t b, std::int16_
 
 // The parts of a vertex line around x and z that repeat: " y " (the same on
 // every point of a ring) and the tail " \t #index" CR LF, whose index is one
-// more than on the last line: its last two digits are raised in place for
-// as long as they do not pass 99.
+// more than on the last line: the tail as last formatted, with its last two
+// digits raised, for as long as they do not pass 99.
 struct vertex_parts {
     char middle[8] = {' ', '0', ' '};  // " y "
     std::uint8_t middle_length = 3;
     std::int16_t y = 0;
     char tail[16] = {' ', '\t', ' ', '#', '0', '\r', '\n'};
     std::uint8_t tail_length = 7;
-    std::uint8_t last_two = 0;    // the index's last two digits, 0 to 99
-    std::uint8_t steps_left = 0;  // steps before they would pass 99
+    std::uint8_t last_two = 0;      // the index's last two digits, 0 to 99
+    std::uint8_t steps_left = 0;    // steps before they would pass 99
+    bool last_two_written = false;  // the index has two digits to write over
     std::int16_t index = 0;
 };
 
@@ -112,7 +148,34 @@ public:
 
     void write_header(std::string_view objname, std::int16_t vertex_count,
                       std::int16_t polygon_count);
-    void write_vertex(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t index);
+    void write_vertex(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t index) {
+        // Inline: one call per vertex would cost more than most of its lines.
+        vertex_parts& v = vertex_;
+        if (y != v.y) {
+            set_vertex_middle(y);
+        }
+        if (index != v.index) {
+            if (v.steps_left != 0 && index == v.index + 1) {
+                --v.steps_left;
+                ++v.last_two;
+                v.index = index;
+            } else {
+                set_vertex_tail(index);
+            }
+        }
+        char* p = room(max_line);
+        p = put_decimal(p, x);
+        std::memcpy(p, v.middle, sizeof v.middle);
+        p += v.middle_length;
+        p = put_decimal(p, z);
+        // The tail as last formatted, then its last two digits over the copy.
+        std::memcpy(p, v.tail, sizeof v.tail);
+        p += v.tail_length;
+        if (v.last_two_written) {
+            std::memcpy(p - 4, digit_pairs.text + 2 * v.last_two, 2);
+        }
+        commit(p);
+    }
     void write_opposite_pole(std::int16_t two_radius, std::int16_t index);
     void write_origin_pole(std::int16_t index);
     void write_polygon_heading();
@@ -132,12 +195,15 @@ public:
             q.corners = corners;
             if (q.steps_left != 0) {
                 --q.steps_left;
-                for (int i = 0; i < 4; ++i) {
-                    const unsigned two = ++q.last_two[i];
-                    std::memcpy(q.text + q.pair_at[i], digit_pairs.text + 2 * two, 2);
-                }
+                // The kept text is copied as it is and the new last two
+                // digits written over the copy: the kept text is not written
+                // to here, so its wide load never waits on narrow stores.
                 char* p = room(max_line);
                 std::memcpy(p, q.text, sizeof q.text);
+                for (int i = 0; i < 4; ++i) {
+                    const unsigned two = ++q.last_two[i];
+                    std::memcpy(p + q.pair_at[i], digit_pairs.text + 2 * two, 2);
+                }
                 commit(p + q.length);
                 return;
             }
@@ -172,6 +238,8 @@ private:
     void put_text(std::string_view text);  // any length: flushes as it goes
     char* put_polygon_start(char* p, std::int16_t color, char corners);
     void write_quad_afresh(std::int16_t color, std::uint64_t corners);
+    void set_vertex_middle(std::int16_t y);
+    void set_vertex_tail(std::int16_t index);
     void flush();
     void fail(const char* action, int code);
     bool allocate_buffer();
