@@ -17,7 +17,9 @@ endif()
 
 option(TOLVARAN_HARDEN "Build hardened: PIE, stack protector, _FORTIFY_SOURCE, -z relro -z now" ON)
 # The sanitizer and fuzz builds instrument the same calls in their own way.
-if(NOT TOLVARAN_HARDEN OR TOLVARAN_SANITIZE OR TOLVARAN_FUZZ)
+# On Windows the linker marks the executable for ASLR and DEP by default
+# (--dynamicbase, --nxcompat), and the ELF flags below do not apply.
+if(NOT TOLVARAN_HARDEN OR TOLVARAN_SANITIZE OR TOLVARAN_FUZZ OR WIN32)
   return()
 endif()
 

@@ -3,6 +3,11 @@
 # from LICENSE, and a Debian package (cpack -G DEB) that is policy-clean and
 # byte-for-byte reproducible.
 
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging-windows.cmake)
+  return()
+endif()
+
 set(TOLVARAN_MAINTAINER "The tolvaran authors <tolvaran@example.org>" CACHE STRING
   "Maintainer of the Debian package, as 'Name <address>'")
 

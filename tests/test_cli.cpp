@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/run.hpp"
+#include "helpers/child.hpp"
 #include "helpers/helpers.hpp"
 
 namespace {

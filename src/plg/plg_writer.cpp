@@ -1,9 +1,5 @@
 #include "plg/plg_writer.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -11,6 +7,8 @@
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "platform/platform.hpp"
 
 namespace tolvaran {
 namespace {
@@ -54,15 +52,9 @@ char* put(char* p, std::int16_t value) { return put_decimal(p, value); }
     return p + field.length;
 }
 
-std::ptrdiff_t system_write(int fd, const void* data, std::size_t size) {
-    return ::write(fd, data, size);
-}
-
-int system_close(int fd) { return ::close(fd); }
-
 }  // namespace
 
-file_calls system_file_calls() { return {system_write, system_close}; }
+file_calls system_file_calls() { return {platform::write_some, platform::close_file}; }
 
 std::string objname_problem(std::string_view objname) {
     if (objname.empty()) {
@@ -101,36 +93,12 @@ bool plg_writer::create(const std::string& filename) {
     if (!allocate_buffer()) {
         return false;
     }
-    // No O_TRUNC: an existing file is emptied only after every step that can
-    // still fail has succeeded.
-    int fd = ::open(filename.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        fail("create", errno);
+    const platform::opened_file file = platform::open_for_writing(filename);
+    if (file.fd < 0) {
+        fail("create", file.error);
         return false;
     }
-    if (fd <= 2) {
-        // Started with a standard stream closed: keep the object off that
-        // number, where console text meant for the stream would land in it.
-        const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        const int code = errno;
-        ::close(fd);
-        if (high < 0) {
-            // A descriptor limit of 3 or less makes F_DUPFD report EINVAL.
-            fail("create", code == EINVAL ? EMFILE : code);
-            return false;
-        }
-        fd = high;
-    }
-    fd_ = fd;
-    // Only a regular file has contents to empty; a pipe, a terminal or a
-    // device is written as it is, as O_TRUNC would have left it.
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(fd_, 0) != 0)) {
-        fail("create", errno);
-        ::close(fd_);
-        fd_ = -1;
-        return false;
-    }
+    fd_ = file.fd;
     return true;
 }
 

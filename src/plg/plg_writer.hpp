@@ -39,7 +39,7 @@ inline constexpr auto digit_pairs = [] {
     struct pairs {
         char text[200];
     } table{};
-    for (int i = 0; i < 100; ++i) {
+    for (std::size_t i = 0; i < 100; ++i) {
         table.text[2 * i] = static_cast<char>('0' + i / 10);
         table.text[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
@@ -172,7 +172,7 @@ public:
         std::memcpy(p, v.tail, sizeof v.tail);
         p += v.tail_length;
         if (v.last_two_written) {
-            std::memcpy(p - 4, digit_pairs.text + 2 * v.last_two, 2);
+            std::memcpy(p - 4, digit_pairs.text + std::size_t{2} * v.last_two, 2);
         }
         commit(p);
     }
@@ -202,7 +202,7 @@ public:
                 std::memcpy(p, q.text, sizeof q.text);
                 for (int i = 0; i < 4; ++i) {
                     const unsigned two = ++q.last_two[i];
-                    std::memcpy(p + q.pair_at[i], digit_pairs.text + 2 * two, 2);
+                    std::memcpy(p + q.pair_at[i], digit_pairs.text + std::size_t{2} * two, 2);
                 }
                 commit(p + q.length);
                 return;

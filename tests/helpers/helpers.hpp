@@ -1,7 +1,8 @@
 // The helpers every test shares, with no test framework in them so that the
 // fuzz target can use them too: a scratch folder, whole files, CR LF lines,
-// argument vectors, shapes, objects written in-process, and runs of the
-// built executable. A helper that cannot do its job throws.
+// argument vectors, shapes and objects written in-process; runs of the built
+// executable are in child.hpp. A helper that cannot do its job throws. Only
+// the standard library here, so that the Windows build of the tests has them.
 #pragma once
 
 #include <cstdint>
@@ -78,33 +79,5 @@ std::string captured(const std::function<void(plg_writer&)>& write);
 // The object make_sphere writes for these params, as the file's bytes;
 // throws when the params give no consistent object.
 std::string sphere_text(const sphere_params& params);
-
-struct tool_result {
-    int status = -1;  // the exit status, or 128 + the signal that ended it
-    std::string out;
-    std::string err;
-};
-
-// Where the tool's standard output goes.
-enum class stdout_kind {
-    captured,     // a file, returned in tool_result::out
-    pipe,         // a pipe read to its end, returned in tool_result::out
-    closed,       // no descriptor 1 at all
-    broken_pipe,  // a pipe whose reading end is already closed
-    full,         // /dev/full: every write fails with ENOSPC
-};
-
-// The process environment the tool inherits, set up in the child.
-struct child_env {
-    stdout_kind out = stdout_kind::captured;
-    bool err_to_out = false;  // standard error shares standard output (2>&1)
-    // Resource limits in bytes or descriptors; 0 leaves the limit as it is.
-    unsigned long max_files = 0;      // RLIMIT_NOFILE
-    unsigned long max_file_size = 0;  // RLIMIT_FSIZE
-    unsigned long max_stack = 0;      // RLIMIT_STACK
-};
-
-// Runs the built tolvaran with these arguments (after the command name).
-tool_result run_tool(const std::vector<std::string>& args, const child_env& env = {});
 
 }  // namespace tolvaran::testing

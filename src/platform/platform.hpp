@@ -1,0 +1,36 @@
+// The few calls that differ from one operating system to another. Each
+// platform has one source file defining them (posix.cpp, windows.cpp), and
+// the build compiles the one that fits; nothing else needs to know.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tolvaran::platform {
+
+// A reader that goes away and a file-size limit become failed writes (EPIPE,
+// EFBIG) rather than signals that end the process.
+void ignore_write_signals();
+
+// The program's arguments after the command name's position as the user
+// typed them, in UTF-8: the bytes given on POSIX, the wide command line
+// converted on Windows. argv[0] is kept as given.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
+
+struct opened_file {
+    int fd = -1;    // an open descriptor, or -1
+    int error = 0;  // the errno value when fd is -1
+};
+
+// Opens `utf8_name` for writing in binary mode, creating it if absent. The
+// descriptor is kept above the standard streams, and an existing regular
+// file is emptied only after every step that can still fail has succeeded,
+// so a failure leaves it unchanged.
+opened_file open_for_writing(const std::string& utf8_name);
+
+// write(2) and close(2) on a descriptor from open_for_writing.
+std::ptrdiff_t write_some(int fd, const void* data, std::size_t size);
+int close_file(int fd);
+
+}  // namespace tolvaran::platform

@@ -1,0 +1,110 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+// CommandLineToArgvW
+#include <shellapi.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/platform.hpp"
+
+namespace tolvaran::platform {
+namespace {
+
+std::string to_utf8(const wchar_t* wide) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) {
+        return {};
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
+    text.pop_back();  // the terminating NUL
+    return text;
+}
+
+// An empty result for a name that is not valid UTF-8.
+std::wstring to_wide(const std::string& utf8) {
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, nullptr, 0);
+    if (size <= 1) {
+        return {};
+    }
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, wide.data(), size);
+    wide.pop_back();
+    return wide;
+}
+
+}  // namespace
+
+void ignore_write_signals() {
+    // Windows has no SIGPIPE or SIGXFSZ: a failed write is reported by _write.
+}
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+    // argv holds the arguments in the ANSI code page, where characters
+    // outside it are lost; the wide command line has them all.
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr || count != argc) {
+        if (wide != nullptr) {
+            ::LocalFree(wide);
+        }
+        return {argv, argv + argc};
+    }
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        arguments.push_back(to_utf8(wide[i]));
+    }
+    ::LocalFree(wide);
+    return arguments;
+}
+
+opened_file open_for_writing(const std::string& utf8_name) {
+    const std::wstring name = to_wide(utf8_name);
+    if (name.empty()) {
+        return {-1, utf8_name.empty() ? ENOENT : EILSEQ};
+    }
+    // Binary: the file's CR LF are its own, not a text-mode translation.
+    int fd = ::_wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                      _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+        return {-1, errno};
+    }
+    // Keep the object off a standard stream's number (one that was closed).
+    int low[3] = {-1, -1, -1};
+    int held = 0;
+    while (fd <= 2 && fd >= 0) {
+        low[held++] = fd;
+        fd = ::_dup(fd);
+    }
+    const int code = errno;
+    for (int i = 0; i < held; ++i) {
+        ::_close(low[i]);
+    }
+    if (fd < 0) {
+        return {-1, code};
+    }
+    struct _stat64 info {};
+    if (::_fstat64(fd, &info) != 0 ||
+        ((info.st_mode & _S_IFMT) == _S_IFREG && ::_chsize_s(fd, 0) != 0)) {
+        const int failure = errno;
+        ::_close(fd);
+        return {-1, failure};
+    }
+    return {fd, 0};
+}
+
+std::ptrdiff_t write_some(int fd, const void* data, std::size_t size) {
+    // _write takes an unsigned int count: write at most that much at a time;
+    // the writer's loop writes the rest.
+    const auto count = static_cast<unsigned int>(size < INT_MAX ? size : INT_MAX);
+    return ::_write(fd, data, count);
+}
+
+int close_file(int fd) { return ::_close(fd); }
+
+}  // namespace tolvaran::platform

@@ -1,0 +1,66 @@
+// The writer against failures only POSIX files show: a missing folder and a
+// folder as the name, a full disk, a descriptor open for reading only.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "helpers/helpers.hpp"
+#include "plg/plg_writer.hpp"
+
+namespace {
+
+using tolvaran::plg_writer;
+using tolvaran::testing::read_file;
+using tolvaran::testing::scratch_dir;
+
+TEST(PlgWriter, ReportsAFileThatCannotBeCreated) {
+    scratch_dir dir;
+    struct bad_path {
+        std::string path;
+        int code;
+    };
+    const bad_path cases[] = {
+        {dir.file("missing/ball.plg"), ENOENT},
+        {dir.path().string(), EISDIR},
+    };
+    for (const auto& c : cases) {
+        plg_writer writer;
+        EXPECT_FALSE(writer.create(c.path)) << c.path;
+        EXPECT_STREQ(writer.failure().action, "create");
+        EXPECT_EQ(writer.failure().code, c.code) << c.path;
+        EXPECT_EQ(writer.filename(), c.path);
+        EXPECT_FALSE(writer.close());
+    }
+}
+
+TEST(PlgWriter, ReportsAFullDiskAtCloseEvenForASmallObject) {
+    plg_writer writer;
+    ASSERT_TRUE(writer.create("/dev/full"));
+    writer.write_header("small", 2, 0);
+    EXPECT_FALSE(writer.failed()) << "a small object is still in the buffer";
+    EXPECT_FALSE(writer.close());
+    EXPECT_STREQ(writer.failure().action, "write");
+    EXPECT_EQ(writer.failure().code, ENOSPC);
+}
+
+TEST(PlgWriter, KeepsTheFirstFailureOfADescriptorThatRefusesWrites) {
+    scratch_dir dir;
+    const std::string path = dir.file("read-only.plg");
+    tolvaran::testing::write_file(path, "kept");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    plg_writer writer;
+    writer.attach(fd, path);
+    for (int i = 0; i < 20000; ++i) {
+        writer.write_triangle(1, 2, 3, 4);
+    }
+    EXPECT_TRUE(writer.failed()) << "the buffer filled and its flush failed";
+    EXPECT_FALSE(writer.close());
+    EXPECT_STREQ(writer.failure().action, "write");
+    EXPECT_EQ(writer.failure().code, EBADF);
+    EXPECT_EQ(read_file(path), "kept");
+}
+
+}  // namespace
