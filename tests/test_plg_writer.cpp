@@ -57,7 +57,10 @@ TEST(PlgWriter, WritesEvery16BitValueInCanonicalDecimal) {
     const order_case orders[] = {
         {"ascending", [](int i) { return i - 32768; }},
         {"descending", [](int i) { return 32767 - i; }},
-        {"scrambled", [](int i) { return (i * 40503 + 12345) % 65536 - 32768; }},
+        {"scrambled",
+         [](int i) {
+             return static_cast<int>((static_cast<unsigned>(i) * 40503U + 12345U) % 65536U) - 32768;
+         }},
     };
     for (const auto& order : orders) {
         SCOPED_TRACE(order.what);
