@@ -137,10 +137,15 @@ void write_vertex_rings_reference(plg_writer& writer, const sphere_params& param
 void write_vertex_rings(plg_writer& writer, const sphere_params& params,
                         const sphere_counts& counts) {
 #if defined(TOLVARAN_REFERENCE_NUMERICS)
-    write_vertex_rings_reference(writer, params, counts);
+    constexpr bool reference_only = true;
 #else
-    write_rings_fast(writer, params, counts);
+    constexpr bool reference_only = false;
 #endif
+    if constexpr (reference_only) {
+        write_vertex_rings_reference(writer, params, counts);
+    } else {
+        write_rings_fast(writer, params, counts);
+    }
 }
 
 }  // namespace tolvaran
