@@ -62,7 +62,7 @@ for shape in big small; do
   for label in "${labels[@]}"; do
     m=$(median "${times[$shape.$label]}")
     awk -v l="$label" -v m="$m" -v c="$cp_m" -v f="$floor_m" \
-      'BEGIN {printf "  %-10s %7d us   %.2f x cp   %.2f x floor\n", l, m, m / c, m / f}'
+      'BEGIN {printf "  %-14s %7d us   %.2f x cp   %.2f x floor\n", l, m, m / c, m / f}'
   done
 done
 
