@@ -1,0 +1,108 @@
+// The text of the file's numbers: decimal formatting, and the kept text that
+// lets most lines be copied from the last one with a few digits changed.
+// Used by plg_writer; nothing here does any I/O.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace tolvaran {
+
+// A 16-bit value and its decimal text, for the fields that repeat or step by
+// one from line to line and have no text of their own below (the colour, the
+// corners of the fans' triangles): the field keeps its last text and steps
+// it in place rather than formatting it anew.
+struct decimal_field {
+    std::int16_t value = 0;
+    std::uint8_t length = 1;
+    char text[8] = {'0'};  // the digits from text[0]; 8 bytes copied at once
+};
+
+// "00" to "99", for writing two digits at a time.
+inline constexpr auto digit_pairs = [] {
+    struct pairs {
+        char text[200];
+    } table{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        table.text[2 * i] = static_cast<char>('0' + i / 10);
+        table.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return table;
+}();
+
+inline char* put_pair(char* p, std::uint32_t two_digits) {
+    std::memcpy(p, digit_pairs.text + std::size_t{2} * two_digits, 2);
+    return p + 2;
+}
+
+// Decimal, a minus sign before negative values, no leading zeros; at most
+// six characters ("-32768"). Most of the file is these numbers, so this is
+// written out by digit count rather than left to a general routine.
+[[gnu::always_inline]] inline char* put_decimal(char* p, std::int16_t value) {
+    std::uint32_t u = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *p++ = '-';
+        u = static_cast<std::uint32_t>(-static_cast<std::int32_t>(value));
+    }
+    if (u < 10) {
+        *p++ = static_cast<char>('0' + u);
+        return p;
+    }
+    if (u < 100) {
+        return put_pair(p, u);
+    }
+    if (u < 1000) {
+        *p++ = static_cast<char>('0' + u / 100);
+        return put_pair(p, u % 100);
+    }
+    if (u < 10000) {
+        p = put_pair(p, u / 100);
+        return put_pair(p, u % 100);
+    }
+    *p++ = static_cast<char>('0' + u / 10000);
+    u %= 10000;
+    p = put_pair(p, u / 100);
+    return put_pair(p, u % 100);
+}
+
+// The last quadrilateral line formatted afresh. Within a band each line's
+// four indices are the last line's plus one, so the line is this text with
+// the last two digits of each index raised, for as long as none of them
+// would pass 99 (then the line is formatted afresh).
+struct quad_line {
+    char text[48];
+    std::uint8_t length = 0;        // 0 until the first quadrilateral
+    std::uint8_t pair_at[4] = {};   // offset of each index's last two digits
+    std::uint8_t last_two[4] = {};  // their value, 0 to 99
+    std::uint8_t steps_left = 0;    // steps before one of them would pass 99
+    std::int16_t color = 0;
+    std::uint64_t corners = 0;  // the four indices, 16 bits each, a lowest
+};
+
+// Four 16-bit indices in one word, the first lowest.
+constexpr std::uint64_t pack_corners(std::int16_t a, std::int16_t b, std::int16_t c,
+                                     std::int16_t d) {
+    return std::uint64_t{static_cast<std::uint16_t>(a)} |
+           std::uint64_t{static_cast<std::uint16_t>(b)} << 16U |
+           std::uint64_t{static_cast<std::uint16_t>(c)} << 32U |
+           std::uint64_t{static_cast<std::uint16_t>(d)} << 48U;
+}
+
+// The parts of a vertex line around x and z that repeat: " y " (the same on
+// every point of a ring) and the tail " \t #index" CR LF, whose index is one
+// more than on the last line: the tail as last formatted, with its last two
+// digits raised, for as long as they do not pass 99.
+struct vertex_parts {
+    char middle[8] = {' ', '0', ' '};  // " y "
+    std::uint8_t middle_length = 3;
+    std::int16_t y = 0;
+    char tail[16] = {' ', '\t', ' ', '#', '0', '\r', '\n'};
+    std::uint8_t tail_length = 7;
+    std::uint8_t last_two = 0;      // the index's last two digits, 0 to 99
+    std::uint8_t steps_left = 0;    // steps before they would pass 99
+    bool last_two_written = false;  // the index has two digits to write over
+    std::int16_t index = 0;
+};
+
+}  // namespace tolvaran
