@@ -9,16 +9,6 @@
 
 namespace tolvaran {
 
-// A 16-bit value and its decimal text, for the fields that repeat or step by
-// one from line to line and have no text of their own below (the colour, the
-// corners of the fans' triangles): the field keeps its last text and steps
-// it in place rather than formatting it anew.
-struct decimal_field {
-    std::int16_t value = 0;
-    std::uint8_t length = 1;
-    char text[8] = {'0'};  // the digits from text[0]; 8 bytes copied at once
-};
-
 // "00" to "99", for writing two digits at a time.
 inline constexpr auto digit_pairs = [] {
     struct pairs {

@@ -1,7 +1,6 @@
 #include "plg/plg_writer.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -21,36 +20,6 @@ char* put(char* p, std::string_view text) {
 }
 
 char* put(char* p, std::int16_t value) { return put_decimal(p, value); }
-
-// `value` at p through its field: the kept text when the value repeats, the
-// kept text stepped by one when it follows, else formatted anew. Needs 8
-// bytes of room.
-[[gnu::always_inline]] inline char* put(char* p, decimal_field& field, std::int16_t value) {
-    if (value != field.value) {
-        if (field.value >= 0 && value == field.value + 1) {
-            // value > 0, so the text is digits only: carry from the last one.
-            field.value = value;
-            int i = field.length - 1;
-            while (i >= 0 && field.text[i] == '9') {
-                field.text[i] = '0';
-                --i;
-            }
-            if (i >= 0) {
-                ++field.text[i];
-            } else {
-                // 9...9 became 10...0: one digit more.
-                field.text[0] = '1';
-                field.text[field.length] = '0';
-                ++field.length;
-            }
-        } else {
-            field.value = value;
-            field.length = static_cast<std::uint8_t>(put_decimal(field.text, value) - field.text);
-        }
-    }
-    std::memcpy(p, field.text, sizeof field.text);
-    return p + field.length;
-}
 
 }  // namespace
 
@@ -219,24 +188,18 @@ void plg_writer::write_polygon_heading() {
     commit(p);
 }
 
-[[gnu::always_inline]] inline char* plg_writer::put_polygon_start(char* p, std::int16_t color,
-                                                                  char corners) {
-    p = put(p, color_, color);
-    *p++ = ' ';
-    // The number of vertex indices that follow: 3 or 4.
-    *p++ = corners;
-    return p;
-}
-
 void plg_writer::write_triangle(std::int16_t color, std::int16_t a, std::int16_t b,
                                 std::int16_t c) {
-    char* p = put_polygon_start(room(max_line), color, '3');
+    // Only the fans are triangles; a band's lines are the ones worth keeping
+    // text for (write_quad).
+    char* p = room(max_line);
+    p = put(p, color);
+    p = put(p, " 3 ");
+    p = put(p, a);
     *p++ = ' ';
-    p = put(p, corners_[0], a);
+    p = put(p, b);
     *p++ = ' ';
-    p = put(p, corners_[1], b);
-    *p++ = ' ';
-    p = put(p, corners_[2], c);
+    p = put(p, c);
     p = put(p, crlf);
     commit(p);
 }

@@ -143,7 +143,6 @@ private:
     }
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     void put_text(std::string_view text);  // any length: flushes as it goes
-    char* put_polygon_start(char* p, std::int16_t color, char corners);
     void write_quad_afresh(std::int16_t color, std::uint64_t corners);
     void set_vertex_middle(std::int16_t y);
     void set_vertex_tail(std::int16_t index);
@@ -157,8 +156,6 @@ private:
     io_failure failure_;
     std::size_t used_ = 0;
     vertex_parts vertex_;
-    decimal_field color_;
-    decimal_field corners_[3];
     quad_line last_quad_;
     // On the heap, not in the object: the run may have a small stack.
     std::unique_ptr<char[]> buffer_;
