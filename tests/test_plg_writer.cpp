@@ -100,14 +100,14 @@ TEST(PlgWriter, KeepsLongNamesAndLongOutputIntact) {
     // A name longer than the buffer, and more lines than fit in one buffer.
     scratch_dir dir;
     const std::string path = dir.file("long.plg");
-    std::string name(200000, 'n');
+    std::string name(600000, 'n');
     name.front() = 'a';
     name.back() = 'z';
     plg_writer writer;
     ASSERT_TRUE(writer.create(path));
     writer.write_header(name, 1, 2);
     std::string expected_vertices;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 32000; ++i) {
         const auto v = static_cast<std::int16_t>(i * 7 - 32768);
         writer.write_vertex(v, v, v, static_cast<std::int16_t>(i));
         const std::string n = std::to_string(v);

@@ -53,7 +53,7 @@ TEST(PlgWriter, KeepsTheFirstFailureOfADescriptorThatRefusesWrites) {
     ASSERT_GE(fd, 0);
     plg_writer writer;
     writer.attach(fd, path);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         writer.write_triangle(1, 2, 3, 4);
     }
     EXPECT_TRUE(writer.failed()) << "the buffer filled and its flush failed";

@@ -56,16 +56,18 @@ inline char* put_pair(char* p, std::uint32_t two_digits) {
     return put_pair(p, u % 100);
 }
 
-// The last quadrilateral line formatted afresh. Within a band each line's
-// four indices are the last line's plus one, so the line is this text with
-// the last two digits of each index raised, for as long as none of them
-// would pass 99 (then the line is formatted afresh).
+// The last quadrilateral line. Within a band each line's four indices are
+// the last line's plus one, so the line is this text with the last two
+// digits of each index raised. When an index's last two digits would pass
+// 99, the digit before them is raised in the text (a carry), and only when
+// the index gains a digit is the line formatted afresh.
 struct quad_line {
     char text[48];
-    std::uint8_t length = 0;        // 0 until the first quadrilateral
-    std::uint8_t pair_at[4] = {};   // offset of each index's last two digits
-    std::uint8_t last_two[4] = {};  // their value, 0 to 99
-    std::uint8_t steps_left = 0;    // steps before one of them would pass 99
+    std::uint8_t length = 0;       // 0 until the first quadrilateral
+    std::uint8_t pair_at[4] = {};  // offset of each index's last two digits
+    std::uint32_t last_twos = 0;   // their values, 0 to 99, index i in byte i
+    std::uint8_t steps_left = 0;   // steps before one of them would pass 99
+    bool steppable = false;        // every index has two digits to write over
     std::int16_t color = 0;
     std::uint64_t corners = 0;  // the four indices, 16 bits each, a lowest
 };

@@ -84,6 +84,14 @@ void plg_writer::fail(const char* action, int code) {
     }
 }
 
+void plg_writer::write_block() {
+    const std::size_t rest = used_ - block_size;
+    used_ = block_size;
+    flush();
+    std::memmove(buffer_.get(), buffer_.get() + block_size, rest);
+    used_ = rest;
+}
+
 void plg_writer::flush() {
     const char* p = buffer_.get();
     std::size_t left = used_;
@@ -120,10 +128,10 @@ void plg_writer::flush() {
 void plg_writer::put_text(std::string_view text) {
     assert(buffer_ && "write through a writer that was neither created nor attached");
     while (!text.empty()) {
-        if (used_ == buffer_size) {
-            flush();
+        if (used_ >= block_size) {
+            write_block();
         }
-        const std::size_t n = std::min(text.size(), buffer_size - used_);
+        const std::size_t n = std::min(text.size(), block_size - used_);
         std::memcpy(buffer_.get() + used_, text.data(), n);
         used_ += n;
         text.remove_prefix(n);
@@ -135,7 +143,7 @@ void plg_writer::write_header(std::string_view objname, std::int16_t vertex_coun
     put_text("#plg file produced by Tolvaran\r\n#written by Dremmick\r\n\r\n");
     // The name may be as long as the command line allows.
     put_text(objname);
-    char* p = room(max_line);
+    char* p = room();
     p = put(p, " ");
     p = put(p, vertex_count);
     p = put(p, " ");
@@ -165,7 +173,7 @@ void plg_writer::set_vertex_tail(std::int16_t index) {
 }
 
 void plg_writer::write_opposite_pole(std::int16_t two_radius, std::int16_t index) {
-    char* p = room(max_line);
+    char* p = room();
     p = put(p, "0 ");
     p = put(p, two_radius);
     p = put(p, " 0 \t #");
@@ -175,7 +183,7 @@ void plg_writer::write_opposite_pole(std::int16_t two_radius, std::int16_t index
 }
 
 void plg_writer::write_origin_pole(std::int16_t index) {
-    char* p = room(max_line);
+    char* p = room();
     p = put(p, "0 0 0     \t #");
     p = put(p, index);
     p = put(p, crlf);
@@ -183,7 +191,7 @@ void plg_writer::write_origin_pole(std::int16_t index) {
 }
 
 void plg_writer::write_polygon_heading() {
-    char* p = room(max_line);
+    char* p = room();
     p = put(p, "\r\n#Polys\r\n\r\n");
     commit(p);
 }
@@ -192,7 +200,7 @@ void plg_writer::write_triangle(std::int16_t color, std::int16_t a, std::int16_t
                                 std::int16_t c) {
     // Only the fans are triangles; a band's lines are the ones worth keeping
     // text for (write_quad).
-    char* p = room(max_line);
+    char* p = room();
     p = put(p, color);
     p = put(p, " 3 ");
     p = put(p, a);
@@ -204,11 +212,66 @@ void plg_writer::write_triangle(std::int16_t color, std::int16_t a, std::int16_t
     commit(p);
 }
 
+namespace {
+
+// The largest of the four lanes' last two digits.
+unsigned highest_lane(std::uint32_t twos) {
+    unsigned highest = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        highest = std::max(highest, twos >> (8U * i) & 0xFFU);
+    }
+    return highest;
+}
+
+}  // namespace
+
+bool plg_writer::write_quad_carried(std::uint64_t corners) {
+    // Some lane's last two digits are 99: that index's digits before them
+    // are raised in the kept text, through any nines. An index that gains a
+    // digit (99, 999, 9999) changes the line's length: then it is formatted
+    // afresh.
+    quad_line& q = last_quad_;
+    if (!q.steppable) {
+        return false;
+    }
+    std::uint32_t twos = q.last_twos;
+    for (unsigned i = 0; i < 4; ++i) {
+        const unsigned shift = 8U * i;
+        if ((twos >> shift & 0xFFU) != 99) {
+            twos += 1U << shift;
+            continue;
+        }
+        char* digit = q.text + q.pair_at[i];
+        do {
+            --digit;
+            if (*digit < '0' || *digit > '9') {
+                return false;
+            }
+            if (*digit != '9') {
+                ++*digit;
+                break;
+            }
+            *digit = '0';
+        } while (true);
+        twos &= ~(0xFFU << shift);
+    }
+    q.corners = corners;
+    q.last_twos = twos;
+    q.steps_left = static_cast<std::uint8_t>(99 - highest_lane(twos));
+    char* p = room();
+    std::memcpy(p, q.text, sizeof q.text);
+    for (unsigned i = 0; i < 4; ++i) {
+        put_pair(p + q.pair_at[i], twos >> (8U * i) & 0xFFU);
+    }
+    commit(p + q.length);
+    return true;
+}
+
 void plg_writer::write_quad_afresh(std::int16_t color, std::uint64_t corners) {
     quad_line& q = last_quad_;
     char* t = put(q.text, color);
     t = put(t, " 4");
-    unsigned highest = 0;
+    std::uint32_t twos = 0;
     bool steppable = true;
     for (unsigned i = 0; i < 4; ++i) {
         const auto index = static_cast<std::int16_t>(corners >> (16U * i) & 0xFFFFU);
@@ -216,17 +279,18 @@ void plg_writer::write_quad_afresh(std::int16_t color, std::uint64_t corners) {
         t = put(t, index);
         // Stepping writes the last two digits, so every index needs two.
         steppable = steppable && index >= 10;
-        const auto two = static_cast<unsigned>(index >= 0 ? index % 100 : 0);
+        const auto two = static_cast<std::uint32_t>(index >= 0 ? index % 100 : 0);
         q.pair_at[i] = static_cast<std::uint8_t>(t - 2 - q.text);
-        q.last_two[i] = static_cast<std::uint8_t>(two);
-        highest = std::max(highest, two);
+        twos |= two << (8U * i);
     }
     t = put(t, crlf);
     q.color = color;
     q.corners = corners;
     q.length = static_cast<std::uint8_t>(t - q.text);
-    q.steps_left = static_cast<std::uint8_t>(steppable ? 99 - highest : 0);
-    char* p = room(max_line);
+    q.last_twos = twos;
+    q.steppable = steppable;
+    q.steps_left = static_cast<std::uint8_t>(steppable ? 99 - highest_lane(twos) : 0);
+    char* p = room();
     std::memcpy(p, q.text, sizeof q.text);
     commit(p + q.length);
 }

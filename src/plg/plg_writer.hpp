@@ -69,7 +69,7 @@ public:
                 set_vertex_tail(index);
             }
         }
-        char* p = room(max_line);
+        char* p = room();
         p = put_decimal(p, x);
         std::memcpy(p, v.middle, sizeof v.middle);
         p += v.middle_length;
@@ -89,28 +89,19 @@ public:
     void write_quad(std::int16_t color, std::int16_t a, std::int16_t b, std::int16_t c,
                     std::int16_t d) {
         // Inline, for the band's lines that step from the last one: all four
-        // indices one more than before, none negative (so every lane's sign
-        // bit is clear and no lane carries into the next), and no last two
-        // digits passing 99.
+        // indices one more than before and none negative (so every lane's
+        // sign bit is clear and no lane carries into the next).
         constexpr std::uint64_t ones = 0x0001000100010001U;
         constexpr std::uint64_t signs = 0x8000800080008000U;
         quad_line& q = last_quad_;
         const std::uint64_t corners = pack_corners(a, b, c, d);
         if (color == q.color && corners == q.corners + ones &&
             ((corners | q.corners) & signs) == 0) {
-            q.corners = corners;
             if (q.steps_left != 0) {
-                --q.steps_left;
-                // The kept text is copied as it is and the new last two
-                // digits written over the copy: the kept text is not written
-                // to here, so its wide load never waits on narrow stores.
-                char* p = room(max_line);
-                std::memcpy(p, q.text, sizeof q.text);
-                for (int i = 0; i < 4; ++i) {
-                    const unsigned two = ++q.last_two[i];
-                    std::memcpy(p + q.pair_at[i], digit_pairs.text + std::size_t{2} * two, 2);
-                }
-                commit(p + q.length);
+                write_quad_step(corners);
+                return;
+            }
+            if (write_quad_carried(corners)) {
                 return;
             }
         }
@@ -130,23 +121,56 @@ private:
     // quadrilateral: five 16-bit numbers of at most six characters each plus
     // the fixed text) and for the fixed-size copies of kept text (48 bytes).
     static constexpr std::size_t max_line = 64;
-    static constexpr std::size_t buffer_size = std::size_t{1} << 16;
+    // The file is written in blocks of exactly this size, each starting at a
+    // multiple of it, so the kernel takes the file in few, large pieces
+    // (a 256 KiB write costs it well under four 64 KiB ones). The buffer's
+    // pages are touched only as far as the object reaches, and it has room
+    // for one more line beyond the block.
+    static constexpr std::size_t block_size = std::size_t{1} << 18;
+    static constexpr std::size_t buffer_size = block_size + max_line;
 
-    // At least n free bytes at the end of the buffer. Called once per line,
-    // so the check stays inline and only the flush is a call.
-    char* room(std::size_t n) {
+    // At least max_line free bytes at the end of the buffer, for one line.
+    // Called once per line, so the check stays inline and only the write is
+    // a call.
+    char* room() {
         assert(buffer_ && "write through a writer that was neither created nor attached");
-        if (buffer_size - used_ < n) {
-            flush();
+        if (used_ >= block_size) {
+            write_block();
         }
         return buffer_.get() + used_;
     }
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     void put_text(std::string_view text);  // any length: flushes as it goes
+    void write_quad_step(std::uint64_t corners) {
+        // Everything is read before the line is written: the buffer's bytes
+        // may alias the kept line, so reads after them would be made again.
+        quad_line& q = last_quad_;
+        const std::uint32_t twos = q.last_twos + 0x01010101U;
+        const std::size_t at0 = q.pair_at[0];
+        const std::size_t at1 = q.pair_at[1];
+        const std::size_t at2 = q.pair_at[2];
+        const std::size_t at3 = q.pair_at[3];
+        const std::size_t length = q.length;
+        q.corners = corners;
+        q.last_twos = twos;
+        --q.steps_left;
+        // The kept text is copied as it is and the new last two digits are
+        // written over the copy, so its wide load never waits on narrow
+        // stores to it.
+        char* p = room();
+        std::memcpy(p, q.text, sizeof q.text);
+        put_pair(p + at0, twos & 0xFFU);
+        put_pair(p + at1, twos >> 8U & 0xFFU);
+        put_pair(p + at2, twos >> 16U & 0xFFU);
+        put_pair(p + at3, twos >> 24U);
+        commit(p + length);
+    }
+    bool write_quad_carried(std::uint64_t corners);
     void write_quad_afresh(std::int16_t color, std::uint64_t corners);
     void set_vertex_middle(std::int16_t y);
     void set_vertex_tail(std::int16_t index);
-    void flush();
+    void write_block();  // the first block_size bytes; the rest moves up
+    void flush();        // everything
     void fail(const char* action, int code);
     bool allocate_buffer();
 
