@@ -96,6 +96,78 @@ TEST(PlgWriter, WritesEvery16BitValueInCanonicalDecimal) {
     }
 }
 
+TEST(PlgWriter, RunsWriteTheBytesOfTheirLinesOneByOne) {
+    // Each run against the same lines written one at a time, after a line
+    // that leaves other kept text behind: through carries in the last two
+    // digits, a digit more (99, 999, 9999), indices under 10, negative
+    // indices and the wrap past 32767, and across the block boundary.
+    using tolvaran::testing::captured;
+    struct point {
+        std::int16_t x;
+        std::int16_t z;
+    };
+    const auto point_of = [](int j) {
+        const int x = (j * 7919) % 65536 - 32768;
+        return point{static_cast<std::int16_t>(x), static_cast<std::int16_t>(-x / 3)};
+    };
+    struct vertex_case {
+        int y, first, count;
+    };
+    const vertex_case vertex_runs[] = {{5, 0, 250},   {-7, 95, 10},   {0, 990, 30},
+                                       {9, 9980, 40}, {2, 32750, 30}, {-32768, -15, 40},
+                                       {1, 12, 0},    {3, 40, 1},     {4, 0, 9000}};
+    for (const auto& c : vertex_runs) {
+        SCOPED_TRACE("vertex run y " + std::to_string(c.y) + " first " + std::to_string(c.first) +
+                     " count " + std::to_string(c.count));
+        const auto y = static_cast<std::int16_t>(c.y);
+        const auto first = static_cast<std::int16_t>(c.first);
+        const auto count = static_cast<std::int16_t>(c.count);
+        const std::string by_run = captured([&](plg_writer& w) {
+            w.write_vertex(1, 2, 3, 44);
+            w.write_vertex_run(y, first, count, point_of);
+        });
+        const std::string by_line = captured([&](plg_writer& w) {
+            w.write_vertex(1, 2, 3, 44);
+            for (int j = 0; j < c.count; ++j) {
+                const point p = point_of(j);
+                w.write_vertex(p.x, y, p.z, static_cast<std::int16_t>(c.first + j));
+            }
+        });
+        EXPECT_TRUE(by_run == by_line);
+    }
+    struct quad_case {
+        int color, a, b, c, d, count;
+    };
+    const quad_case quad_runs[] = {
+        {5, 0, 1, 182, 181, 180},
+        {5, 95, 96, 277, 276, 10},
+        {-3, 9, 99, 999, 9999, 50},
+        {7, 10, 10, 10, 10, 300},
+        {7, 32750, 32751, 32760, 32740, 30},
+        {2, -20, -19, 5, 4, 40},
+        {1, 12, 13, 14, 15, 0},
+        {1, 12, 13, 14, 15, 1},
+        {0, 100, 101, 30100, 30099, 9000},
+    };
+    for (const auto& c : quad_runs) {
+        SCOPED_TRACE("quad run " + std::to_string(c.color) + " " + std::to_string(c.a) + " " +
+                     std::to_string(c.b) + " " + std::to_string(c.c) + " " + std::to_string(c.d) +
+                     " count " + std::to_string(c.count));
+        const auto i16 = [](int v) { return static_cast<std::int16_t>(v); };
+        const std::string by_run = captured([&](plg_writer& w) {
+            w.write_quad(i16(c.color), i16(c.a - 1), i16(c.b - 1), i16(c.c - 1), i16(c.d - 1));
+            w.write_quad_run(i16(c.color), i16(c.a), i16(c.b), i16(c.c), i16(c.d), i16(c.count));
+        });
+        const std::string by_line = captured([&](plg_writer& w) {
+            w.write_quad(i16(c.color), i16(c.a - 1), i16(c.b - 1), i16(c.c - 1), i16(c.d - 1));
+            for (int i = 0; i < c.count; ++i) {
+                w.write_quad(i16(c.color), i16(c.a + i), i16(c.b + i), i16(c.c + i), i16(c.d + i));
+            }
+        });
+        EXPECT_TRUE(by_run == by_line);
+    }
+}
+
 TEST(PlgWriter, KeepsLongNamesAndLongOutputIntact) {
     // A name longer than the buffer, and more lines than fit in one buffer.
     scratch_dir dir;

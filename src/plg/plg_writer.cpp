@@ -295,6 +295,58 @@ void plg_writer::write_quad_afresh(std::int16_t color, std::uint64_t corners) {
     commit(p + q.length);
 }
 
+void plg_writer::write_quad_run(std::int16_t color, std::int16_t a, std::int16_t b, std::int16_t c,
+                                std::int16_t d, std::int16_t count) {
+    constexpr std::uint64_t ones = 0x0001000100010001U;
+    int i = 0;
+    while (i < count) {
+        write_quad(color, static_cast<std::int16_t>(a + i), static_cast<std::int16_t>(b + i),
+                   static_cast<std::int16_t>(c + i), static_cast<std::int16_t>(d + i));
+        ++i;
+        // Then as many lines as only raise each index's last two digits,
+        // with the kept line's offsets and digits in locals: steps that
+        // leave every index at most 32767.
+        quad_line& q = last_quad_;
+        unsigned highest = 0;
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            highest = std::max(highest, static_cast<unsigned>(q.corners >> (16U * lane) & 0xFFFFU));
+        }
+        const int steps =
+            highest > 32767
+                ? 0
+                : std::min({int{q.steps_left}, count - i, 32767 - static_cast<int>(highest)});
+        if (steps <= 0) {
+            continue;
+        }
+        std::uint32_t twos = q.last_twos;
+        const std::size_t at0 = q.pair_at[0];
+        const std::size_t at1 = q.pair_at[1];
+        const std::size_t at2 = q.pair_at[2];
+        const std::size_t at3 = q.pair_at[3];
+        const std::size_t length = q.length;
+        char* p = buffer_.get() + used_;
+        for (int k = 0; k < steps; ++k) {
+            if (p >= buffer_.get() + block_size) {
+                commit(p);
+                write_block();
+                p = buffer_.get() + used_;
+            }
+            std::memcpy(p, q.text, sizeof q.text);
+            twos += 0x01010101U;
+            put_pair(p + at0, twos & 0xFFU);
+            put_pair(p + at1, twos >> 8U & 0xFFU);
+            put_pair(p + at2, twos >> 16U & 0xFFU);
+            put_pair(p + at3, twos >> 24U);
+            p += length;
+        }
+        commit(p);
+        q.last_twos = twos;
+        q.steps_left = static_cast<std::uint8_t>(q.steps_left - steps);
+        q.corners += ones * static_cast<std::uint64_t>(steps);
+        i += steps;
+    }
+}
+
 bool plg_writer::close() {
     flush();
     if (fd_ >= 0) {

@@ -2,6 +2,7 @@
 // and writes each line form byte for byte, every line ending in CR LF.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +83,30 @@ public:
         }
         commit(p);
     }
+    // `count` vertex lines of one height `y` and the indices first, first + 1,
+    // ...: line j has the x and z of point(j) (any value with members x and
+    // z). The same bytes as that many write_vertex calls, for a whole ring:
+    // while an index only raises its last two digits, the kept text stays in
+    // locals instead of being read back and checked on every line.
+    template <typename point_fn>
+    void write_vertex_run(std::int16_t y, std::int16_t first, std::int16_t count,
+                          point_fn&& point) {
+        std::int16_t j = 0;
+        while (j < count) {
+            const auto line = point(j);
+            const auto index = static_cast<std::int16_t>(first + j);
+            write_vertex(line.x, y, line.z, index);
+            ++j;
+            const vertex_parts& v = vertex_;
+            // Steps that leave the last two digits at most 99 and the index
+            // at most 32767.
+            const int steps = std::min({int{v.steps_left}, count - j, 32767 - index});
+            if (steps <= 0) {
+                continue;
+            }
+            write_stepped_vertices(index, steps, [&point, &j] { return point(j++); });
+        }
+    }
     void write_opposite_pole(std::int16_t two_radius, std::int16_t index);
     void write_origin_pole(std::int16_t index);
     void write_polygon_heading();
@@ -108,6 +133,12 @@ public:
         write_quad_afresh(color, corners);
     }
 
+    // `count` quadrilateral lines of one colour, line i with the indices
+    // a + i, b + i, c + i and d + i: the same bytes as that many write_quad
+    // calls, for a band.
+    void write_quad_run(std::int16_t color, std::int16_t a, std::int16_t b, std::int16_t c,
+                        std::int16_t d, std::int16_t count);
+
     // Flushes the buffer and closes the file. Returns true when every byte
     // reached the file and the close succeeded.
     bool close();
@@ -123,10 +154,10 @@ private:
     static constexpr std::size_t max_line = 64;
     // The file is written in blocks of exactly this size, each starting at a
     // multiple of it, so the kernel takes the file in few, large pieces
-    // (a 256 KiB write costs it well under four 64 KiB ones). The buffer's
+    // (a 128 KiB write costs it well under two 64 KiB ones). The buffer's
     // pages are touched only as far as the object reaches, and it has room
     // for one more line beyond the block.
-    static constexpr std::size_t block_size = std::size_t{1} << 18;
+    static constexpr std::size_t block_size = std::size_t{1} << 17;
     static constexpr std::size_t buffer_size = block_size + max_line;
 
     // At least max_line free bytes at the end of the buffer, for one line.
@@ -164,6 +195,40 @@ private:
         put_pair(p + at2, twos >> 16U & 0xFFU);
         put_pair(p + at3, twos >> 24U);
         commit(p + length);
+    }
+    // `steps` vertex lines after the last one written (index `last`), each
+    // of the same height, its index one more and only the index's last two
+    // digits changing; next_point() gives each line's x and z in turn.
+    template <typename next_point_fn>
+    void write_stepped_vertices(std::int16_t last, int steps, next_point_fn&& next_point) {
+        vertex_parts& v = vertex_;
+        char middle[sizeof v.middle];
+        char tail[sizeof v.tail];
+        std::memcpy(middle, v.middle, sizeof middle);
+        std::memcpy(tail, v.tail, sizeof tail);
+        const std::size_t middle_length = v.middle_length;
+        const std::size_t tail_length = v.tail_length;
+        unsigned last_two = v.last_two;
+        char* p = buffer_.get() + used_;
+        for (int k = 0; k < steps; ++k) {
+            if (p >= buffer_.get() + block_size) {
+                commit(p);
+                write_block();
+                p = buffer_.get() + used_;
+            }
+            const auto line = next_point();
+            p = put_decimal(p, line.x);
+            std::memcpy(p, middle, sizeof middle);
+            p += middle_length;
+            p = put_decimal(p, line.z);
+            std::memcpy(p, tail, sizeof tail);
+            p += tail_length;
+            put_pair(p - 4, ++last_two);
+        }
+        commit(p);
+        v.last_two = static_cast<std::uint8_t>(last_two);
+        v.steps_left = static_cast<std::uint8_t>(v.steps_left - steps);
+        v.index = static_cast<std::int16_t>(last + steps);
     }
     bool write_quad_carried(std::uint64_t corners);
     void write_quad_afresh(std::int16_t color, std::uint64_t corners);

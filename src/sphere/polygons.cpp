@@ -31,9 +31,9 @@ void write_polygons(plg_writer& writer, const sphere_params& params, const spher
     for (std::int16_t band_start = 0; band_start < bands_end;
          band_start = i16(band_start + ring_size)) {
         const std::int16_t next_ring = i16(band_start + ring_size);
-        for (std::int16_t s = band_start; s < i16(next_ring - 1); ++s) {
-            writer.write_quad(color, s, i16(s + 1), i16(s + ring_size + 1), i16(s + ring_size));
-        }
+        writer.write_quad_run(color, band_start, i16(band_start + 1),
+                              i16(band_start + ring_size + 1), i16(band_start + ring_size),
+                              i16(ring_size - 1));
         writer.write_quad(color, band_start, next_ring, i16(next_ring + ring_size - 1),
                           i16(next_ring - 1));
     }

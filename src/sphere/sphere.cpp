@@ -32,11 +32,9 @@ void write_rings(plg_writer& writer, const sphere_params& params, const sphere_c
     for (std::int16_t k = 0; k < ring_count; ++k) {
         // The ring radius is truncated before x and z are formed from it.
         const ring_values here = ring(params.radius, phi);
-        for (std::int16_t j = 0; j < params.lng; ++j) {
-            const point_values p = point(here.ring_radius, j);
-            writer.write_vertex(p.x, here.y, p.z, index);
-            ++index;
-        }
+        writer.write_vertex_run(here.y, index, params.lng,
+                                [&](std::int16_t j) { return point(here.ring_radius, j); });
+        index = static_cast<std::int16_t>(index + params.lng);
         phi = add_degrees(phi, counts.lat_step);
     }
     writer.write_opposite_pole(static_cast<std::int16_t>(2 * params.radius), index);
