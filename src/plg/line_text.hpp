@@ -35,18 +35,19 @@ inline char* put_pair(char* p, std::uint32_t two_digits) {
         *p++ = '-';
         u = static_cast<std::uint32_t>(-static_cast<std::int32_t>(value));
     }
-    if (u < 10) {
-        *p++ = static_cast<char>('0' + u);
-        return p;
-    }
+    // Split at 100 first: two comparisons for most values.
     if (u < 100) {
+        if (u < 10) {
+            *p++ = static_cast<char>('0' + u);
+            return p;
+        }
         return put_pair(p, u);
     }
-    if (u < 1000) {
-        *p++ = static_cast<char>('0' + u / 100);
-        return put_pair(p, u % 100);
-    }
     if (u < 10000) {
+        if (u < 1000) {
+            *p++ = static_cast<char>('0' + u / 100);
+            return put_pair(p, u % 100);
+        }
         p = put_pair(p, u / 100);
         return put_pair(p, u % 100);
     }

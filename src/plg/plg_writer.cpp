@@ -324,9 +324,11 @@ void plg_writer::write_quad_run(std::int16_t color, std::int16_t a, std::int16_t
         const std::size_t at2 = q.pair_at[2];
         const std::size_t at3 = q.pair_at[3];
         const std::size_t length = q.length;
+        // The buffer never moves, so its end is read once.
+        char* const block_end = buffer_.get() + block_size;
         char* p = buffer_.get() + used_;
         for (int k = 0; k < steps; ++k) {
-            if (p >= buffer_.get() + block_size) {
+            if (p >= block_end) {
                 commit(p);
                 write_block();
                 p = buffer_.get() + used_;

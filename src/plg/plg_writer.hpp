@@ -209,9 +209,11 @@ private:
         const std::size_t middle_length = v.middle_length;
         const std::size_t tail_length = v.tail_length;
         unsigned last_two = v.last_two;
+        // The buffer never moves, so its end is read once.
+        char* const block_end = buffer_.get() + block_size;
         char* p = buffer_.get() + used_;
         for (int k = 0; k < steps; ++k) {
-            if (p >= buffer_.get() + block_size) {
+            if (p >= block_end) {
                 commit(p);
                 write_block();
                 p = buffer_.get() + used_;

@@ -172,12 +172,8 @@ inline azimuth azimuth_at(double theta) {
     return a;
 }
 
-inline point_values point_at(std::int16_t ring_radius, const azimuth& a) {
-    if (a.theta == 0.0) {
-        // cos 0 = 1 and sin 0 = 0 exactly in every precision; the first point
-        // of each ring would otherwise always sit on an integer and fall back.
-        return {ring_radius, 0};
-    }
+// A point at an azimuth other than 0.
+inline point_values point_at_turned(std::int16_t ring_radius, const azimuth& a) {
     const double r = ring_radius;
     const double x = r * a.cos;
     const double z = r * a.sin;
@@ -185,6 +181,15 @@ inline point_values point_at(std::int16_t ring_radius, const azimuth& a) {
         return {trunc16_small(x), trunc16_small(z)};
     }
     return point_at_reference(ring_radius, a.theta);
+}
+
+inline point_values point_at(std::int16_t ring_radius, const azimuth& a) {
+    if (a.theta == 0.0) {
+        // cos 0 = 1 and sin 0 = 0 exactly in every precision; the first point
+        // of each ring would otherwise always sit on an integer and fall back.
+        return {ring_radius, 0};
+    }
+    return point_at_turned(ring_radius, a);
 }
 
 inline point_values point_at(std::int16_t ring_radius, double theta) {

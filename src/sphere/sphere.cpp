@@ -73,8 +73,10 @@ void write_rings_fast(plg_writer& writer, const sphere_params& params,
         theta = add_degrees(theta, counts.lng_step);
     }
     const azimuth* azimuths = table.get();
+    // Only the first point of a ring has azimuth 0: the others lie beyond
+    // it by at least one positive step.
     write_rings<ring_at>(writer, params, counts, [azimuths](std::int16_t r, std::int16_t j) {
-        return point_at(r, azimuths[j]);
+        return j == 0 ? point_values{r, 0} : point_at_turned(r, azimuths[j]);
     });
 }
 
