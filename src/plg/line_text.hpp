@@ -73,6 +73,31 @@ struct quad_line {
     std::uint64_t corners = 0;  // the four indices, 16 bits each, a lowest
 };
 
+// Where the kept line's last two digits sit, and its length, read once: the
+// lines written from it go to a buffer that may alias the kept line, so
+// reads made after a line is written would be made again.
+struct quad_layout {
+    std::size_t pair_at[4];
+    std::size_t length;
+};
+
+inline quad_layout layout_of(const quad_line& q) {
+    return {{q.pair_at[0], q.pair_at[1], q.pair_at[2], q.pair_at[3]}, q.length};
+}
+
+// The kept line at p with `twos` as its indices' last two digits (index i in
+// byte i); returns the line's end. The kept text is copied as it is and the
+// digits are written over the copy, so its wide load never waits on narrow
+// stores to it.
+inline char* put_quad_line(char* p, const quad_line& q, const quad_layout& layout,
+                           std::uint32_t twos) {
+    std::memcpy(p, q.text, sizeof q.text);
+    for (unsigned i = 0; i < 4; ++i) {
+        put_pair(p + layout.pair_at[i], twos >> (8U * i) & 0xFFU);
+    }
+    return p + layout.length;
+}
+
 // Four 16-bit indices in one word, the first lowest.
 constexpr std::uint64_t pack_corners(std::int16_t a, std::int16_t b, std::int16_t c,
                                      std::int16_t d) {

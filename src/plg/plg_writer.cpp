@@ -258,12 +258,7 @@ bool plg_writer::write_quad_carried(std::uint64_t corners) {
     q.corners = corners;
     q.last_twos = twos;
     q.steps_left = static_cast<std::uint8_t>(99 - highest_lane(twos));
-    char* p = room();
-    std::memcpy(p, q.text, sizeof q.text);
-    for (unsigned i = 0; i < 4; ++i) {
-        put_pair(p + q.pair_at[i], twos >> (8U * i) & 0xFFU);
-    }
-    commit(p + q.length);
+    commit(put_quad_line(room(), q, layout_of(q), twos));
     return true;
 }
 
@@ -305,41 +300,26 @@ void plg_writer::write_quad_run(std::int16_t color, std::int16_t a, std::int16_t
         ++i;
         // Then as many lines as only raise each index's last two digits,
         // with the kept line's offsets and digits in locals: steps that
-        // leave every index at most 32767.
+        // leave every index at most 32767 (a negative one, read here as
+        // more than that, leaves none).
         quad_line& q = last_quad_;
         unsigned highest = 0;
         for (unsigned lane = 0; lane < 4; ++lane) {
             highest = std::max(highest, static_cast<unsigned>(q.corners >> (16U * lane) & 0xFFFFU));
         }
         const int steps =
-            highest > 32767
-                ? 0
-                : std::min({int{q.steps_left}, count - i, 32767 - static_cast<int>(highest)});
+            std::min({int{q.steps_left}, count - i, 32767 - static_cast<int>(highest)});
         if (steps <= 0) {
             continue;
         }
         std::uint32_t twos = q.last_twos;
-        const std::size_t at0 = q.pair_at[0];
-        const std::size_t at1 = q.pair_at[1];
-        const std::size_t at2 = q.pair_at[2];
-        const std::size_t at3 = q.pair_at[3];
-        const std::size_t length = q.length;
+        const quad_layout layout = layout_of(q);
         // The buffer never moves, so its end is read once.
         char* const block_end = buffer_.get() + block_size;
         char* p = buffer_.get() + used_;
         for (int k = 0; k < steps; ++k) {
-            if (p >= block_end) {
-                commit(p);
-                write_block();
-                p = buffer_.get() + used_;
-            }
-            std::memcpy(p, q.text, sizeof q.text);
             twos += 0x01010101U;
-            put_pair(p + at0, twos & 0xFFU);
-            put_pair(p + at1, twos >> 8U & 0xFFU);
-            put_pair(p + at2, twos >> 16U & 0xFFU);
-            put_pair(p + at3, twos >> 24U);
-            p += length;
+            p = put_quad_line(run_room(p, block_end), q, layout, twos);
         }
         commit(p);
         q.last_twos = twos;

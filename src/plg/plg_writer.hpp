@@ -79,7 +79,7 @@ public:
         std::memcpy(p, v.tail, sizeof v.tail);
         p += v.tail_length;
         if (v.last_two_written) {
-            std::memcpy(p - 4, digit_pairs.text + std::size_t{2} * v.last_two, 2);
+            put_pair(p - 4, v.last_two);
         }
         commit(p);
     }
@@ -173,28 +173,23 @@ private:
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     void put_text(std::string_view text);  // any length: flushes as it goes
     void write_quad_step(std::uint64_t corners) {
-        // Everything is read before the line is written: the buffer's bytes
-        // may alias the kept line, so reads after them would be made again.
         quad_line& q = last_quad_;
         const std::uint32_t twos = q.last_twos + 0x01010101U;
-        const std::size_t at0 = q.pair_at[0];
-        const std::size_t at1 = q.pair_at[1];
-        const std::size_t at2 = q.pair_at[2];
-        const std::size_t at3 = q.pair_at[3];
-        const std::size_t length = q.length;
+        const quad_layout layout = layout_of(q);
         q.corners = corners;
         q.last_twos = twos;
         --q.steps_left;
-        // The kept text is copied as it is and the new last two digits are
-        // written over the copy, so its wide load never waits on narrow
-        // stores to it.
-        char* p = room();
-        std::memcpy(p, q.text, sizeof q.text);
-        put_pair(p + at0, twos & 0xFFU);
-        put_pair(p + at1, twos >> 8U & 0xFFU);
-        put_pair(p + at2, twos >> 16U & 0xFFU);
-        put_pair(p + at3, twos >> 24U);
-        commit(p + length);
+        commit(put_quad_line(room(), q, layout, twos));
+    }
+    // For a run's next line: p itself while the block has room, else, once
+    // the full block is written, where the rest moved to.
+    char* run_room(char* p, const char* block_end) {
+        if (p >= block_end) {
+            commit(p);
+            write_block();
+            p = buffer_.get() + used_;
+        }
+        return p;
     }
     // `steps` vertex lines after the last one written (index `last`), each
     // of the same height, its index one more and only the index's last two
@@ -213,11 +208,7 @@ private:
         char* const block_end = buffer_.get() + block_size;
         char* p = buffer_.get() + used_;
         for (int k = 0; k < steps; ++k) {
-            if (p >= block_end) {
-                commit(p);
-                write_block();
-                p = buffer_.get() + used_;
-            }
+            p = run_room(p, block_end);
             const auto line = next_point();
             p = put_decimal(p, line.x);
             std::memcpy(p, middle, sizeof middle);
