@@ -1,9 +1,11 @@
 // End-to-end runs of the built executable: console text, exit status and the
 // file it leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -148,12 +150,15 @@ TEST(Cli, InconsistentArgumentsAreRefusedBeforeTheFileIsTouched) {
          "tolvaran: lat 200 and lng 200 give 39802 vertices, more than 32767\n"},
         {{"ball", "300", "182", "181", "7"},
          "tolvaran: lat 181 and lng 182 give 32942 polygons, more than 32767\n"},
-        {{"", "300", "30", "15", "7"}, "tolvaran: objname must not be empty\n"},
+        {{"", "300", "30", "15", "7"}, "tolvaran: objname must not be empty (got '')\n"},
         {{"my ball", "300", "30", "15", "7"},
-         "tolvaran: objname must not contain blanks or control characters\n"},
+         "tolvaran: objname must not contain blanks or control characters (got 'my ball')\n"},
         {{"ball\r", "300", "30", "15", "7"},
-         "tolvaran: objname must not contain blanks or control characters\n"},
-        {{"#ball", "300", "30", "15", "7"}, "tolvaran: objname must not begin with '#'\n"},
+         "tolvaran: objname must not contain blanks or control characters (got 'ball'$'\\r')\n"},
+        {{"\x1b[2J", "300", "30", "15", "7"},
+         "tolvaran: objname must not contain blanks or control characters (got $'\\033''[2J')\n"},
+        {{"#ball", "300", "30", "15", "7"},
+         "tolvaran: objname must not begin with '#' (got '#ball')\n"},
     };
     for (const auto& c : cases) {
         scratch_dir dir;
@@ -197,6 +202,27 @@ TEST(Cli, OutputFileFailuresNameTheFileAndTheReason) {
     }
 }
 
+// What the output file must be after a run.
+struct expected_file {
+    std::optional<std::string> content{};  // these bytes; nothing: not checked
+    bool absent = false;                   // no file at all
+    int mode = -1;                         // its permission bits; -1: not checked
+};
+
+void check_file_after(const std::string& path, const expected_file& after) {
+    if (after.content) {
+        EXPECT_TRUE(read_file(path) == *after.content) << "the file differs";
+    }
+    if (after.absent) {
+        EXPECT_FALSE(std::filesystem::exists(path)) << "a failed run left a file";
+    }
+    if (after.mode >= 0) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777U, static_cast<unsigned>(after.mode));
+    }
+}
+
 // The process environments a caller may hand the tool: each row sets one up
 // in the child and checks the status, the console streams and the file.
 TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
@@ -219,7 +245,7 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
         std::optional<std::string> out;          // standard output, when it can be read
         std::string err;                         // "@" stands for the quoted file name
         std::optional<std::string> old_content;  // the file before the run
-        std::optional<std::string> content;      // the file after the run
+        expected_file after;
     };
     const environment_case cases[] = {
         {"/dev/stdout as the file, standard output a file: exactly the object",
@@ -248,7 +274,7 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
          banner + zero_stop,
          "",
          {},
-         ""},
+         {""}},
         {"a pipe nobody reads as the file, small object",
          "/dev/stdout",
          {"ball", "300", "181", "3", "7"},
@@ -275,7 +301,7 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
          {},
          "tolvaran: cannot write standard output: Broken pipe\n",
          {},
-         ball},
+         {ball}},
         {"banner onto a full disk: the object is still written whole",
          "",
          ball_args,
@@ -284,7 +310,7 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
          {},
          "tolvaran: cannot write standard output: No space left on device\n",
          {},
-         ball},
+         {ball}},
         {"standard output closed: the object is written whole, then reported",
          "",
          ball_args,
@@ -293,7 +319,7 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
          {},
          "tolvaran: cannot write standard output: Bad file descriptor\n",
          {},
-         ball},
+         {ball}},
         // The sanitizers' runtime needs descriptors of its own before main
         // and spins without them, so this row runs in the plain builds only.
         {sanitized ? nullptr
@@ -305,7 +331,52 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
          {},
          "tolvaran: cannot create @: Too many open files\n",
          "old content",
-         "old content"},
+         {"old content"}},
+        {sanitized ? nullptr : "standard output closed and no descriptor free: no new file is left",
+         "",
+         cap_args,
+         {stdout_kind::closed, false, 3},
+         1,
+         {},
+         "tolvaran: cannot create @: Too many open files\n",
+         {},
+         {{}, true}},
+        {sanitized ? nullptr : "a descriptor limit of 4 and standard input closed: written",
+         "",
+         cap_args,
+         {stdout_kind::captured, false, 4, 0, 0, true},
+         0,
+         banner,
+         "",
+         {},
+         {cap}},
+        {"standard input closed: the object keeps off descriptor 0",
+         "",
+         cap_args,
+         {stdout_kind::captured, false, 0, 0, 0, true},
+         0,
+         banner,
+         "",
+         "old content",
+         {cap}},
+        {"standard error closed on the zero stop: the stop lines go nowhere, the file stays empty",
+         "",
+         {"ball", "300", "30", "0", "10"},
+         {stdout_kind::captured, false, 0, 0, 0, false, true},
+         3,
+         banner,
+         "",
+         "old content",
+         {""}},
+        {"a created file's mode is 0666 less the umask",
+         "",
+         cap_args,
+         {stdout_kind::captured, false, 0, 0, 0, false, false, 027},
+         0,
+         banner,
+         "",
+         {},
+         {cap, false, 0640}},
         {"a file-size limit: the bytes below it, then a report",
          "",
          ball_args,
@@ -314,7 +385,7 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
          banner,
          "tolvaran: cannot write @: File too large\n",
          {},
-         ball.substr(0, 4096)},
+         {ball.substr(0, 4096)}},
         {"a 64 KiB stack: the largest object written exactly",
          "",
          big_args,
@@ -323,7 +394,7 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
          banner,
          "",
          {},
-         big},
+         {big}},
         {"control bytes in a file name are shown escaped, on one line",
          bad_name,
          cap_args,
@@ -358,8 +429,40 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
             err.replace(at, 1, "'" + path + "'");
         }
         EXPECT_EQ(result.err, err);
-        if (c.content) {
-            EXPECT_TRUE(read_file(path) == *c.content) << "the file differs";
+        check_file_after(path, c.after);
+    }
+}
+
+// The steps after the open made to fail by strace's fault injection on the
+// output file's own system calls: a file this run created is removed again,
+// an existing one is left exactly as it was.
+TEST(Cli, AFailedCreateLeavesNoNewFileAndChangesNoOldOne) {
+    if (std::system("strace -f -o /dev/null true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace cannot trace here (Debian package strace)";
+    }
+    const std::vector<std::string> cap_args{"cap", "100", "4", "3", "7"};
+    for (const char* call : {"%fstat", "ftruncate"}) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(call) +
+                         (existing ? " on an existing file" : " on a new file"));
+            scratch_dir dir;
+            const std::string path = dir.file("out.plg");
+            if (existing) {
+                write_file(path, "old content");
+            }
+            tolvaran::testing::child_env env;
+            env.through = {"strace", "-f", "-o", "/dev/null",
+                           "-P",     path, "-e", std::string("inject=") + call + ":error=EIO"};
+            std::vector<std::string> args{path};
+            args.insert(args.end(), cap_args.begin(), cap_args.end());
+            const auto result = run_tool(args, env);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, "tolvaran: cannot create '" + path + "': Input/output error\n");
+            if (existing) {
+                check_file_after(path, {"old content"});
+            } else {
+                check_file_after(path, {{}, true});
+            }
         }
     }
 }
@@ -433,9 +536,11 @@ TEST(PlanRun, DecidesTheKindOfRunOnce) {
          "lng must be at least 1 (got -2)"},
         {{"x.plg", "two words", "100", "4", "3", "1"},
          kind::refused,
-         "objname must not contain blanks or control characters"},
+         "objname must not contain blanks or control characters (got 'two words')"},
         // The name is judged before the shape.
-        {{"x.plg", "", "20000", "4", "1", "1"}, kind::refused, "objname must not be empty"},
+        {{"x.plg", "", "20000", "4", "1", "1"},
+         kind::refused,
+         "objname must not be empty (got '')"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words{"tolvaran"};

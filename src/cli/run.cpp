@@ -21,6 +21,26 @@ constexpr const char* usage_text =
 
 constexpr const char* banner = "Tolvaran 1.0 by Dremmick\n";
 
+// The refusal of an object name, naming it as file names are named in
+// messages, so that no byte of it can break the line or drive a terminal.
+std::string objname_refusal(objname_fault fault, std::string_view objname) {
+    const char* rule = "";
+    switch (fault) {
+    case objname_fault::empty:
+        rule = "must not be empty";
+        break;
+    case objname_fault::begins_with_hash:
+        rule = "must not begin with '#'";
+        break;
+    case objname_fault::blank_or_control:
+        rule = "must not contain blanks or control characters";
+        break;
+    case objname_fault::none:
+        break;
+    }
+    return std::string("objname ") + rule + " (got " + quote_name(objname) + ")";
+}
+
 void report_io_failure(std::FILE* err, const plg_writer& writer) {
     std::fprintf(err, "tolvaran: cannot %s %s: %s\n", writer.failure().action,
                  quote_name(writer.filename()).c_str(), std::strerror(writer.failure().code));
@@ -94,9 +114,9 @@ run_plan plan_run(int argc, const char* const* argv) {
         plan.what = run_plan::kind::zero_count;
         return plan;
     }
-    if (std::string problem = objname_problem(params.objname); !problem.empty()) {
+    if (const objname_fault fault = objname_problem(params.objname); fault != objname_fault::none) {
         plan.what = run_plan::kind::refused;
-        plan.refusal = std::move(problem);
+        plan.refusal = objname_refusal(fault, params.objname);
         return plan;
     }
     shape_judgement judgement = judge_shape(params);

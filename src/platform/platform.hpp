@@ -26,7 +26,8 @@ struct opened_file {
 // Opens `utf8_name` for writing in binary mode, creating it if absent. The
 // descriptor is kept above the standard streams, and an existing regular
 // file is emptied only after every step that can still fail has succeeded,
-// so a failure leaves it unchanged.
+// so a failure leaves it unchanged; a file this call created is removed
+// again when a later step fails, so a failure leaves no new file either.
 opened_file open_for_writing(const std::string& utf8_name);
 
 // write(2) and close(2) on a descriptor from open_for_writing.

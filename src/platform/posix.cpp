@@ -19,32 +19,67 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
     return {argv, argv + argc};
 }
 
-opened_file open_for_writing(const std::string& utf8_name) {
-    // No O_TRUNC: an existing file is emptied only after every step that can
-    // still fail has succeeded.
-    int fd = ::open(utf8_name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return {-1, errno};
+namespace {
+
+// The descriptor of `name` open for writing, and whether this call created
+// the file. A new file is made with O_EXCL, so that "created" is certain and
+// a failure after it can take the file away again without touching one that
+// another process made. An existing name is opened as before, with O_CREAT,
+// so the kernel's rules for such opens (protected_regular in sticky folders,
+// a dangling symbolic link) still apply; a file that appears in between is
+// not known to be this run's, and is kept. No O_TRUNC: an existing file is
+// emptied only after every step that can still fail has succeeded.
+struct raw_open {
+    int fd = -1;
+    int error = 0;
+    bool created = false;
+};
+
+raw_open open_or_create(const char* name) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    int fd = ::open(name, flags | O_EXCL, 0666);
+    if (fd >= 0) {
+        return {fd, 0, true};
     }
+    if (errno == EEXIST) {
+        fd = ::open(name, flags, 0666);
+    }
+    return {fd, fd >= 0 ? 0 : errno, false};
+}
+
+}  // namespace
+
+opened_file open_for_writing(const std::string& utf8_name) {
+    const raw_open file = open_or_create(utf8_name.c_str());
+    if (file.fd < 0) {
+        return {-1, file.error};
+    }
+    int fd = file.fd;
+    // A step after the open failed: close, and remove a file this run made,
+    // so that "cannot create" leaves nothing behind.
+    const auto give_up = [&](int code) {
+        ::close(fd);
+        if (file.created) {
+            ::unlink(utf8_name.c_str());
+        }
+        return opened_file{-1, code};
+    };
     if (fd <= 2) {
         // Started with a standard stream closed: keep the object off that
         // number, where console text meant for the stream would land in it.
         const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        const int code = errno;
-        ::close(fd);
         if (high < 0) {
             // A descriptor limit of 3 or less makes F_DUPFD report EINVAL.
-            return {-1, code == EINVAL ? EMFILE : code};
+            return give_up(errno == EINVAL ? EMFILE : errno);
         }
+        ::close(fd);
         fd = high;
     }
     // Only a regular file has contents to empty; a pipe, a terminal or a
     // device is written as it is, as O_TRUNC would have left it.
     struct stat info {};
     if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)) {
-        const int code = errno;
-        ::close(fd);
-        return {-1, code};
+        return give_up(errno);
     }
     return {fd, 0};
 }

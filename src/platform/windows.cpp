@@ -68,12 +68,29 @@ opened_file open_for_writing(const std::string& utf8_name) {
     if (name.empty()) {
         return {-1, utf8_name.empty() ? ENOENT : EILSEQ};
     }
-    // Binary: the file's CR LF are its own, not a text-mode translation.
-    int fd = ::_wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-                      _S_IREAD | _S_IWRITE);
+    // Binary: the file's CR LF are its own, not a text-mode translation. A
+    // new file is made exclusively, so that a failure below can take it away
+    // again, knowing it is this run's; an existing one is opened as it is.
+    const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT;
+    bool created = true;
+    int fd = ::_wopen(name.c_str(), flags | _O_EXCL, _S_IREAD | _S_IWRITE);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::_wopen(name.c_str(), flags, _S_IREAD | _S_IWRITE);
+    }
     if (fd < 0) {
         return {-1, errno};
     }
+    // Close, and remove a file this run made: "cannot create" leaves nothing.
+    const auto give_up = [&](int descriptor, int code) {
+        if (descriptor >= 0) {
+            ::_close(descriptor);
+        }
+        if (created) {
+            ::_wunlink(name.c_str());
+        }
+        return opened_file{-1, code};
+    };
     // Keep the object off a standard stream's number (one that was closed).
     int low[3] = {-1, -1, -1};
     int held = 0;
@@ -86,14 +103,12 @@ opened_file open_for_writing(const std::string& utf8_name) {
         ::_close(low[i]);
     }
     if (fd < 0) {
-        return {-1, code};
+        return give_up(-1, code);
     }
     struct _stat64 info {};
     if (::_fstat64(fd, &info) != 0 ||
         ((info.st_mode & _S_IFMT) == _S_IFREG && ::_chsize_s(fd, 0) != 0)) {
-        const int failure = errno;
-        ::_close(fd);
-        return {-1, failure};
+        return give_up(fd, errno);
     }
     return {fd, 0};
 }

@@ -25,20 +25,20 @@ char* put(char* p, std::int16_t value) { return put_decimal(p, value); }
 
 file_calls system_file_calls() { return {platform::write_some, platform::close_file}; }
 
-std::string objname_problem(std::string_view objname) {
+objname_fault objname_problem(std::string_view objname) {
     if (objname.empty()) {
-        return "objname must not be empty";
+        return objname_fault::empty;
     }
     if (objname.front() == '#') {
-        return "objname must not begin with '#'";
+        return objname_fault::begins_with_hash;
     }
     for (const char c : objname) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte <= 0x20 || byte == 0x7f) {
-            return "objname must not contain blanks or control characters";
+            return objname_fault::blank_or_control;
         }
     }
-    return {};
+    return objname_fault::none;
 }
 
 plg_writer::~plg_writer() {

@@ -21,11 +21,18 @@ struct io_failure {
     int code = 0;
 };
 
-// Why `objname` cannot stand on the object line, or empty when it can. The
-// name is the line's first field, so it must be one non-empty word without
-// blanks or control bytes, and must not begin with '#', which makes the line
-// a comment. Every other byte, UTF-8 included, is written unchanged.
-std::string objname_problem(std::string_view objname);
+// Why `objname` cannot stand on the object line, if it cannot. The name is
+// the line's first field, so it must be one non-empty word without blanks
+// or control bytes, and must not begin with '#', which makes the line a
+// comment. Every other byte, UTF-8 included, is written unchanged. The
+// messages that say so to the user are the command line's.
+enum class objname_fault {
+    none,
+    empty,
+    begins_with_hash,
+    blank_or_control,  // a blank, TAB, CR, LF, DEL or another control byte
+};
+objname_fault objname_problem(std::string_view objname);
 
 // The two system calls a writer makes on its open file. The run uses the
 // system's; a test may put others in their place to make writes come short
@@ -45,7 +52,7 @@ public:
 
     // Opens `filename` for writing, creating it or truncating it to empty.
     // Returns false (and records the failure) when it cannot; then an existing
-    // file has not been changed. The descriptor is kept above the standard
+    // file has not been changed and no new one is left. The descriptor is kept above the standard
     // streams, and the buffer is allocated here, once.
     bool create(const std::string& filename);
 

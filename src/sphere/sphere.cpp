@@ -121,7 +121,7 @@ shape_judgement judge_shape(const sphere_params& params) {
 void make_sphere(plg_writer& writer, const sphere_shape& shape) {
     const sphere_params& params = shape.params();
     const sphere_counts& counts = shape.counts();
-    assert(objname_problem(params.objname).empty());
+    assert(objname_problem(params.objname) == objname_fault::none);
     writer.write_header(params.objname, counts.vertex_count, counts.polygon_count);
     write_vertex_rings(writer, params, counts);
     writer.write_polygon_heading();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,13 +37,19 @@ namespace {
     case stdout_kind::closed:
         break;
     }
-    ::dup2(null_in, 0);
+    if (env.stdin_closed) {
+        ::close(0);
+    } else {
+        ::dup2(null_in, 0);
+    }
     if (out_fd >= 0) {
         ::dup2(out_fd, 1);
     } else {
         ::close(1);
     }
-    if (env.err_to_out) {
+    if (env.stderr_closed) {
+        ::close(2);
+    } else if (env.err_to_out) {
         ::dup2(1, 2);
     } else {
         ::dup2(err_fd, 2);
@@ -59,10 +66,13 @@ namespace {
     limit(RLIMIT_NOFILE, env.max_files);
     limit(RLIMIT_FSIZE, env.max_file_size);
     limit(RLIMIT_STACK, env.max_stack);
+    if (env.umask >= 0) {
+        ::umask(static_cast<mode_t>(env.umask));
+    }
     // A run that hangs ends by SIGALRM (status 142) instead of holding up the
     // suite; the alarm outlives exec.
     ::alarm(120);
-    ::execv(TOLVARAN_EXE, argv);
+    ::execvp(argv[0], argv);
     ::_exit(127);
 }
 
@@ -73,7 +83,8 @@ tool_result run_tool(const std::vector<std::string>& args, const child_env& env)
     const std::string out_path = dir.file("stdout");
     const std::string err_path = dir.file("stderr");
 
-    std::vector<std::string> words{TOLVARAN_EXE};
+    std::vector<std::string> words = env.through;
+    words.emplace_back(TOLVARAN_EXE);
     words.insert(words.end(), args.begin(), args.end());
     const arg_vector argv(std::move(words));
 
@@ -114,7 +125,7 @@ tool_result run_tool(const std::vector<std::string>& args, const child_env& env)
     if (env.out == stdout_kind::captured) {
         result.out = read_file(out_path).value_or("(no standard output file)");
     }
-    if (!env.err_to_out) {
+    if (!env.err_to_out && !env.stderr_closed) {
         result.err = read_file(err_path).value_or("(no standard error file)");
     }
     return result;

@@ -31,6 +31,12 @@ struct child_env {
     unsigned long max_files = 0;      // RLIMIT_NOFILE
     unsigned long max_file_size = 0;  // RLIMIT_FSIZE
     unsigned long max_stack = 0;      // RLIMIT_STACK
+    bool stdin_closed = false;        // no descriptor 0 (<&-); else /dev/null
+    bool stderr_closed = false;       // no descriptor 2 (2>&-); tool_result::err is empty
+    int umask = -1;                   // the file-mode creation mask; -1 leaves it
+    // A program the tool runs under, with its arguments (strace -e inject=...),
+    // looked up on PATH; empty to run the tool itself.
+    std::vector<std::string> through{};
 };
 
 // Runs the built tolvaran with these arguments (after the command name).
