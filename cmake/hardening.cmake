@@ -34,7 +34,11 @@ if(NOT _packager_flags MATCHES "-f(no-)?stack-protector")
 endif()
 
 # Probes for stack frames larger than a guard page, and (on x86) marks for
-# indirect branch targets; each where the compiler has it.
+# indirect branch targets and shadow-stack returns; each where the compiler
+# has it. The marks only take effect when every object linked carries them:
+# Debian 12's start files (Scrt1.o, crti.o) carry no IBT/SHSTK property, so
+# the linked program has none and hardening-check reports "Control flow
+# integrity: no". The marks are kept for a toolchain whose start files have it.
 foreach(flag -fstack-clash-protection -fcf-protection)
   string(MAKE_C_IDENTIFIER "TOLVARAN_HAS${flag}" has_flag)
   check_cxx_compiler_flag(${flag} ${has_flag})
@@ -59,6 +63,11 @@ if(TOLVARAN_FORTIFY_UNSET)
     $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 endif()
 
-if(NOT CMAKE_EXE_LINKER_FLAGS MATCHES "-z,?now")
-  target_link_options(tolvaran_flags INTERFACE LINKER:-z,relro,-z,now)
+# Two kinds: the GOT read-only after relocation (relro, or the packager's
+# norelro), and every symbol bound at start-up (now, or the packager's lazy).
+if(NOT CMAKE_EXE_LINKER_FLAGS MATCHES "-z,?(no)?relro")
+  target_link_options(tolvaran_flags INTERFACE LINKER:-z,relro)
+endif()
+if(NOT CMAKE_EXE_LINKER_FLAGS MATCHES "-z,?(now|lazy)")
+  target_link_options(tolvaran_flags INTERFACE LINKER:-z,now)
 endif()

@@ -14,6 +14,7 @@
 #include "cli/run.hpp"
 #include "helpers/child.hpp"
 #include "helpers/helpers.hpp"
+#include "table_row.hpp"
 
 namespace {
 
@@ -22,6 +23,7 @@ using tolvaran::testing::fixture;
 using tolvaran::testing::read_file;
 using tolvaran::testing::run_tool;
 using tolvaran::testing::scratch_dir;
+using tolvaran::testing::table_row;
 using tolvaran::testing::write_file;
 
 const std::string usage =
@@ -44,11 +46,13 @@ TEST(Cli, TooFewArgumentsShowTheUsageAndTouchNothing) {
     const std::vector<std::vector<std::string>> argument_sets = {
         {}, {path}, {path, "ball", "300", "30", "15"}};
     for (const auto& args : argument_sets) {
-        const auto result = run_tool(args);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, usage);
-        EXPECT_EQ(result.err, "");
-        EXPECT_FALSE(std::filesystem::exists(path));
+        table_row(std::to_string(args.size()) + " arguments", [&] {
+            const auto result = run_tool(args);
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.out, usage);
+            EXPECT_EQ(result.err, "");
+            EXPECT_FALSE(std::filesystem::exists(path));
+        });
     }
 }
 
@@ -66,16 +70,19 @@ TEST(Cli, GoldenObjects) {
         {{"ball", "300abc", " 30", "+15", "10.9"}, "ball.plg"},
     };
     for (const auto& c : cases) {
-        scratch_dir dir;
-        const std::string path = dir.file("out.plg");
-        write_file(path, std::string(5000, 'x'));  // an existing file is truncated
-        std::vector<std::string> args{path};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const auto result = run_tool(args);
-        EXPECT_EQ(result.status, 0) << c.fixture;
-        EXPECT_EQ(result.out, banner);
-        EXPECT_EQ(result.err, "");
-        EXPECT_TRUE(read_file(path) == fixture(c.fixture)) << c.fixture << " differs";
+        table_row(std::string(c.fixture) + " from " + std::to_string(c.args.size()) + " arguments",
+                  [&] {
+                      scratch_dir dir;
+                      const std::string path = dir.file("out.plg");
+                      write_file(path, std::string(5000, 'x'));  // an existing file is truncated
+                      std::vector<std::string> args{path};
+                      args.insert(args.end(), c.args.begin(), c.args.end());
+                      const auto result = run_tool(args);
+                      EXPECT_EQ(result.status, 0) << c.fixture;
+                      EXPECT_EQ(result.out, banner);
+                      EXPECT_EQ(result.err, "");
+                      EXPECT_TRUE(read_file(path) == fixture(c.fixture)) << c.fixture << " differs";
+                  });
     }
 }
 
@@ -122,16 +129,18 @@ TEST(Cli, ZeroCountStopsWithAnEmptyFile) {
         {"#bad name", "20000", "0", "-1", "10"},
     };
     for (const auto& args : argument_sets) {
-        scratch_dir dir;
-        const std::string path = dir.file("ball.plg");
-        write_file(path, "old content");
-        std::vector<std::string> full{path};
-        full.insert(full.end(), args.begin(), args.end());
-        const auto result = run_tool(full);
-        EXPECT_EQ(result.status, 3) << args[2] << " " << args[3];
-        EXPECT_EQ(result.out, banner);
-        EXPECT_EQ(result.err, zero_stop);
-        EXPECT_EQ(read_file(path), "");
+        table_row("lng '" + args[2] + "' lat '" + args[3] + "'", [&] {
+            scratch_dir dir;
+            const std::string path = dir.file("ball.plg");
+            write_file(path, "old content");
+            std::vector<std::string> full{path};
+            full.insert(full.end(), args.begin(), args.end());
+            const auto result = run_tool(full);
+            EXPECT_EQ(result.status, 3) << args[2] << " " << args[3];
+            EXPECT_EQ(result.out, banner);
+            EXPECT_EQ(result.err, zero_stop);
+            EXPECT_EQ(read_file(path), "");
+        });
     }
 }
 
@@ -161,21 +170,23 @@ TEST(Cli, InconsistentArgumentsAreRefusedBeforeTheFileIsTouched) {
          "tolvaran: objname must not begin with '#' (got '#ball')\n"},
     };
     for (const auto& c : cases) {
-        scratch_dir dir;
-        const std::string path = dir.file("ball.plg");
-        write_file(path, "old content");
-        std::vector<std::string> args{path};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const auto result = run_tool(args);
-        EXPECT_EQ(result.status, 2) << c.message;
-        EXPECT_EQ(result.out, banner);
-        EXPECT_EQ(result.err, c.message);
-        EXPECT_EQ(read_file(path), "old content");
-        // A refused run never creates the file either.
-        const std::string fresh = dir.file("fresh.plg");
-        args[0] = fresh;
-        EXPECT_EQ(run_tool(args).status, 2);
-        EXPECT_FALSE(std::filesystem::exists(fresh));
+        table_row(c.message, [&] {
+            scratch_dir dir;
+            const std::string path = dir.file("ball.plg");
+            write_file(path, "old content");
+            std::vector<std::string> args{path};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const auto result = run_tool(args);
+            EXPECT_EQ(result.status, 2) << c.message;
+            EXPECT_EQ(result.out, banner);
+            EXPECT_EQ(result.err, c.message);
+            EXPECT_EQ(read_file(path), "old content");
+            // A refused run never creates the file either.
+            const std::string fresh = dir.file("fresh.plg");
+            args[0] = fresh;
+            EXPECT_EQ(run_tool(args).status, 2);
+            EXPECT_FALSE(std::filesystem::exists(fresh));
+        });
     }
 }
 
@@ -193,12 +204,14 @@ TEST(Cli, OutputFileFailuresNameTheFileAndTheReason) {
         {"/dev/full", "tolvaran: cannot write '/dev/full': No space left on device\n"},
     };
     for (const auto& c : cases) {
-        for (const char* lat : {"3", "181"}) {  // the smallest error surfaces only at close
-            const auto result = run_tool({c.path, "ball", "300", "181", lat, "7"});
-            EXPECT_EQ(result.status, 1) << c.path;
-            EXPECT_EQ(result.out, banner);
-            EXPECT_EQ(result.err, c.message);
-        }
+        table_row(c.path, [&] {
+            for (const char* lat : {"3", "181"}) {  // the smallest error surfaces only at close
+                const auto result = run_tool({c.path, "ball", "300", "181", lat, "7"});
+                EXPECT_EQ(result.status, 1) << c.path;
+                EXPECT_EQ(result.out, banner);
+                EXPECT_EQ(result.err, c.message);
+            }
+        });
     }
 }
 
@@ -410,26 +423,27 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
         if (c.what == nullptr) {
             continue;
         }
-        SCOPED_TRACE(c.what);
-        scratch_dir dir;
-        const std::string path = c.file.empty() ? dir.file("out.plg") : c.file;
-        if (c.old_content) {
-            write_file(path, *c.old_content);
-        }
-        std::vector<std::string> args{path};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const auto result = run_tool(args, c.env);
-        EXPECT_EQ(result.status, c.status);
-        if (c.out) {
-            EXPECT_TRUE(result.out == *c.out)
-                << "standard output differs, " << result.out.size() << " bytes";
-        }
-        std::string err = c.err;
-        if (const auto at = err.find('@'); at != std::string::npos) {
-            err.replace(at, 1, "'" + path + "'");
-        }
-        EXPECT_EQ(result.err, err);
-        check_file_after(path, c.after);
+        table_row(c.what, [&] {
+            scratch_dir dir;
+            const std::string path = c.file.empty() ? dir.file("out.plg") : c.file;
+            if (c.old_content) {
+                write_file(path, *c.old_content);
+            }
+            std::vector<std::string> args{path};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const auto result = run_tool(args, c.env);
+            EXPECT_EQ(result.status, c.status);
+            if (c.out) {
+                EXPECT_TRUE(result.out == *c.out)
+                    << "standard output differs, " << result.out.size() << " bytes";
+            }
+            std::string err = c.err;
+            if (const auto at = err.find('@'); at != std::string::npos) {
+                err.replace(at, 1, "'" + path + "'");
+            }
+            EXPECT_EQ(result.err, err);
+            check_file_after(path, c.after);
+        });
     }
 }
 
@@ -443,26 +457,29 @@ TEST(Cli, AFailedCreateLeavesNoNewFileAndChangesNoOldOne) {
     const std::vector<std::string> cap_args{"cap", "100", "4", "3", "7"};
     for (const char* call : {"%fstat", "ftruncate"}) {
         for (const bool existing : {false, true}) {
-            SCOPED_TRACE(std::string(call) +
-                         (existing ? " on an existing file" : " on a new file"));
-            scratch_dir dir;
-            const std::string path = dir.file("out.plg");
-            if (existing) {
-                write_file(path, "old content");
-            }
-            tolvaran::testing::child_env env;
-            env.through = {"strace", "-f", "-o", "/dev/null",
-                           "-P",     path, "-e", std::string("inject=") + call + ":error=EIO"};
-            std::vector<std::string> args{path};
-            args.insert(args.end(), cap_args.begin(), cap_args.end());
-            const auto result = run_tool(args, env);
-            EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.err, "tolvaran: cannot create '" + path + "': Input/output error\n");
-            if (existing) {
-                check_file_after(path, {"old content"});
-            } else {
-                check_file_after(path, {{}, true});
-            }
+            const std::string label =
+                std::string(call) + (existing ? " on an existing file" : " on a new file");
+            table_row(label, [&] {
+                scratch_dir dir;
+                const std::string path = dir.file("out.plg");
+                if (existing) {
+                    write_file(path, "old content");
+                }
+                tolvaran::testing::child_env env;
+                env.through = {"strace", "-f", "-o", "/dev/null",
+                               "-P",     path, "-e", std::string("inject=") + call + ":error=EIO"};
+                std::vector<std::string> args{path};
+                args.insert(args.end(), cap_args.begin(), cap_args.end());
+                const auto result = run_tool(args, env);
+                EXPECT_EQ(result.status, 1);
+                EXPECT_EQ(result.err,
+                          "tolvaran: cannot create '" + path + "': Input/output error\n");
+                if (existing) {
+                    check_file_after(path, {"old content"});
+                } else {
+                    check_file_after(path, {{}, true});
+                }
+            });
         }
     }
 }
@@ -483,29 +500,32 @@ TEST(Cli, LostStandardOutputIsReportedWithTheReasonOfTheFailedWrite) {
         {"banner, unbuffered", _IONBF, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        scratch_dir dir;
-        std::FILE* full = std::fopen("/dev/full", "w");
-        ASSERT_NE(full, nullptr);
-        ASSERT_EQ(std::setvbuf(full, nullptr, c.buffering, c.buffering == _IONBF ? 0 : 4096), 0);
-        std::FILE* err = std::tmpfile();
-        ASSERT_NE(err, nullptr);
-        const std::string path = dir.file("ball.plg");
-        const tolvaran::testing::arg_vector args(
-            c.usage ? std::vector<std::string>{"tolvaran"}
+        table_row(c.what, [&] {
+            scratch_dir dir;
+            std::FILE* full = std::fopen("/dev/full", "w");
+            ASSERT_NE(full, nullptr);
+            ASSERT_EQ(std::setvbuf(full, nullptr, c.buffering, c.buffering == _IONBF ? 0 : 4096),
+                      0);
+            std::FILE* err = std::tmpfile();
+            ASSERT_NE(err, nullptr);
+            const std::string path = dir.file("ball.plg");
+            const tolvaran::testing::arg_vector args(
+                c.usage
+                    ? std::vector<std::string>{"tolvaran"}
                     : std::vector<std::string>{"tolvaran", path, "ball", "300", "30", "15", "10"});
-        errno = 0;
-        EXPECT_EQ(tolvaran::run(args.argc(), args.argv(), full, err), 1);
-        std::rewind(err);
-        char line[200] = {};
-        ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
-        EXPECT_STREQ(line, "tolvaran: cannot write standard output: No space left on device\n");
-        EXPECT_EQ(std::fgets(line, sizeof line, err), nullptr) << "a second line: " << line;
-        if (!c.usage) {
-            EXPECT_TRUE(read_file(path) == fixture("ball.plg"));
-        }
-        std::fclose(err);
-        std::fclose(full);
+            errno = 0;
+            EXPECT_EQ(tolvaran::run(args.argc(), args.argv(), full, err), 1);
+            std::rewind(err);
+            char line[200] = {};
+            ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
+            EXPECT_STREQ(line, "tolvaran: cannot write standard output: No space left on device\n");
+            EXPECT_EQ(std::fgets(line, sizeof line, err), nullptr) << "a second line: " << line;
+            if (!c.usage) {
+                EXPECT_TRUE(read_file(path) == fixture("ball.plg"));
+            }
+            std::fclose(err);
+            std::fclose(full);
+        });
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <string>
 
@@ -27,15 +28,22 @@ constexpr int radius_stride = 1;
 constexpr int radius_stride = 13;
 #endif
 
+// The vertex section of a row's shape; one that cannot be had fails the row
+// by name, and gives a text that matches no other.
 std::string rings_text(const sphere_params& params, bool reference) {
     const auto counts = tolvaran::count_sphere(params);
-    return tolvaran::testing::captured([&](tolvaran::plg_writer& writer) {
-        if (reference) {
-            tolvaran::write_vertex_rings_reference(writer, params, counts);
-        } else {
-            tolvaran::write_vertex_rings(writer, params, counts);
-        }
-    });
+    try {
+        return tolvaran::testing::captured([&](tolvaran::plg_writer& writer) {
+            if (reference) {
+                tolvaran::write_vertex_rings_reference(writer, params, counts);
+            } else {
+                tolvaran::write_vertex_rings(writer, params, counts);
+            }
+        });
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << test_shape{params.radius, params.lng, params.lat} << ": " << e.what();
+        return reference ? "(no reference text)" : "(no fast text)";
+    }
 }
 
 TEST(FastPath, SameVertexSectionForTheLargestShapes) {

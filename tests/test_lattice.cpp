@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,12 @@ struct vec3 {
 std::string check_lattice(std::int16_t radius, std::int16_t lng, std::int16_t lat,
                           bool proper_surface) {
     read_object object;
-    const std::string text = tolvaran::testing::sphere_text({"s", radius, lng, lat, 1});
+    std::string text;
+    try {
+        text = tolvaran::testing::sphere_text({"s", radius, lng, lat, 1});
+    } catch (const std::exception& e) {
+        return e.what();
+    }
     if (std::string fault = tolvaran::testing::read_plg(text, object); !fault.empty()) {
         return fault;
     }

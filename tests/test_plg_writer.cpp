@@ -6,12 +6,14 @@
 
 #include "helpers/helpers.hpp"
 #include "plg/plg_writer.hpp"
+#include "table_row.hpp"
 
 namespace {
 
 using tolvaran::plg_writer;
 using tolvaran::testing::read_file;
 using tolvaran::testing::scratch_dir;
+using tolvaran::testing::table_row;
 
 TEST(PlgWriter, WritesEveryLineFormByteForByte) {
     scratch_dir dir;
@@ -117,23 +119,25 @@ TEST(PlgWriter, RunsWriteTheBytesOfTheirLinesOneByOne) {
                                        {9, 9980, 40}, {2, 32750, 30}, {-32768, -15, 40},
                                        {1, 12, 0},    {3, 40, 1},     {4, 0, 9000}};
     for (const auto& c : vertex_runs) {
-        SCOPED_TRACE("vertex run y " + std::to_string(c.y) + " first " + std::to_string(c.first) +
-                     " count " + std::to_string(c.count));
-        const auto y = static_cast<std::int16_t>(c.y);
-        const auto first = static_cast<std::int16_t>(c.first);
-        const auto count = static_cast<std::int16_t>(c.count);
-        const std::string by_run = captured([&](plg_writer& w) {
-            w.write_vertex(1, 2, 3, 44);
-            w.write_vertex_run(y, first, count, point_of);
+        const std::string label = "vertex run y " + std::to_string(c.y) + " first " +
+                                  std::to_string(c.first) + " count " + std::to_string(c.count);
+        table_row(label, [&] {
+            const auto y = static_cast<std::int16_t>(c.y);
+            const auto first = static_cast<std::int16_t>(c.first);
+            const auto count = static_cast<std::int16_t>(c.count);
+            const std::string by_run = captured([&](plg_writer& w) {
+                w.write_vertex(1, 2, 3, 44);
+                w.write_vertex_run(y, first, count, point_of);
+            });
+            const std::string by_line = captured([&](plg_writer& w) {
+                w.write_vertex(1, 2, 3, 44);
+                for (int j = 0; j < c.count; ++j) {
+                    const point p = point_of(j);
+                    w.write_vertex(p.x, y, p.z, static_cast<std::int16_t>(c.first + j));
+                }
+            });
+            EXPECT_TRUE(by_run == by_line);
         });
-        const std::string by_line = captured([&](plg_writer& w) {
-            w.write_vertex(1, 2, 3, 44);
-            for (int j = 0; j < c.count; ++j) {
-                const point p = point_of(j);
-                w.write_vertex(p.x, y, p.z, static_cast<std::int16_t>(c.first + j));
-            }
-        });
-        EXPECT_TRUE(by_run == by_line);
     }
     struct quad_case {
         int color, a, b, c, d, count;
@@ -150,21 +154,26 @@ TEST(PlgWriter, RunsWriteTheBytesOfTheirLinesOneByOne) {
         {0, 100, 101, 30100, 30099, 9000},
     };
     for (const auto& c : quad_runs) {
-        SCOPED_TRACE("quad run " + std::to_string(c.color) + " " + std::to_string(c.a) + " " +
-                     std::to_string(c.b) + " " + std::to_string(c.c) + " " + std::to_string(c.d) +
-                     " count " + std::to_string(c.count));
-        const auto i16 = [](int v) { return static_cast<std::int16_t>(v); };
-        const std::string by_run = captured([&](plg_writer& w) {
-            w.write_quad(i16(c.color), i16(c.a - 1), i16(c.b - 1), i16(c.c - 1), i16(c.d - 1));
-            w.write_quad_run(i16(c.color), i16(c.a), i16(c.b), i16(c.c), i16(c.d), i16(c.count));
+        const std::string label = "quad run " + std::to_string(c.color) + " " +
+                                  std::to_string(c.a) + " " + std::to_string(c.b) + " " +
+                                  std::to_string(c.c) + " " + std::to_string(c.d) + " count " +
+                                  std::to_string(c.count);
+        table_row(label, [&] {
+            const auto i16 = [](int v) { return static_cast<std::int16_t>(v); };
+            const std::string by_run = captured([&](plg_writer& w) {
+                w.write_quad(i16(c.color), i16(c.a - 1), i16(c.b - 1), i16(c.c - 1), i16(c.d - 1));
+                w.write_quad_run(i16(c.color), i16(c.a), i16(c.b), i16(c.c), i16(c.d),
+                                 i16(c.count));
+            });
+            const std::string by_line = captured([&](plg_writer& w) {
+                w.write_quad(i16(c.color), i16(c.a - 1), i16(c.b - 1), i16(c.c - 1), i16(c.d - 1));
+                for (int i = 0; i < c.count; ++i) {
+                    w.write_quad(i16(c.color), i16(c.a + i), i16(c.b + i), i16(c.c + i),
+                                 i16(c.d + i));
+                }
+            });
+            EXPECT_TRUE(by_run == by_line);
         });
-        const std::string by_line = captured([&](plg_writer& w) {
-            w.write_quad(i16(c.color), i16(c.a - 1), i16(c.b - 1), i16(c.c - 1), i16(c.d - 1));
-            for (int i = 0; i < c.count; ++i) {
-                w.write_quad(i16(c.color), i16(c.a + i), i16(c.b + i), i16(c.c + i), i16(c.d + i));
-            }
-        });
-        EXPECT_TRUE(by_run == by_line);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -33,11 +34,17 @@ std::vector<xyz> vertices_of(const read_object& object) {
     return out;
 }
 
+// The object of a row's shape read back; a shape with no object fails the
+// row by name instead of ending the test with an exception.
 read_object written(const sphere_params& params) {
     read_object object;
-    const std::string fault = read_plg(sphere_text(params), object);
-    EXPECT_EQ(fault, "") << "radius " << params.radius << " lng " << params.lng << " lat "
-                         << params.lat;
+    const test_shape shape{params.radius, params.lng, params.lat};
+    try {
+        const std::string fault = read_plg(sphere_text(params), object);
+        EXPECT_EQ(fault, "") << shape;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << shape << ": " << e.what();
+    }
     return object;
 }
 

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/math.hpp"
+
 namespace tolvaran {
 
 using wide = long double;
@@ -38,15 +40,9 @@ struct wide_sincos {
 };
 
 inline wide_sincos sincos_wide(double radians) {
-    const wide a = static_cast<wide>(radians);
-#if defined(__GLIBC__)
-    // One argument reduction for both; glibc gives the same bits as sinl and cosl.
     wide_sincos r{};
-    ::sincosl(a, &r.sin, &r.cos);
+    platform::sin_cos(static_cast<wide>(radians), r.sin, r.cos);
     return r;
-#else
-    return {std::sin(a), std::cos(a)};
-#endif
 }
 
 // Truncation toward zero, then reduction modulo 65536 to a signed 16-bit value.
@@ -134,12 +130,7 @@ inline std::int16_t trunc16_small(double value) {
 }
 
 inline void sincos_double(double radians, double& s, double& c) {
-#if defined(__GLIBC__)
-    ::sincos(radians, &s, &c);
-#else
-    s = std::sin(radians);
-    c = std::cos(radians);
-#endif
+    platform::sin_cos(radians, s, c);
 }
 
 inline ring_values ring_at(std::int16_t radius, double phi) {
