@@ -23,6 +23,16 @@ TEST(DecimalToInt16, ReadsLikeTheArgumentsAreRead) {
         {"--5", 0},
         {"-", 0},
         {" \t\n\v\f\r42", 42},
+        {"\x01"
+         "15",
+         0},  // a control byte that is not white space ends the reading
+        {"\x1c"
+         "15",
+         0},
+        {"(15", 0},  // nor is a bracket a sign
+        {"*15", 0},
+        {",15", 0},
+        {".15", 0},
         {"42 7", 42},
         {"0x10", 0},
         {"007", 7},

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "helpers/helpers.hpp"
 #include "plg/plg_writer.hpp"
@@ -177,6 +179,112 @@ TEST(PlgWriter, RunsWriteTheBytesOfTheirLinesOneByOne) {
     }
 }
 
+// The writer's own contract, beyond the calls the tool makes: whatever came
+// before, each call writes its own line form with its own values. Kept text
+// and stepped digits may only be used where they give those bytes, so each
+// sequence is compared with every line formatted on its own.
+TEST(PlgWriter, AnyCallSequenceWritesEachLineAsItsOwnForm) {
+    struct call {
+        char form;  // 'v' vertex, 'q' quadrilateral, 't' triangle, 'o' opposite pole
+        std::array<int, 5> values;
+    };
+    const auto expected_line = [](const call& c) {
+        const auto n = [&](std::size_t i) {
+            return std::to_string(static_cast<std::int16_t>(c.values.at(i)));
+        };
+        switch (c.form) {
+        case 'v':
+            return n(0) + " " + n(1) + " " + n(2) + " \t #" + n(3) + "\r\n";
+        case 'q':
+            return n(0) + " 4 " + n(1) + " " + n(2) + " " + n(3) + " " + n(4) + "\r\n";
+        case 't':
+            return n(0) + " 3 " + n(1) + " " + n(2) + " " + n(3) + "\r\n";
+        default:
+            return "0 " + n(0) + " 0 \t #" + n(1) + "\r\n";
+        }
+    };
+    struct sequence_case {
+        const char* what;
+        std::vector<call> calls;
+    };
+    const sequence_case cases[] = {
+        {"a quadrilateral that is not the last one stepped",
+         {{'q', {10, 10, 10, 10, 10}}, {'q', {10, 10, 20, 30, 40}}}},
+        {"steps, then another colour",
+         {{'q', {7, 11, 12, 13, 14}}, {'q', {7, 12, 13, 14, 15}}, {'q', {8, 13, 14, 15, 16}}}},
+        {"steps of one-digit corners", {{'q', {7, 1, 2, 3, 4}}, {'q', {7, 2, 3, 4, 5}}}},
+        {"one corner left behind", {{'q', {7, 11, 12, 13, 14}}, {'q', {7, 12, 13, 14, 14}}}},
+        {"one corner ahead", {{'q', {7, 11, 12, 13, 14}}, {'q', {7, 12, 13, 15, 15}}}},
+        {"the first corner left behind", {{'q', {7, 11, 12, 13, 14}}, {'q', {7, 11, 13, 14, 15}}}},
+        {"the same corners twice", {{'q', {7, 55, 55, 55, 55}}, {'q', {7, 55, 55, 55, 55}}}},
+        {"corners one less", {{'q', {7, 15, 16, 17, 18}}, {'q', {7, 14, 15, 16, 17}}}},
+        {"carries in every corner",
+         {{'q', {1, 98, 99, 998, 9999}},
+          {'q', {1, 99, 100, 999, 10000}},
+          {'q', {1, 100, 101, 1000, 10001}}}},
+        {"through zero",
+         {{'q', {2, -2, -1, 0, 1}}, {'q', {2, -1, 0, 1, 2}}, {'q', {2, 0, 1, 2, 3}}}},
+        {"past 32767",
+         {{'q', {3, 32766, 32765, 1, 2}},
+          {'q', {3, 32767, 32766, 2, 3}},
+          {'q', {3, -32768, 32767, 3, 4}}}},
+        {"a triangle between steps",
+         {{'q', {7, 11, 12, 13, 14}}, {'t', {7, 9, 9, 9, 0}}, {'q', {7, 12, 13, 14, 15}}}},
+        {"vertex indices skipping and going back",
+         {{'v', {1, 2, 3, 10, 0}},
+          {'v', {1, 2, 3, 12, 0}},
+          {'v', {1, 2, 3, 11, 0}},
+          {'v', {1, 2, 3, 11, 0}}}},
+        {"vertex indices through every carry",
+         {{'v', {0, 5, 0, 9, 0}},
+          {'v', {0, 5, 0, 10, 0}},
+          {'v', {0, 5, 0, 99, 0}},
+          {'v', {0, 5, 0, 100, 0}},
+          {'v', {0, 5, 0, 101, 0}},
+          {'v', {0, 5, 0, 9999, 0}},
+          {'v', {0, 5, 0, 10000, 0}}}},
+        {"vertex indices through zero and past 32767",
+         {{'v', {4, 4, 4, -1, 0}},
+          {'v', {4, 4, 4, 0, 0}},
+          {'v', {4, 4, 4, 1, 0}},
+          {'v', {4, 4, 4, 32767, 0}},
+          {'v', {4, 4, 4, -32768, 0}}}},
+        {"a new height between consecutive indices",
+         {{'v', {1, 2, 3, 40, 0}}, {'v', {1, 7, 3, 41, 0}}, {'v', {1, -7, 3, 42, 0}}}},
+        {"a pole between vertices",
+         {{'v', {1, 2, 3, 40, 0}}, {'o', {200, 41, 0, 0, 0}}, {'v', {1, 2, 3, 42, 0}}}},
+    };
+    for (const auto& c : cases) {
+        table_row(c.what, [&] {
+            std::string expected;
+            for (const call& k : c.calls) {
+                expected += expected_line(k);
+            }
+            const auto i16 = [](int v) { return static_cast<std::int16_t>(v); };
+            const std::string written = tolvaran::testing::captured([&](plg_writer& w) {
+                for (const call& k : c.calls) {
+                    const auto& v = k.values;
+                    switch (k.form) {
+                    case 'v':
+                        w.write_vertex(i16(v[0]), i16(v[1]), i16(v[2]), i16(v[3]));
+                        break;
+                    case 'q':
+                        w.write_quad(i16(v[0]), i16(v[1]), i16(v[2]), i16(v[3]), i16(v[4]));
+                        break;
+                    case 't':
+                        w.write_triangle(i16(v[0]), i16(v[1]), i16(v[2]), i16(v[3]));
+                        break;
+                    default:
+                        w.write_opposite_pole(i16(v[0]), i16(v[1]));
+                        break;
+                    }
+                }
+            });
+            EXPECT_EQ(written, expected);
+        });
+    }
+}
+
 TEST(PlgWriter, KeepsLongNamesAndLongOutputIntact) {
     // A name longer than the buffer, and more lines than fit in one buffer.
     scratch_dir dir;
@@ -212,6 +320,7 @@ struct fake_file {
     bool zero_write = false;       // a write that takes nothing returns 0
     int close_errno = 0;           // close fails with this; 0 for success
     int writes = 0;
+    int full_errno = ENOSPC;  // what a write fails with once the space is used
 };
 fake_file* the_fake = nullptr;
 
@@ -228,7 +337,7 @@ std::ptrdiff_t fake_write(int /*fd*/, const void* data, std::size_t size) {
         if (f.zero_write) {
             return 0;
         }
-        errno = ENOSPC;
+        errno = f.full_errno;
         return -1;
     }
     f.bytes.append(static_cast<const char*>(data), n);
@@ -268,6 +377,12 @@ TEST(PlgWriter, ShortWritesInterruptionsAndFailedClosesThroughTheFileCalls) {
         {"a failing close", {"", 0, 0, SIZE_MAX, false, EIO}, false, "close", EIO, all},
         {"the disk fills part way", {"", 4096, 0, 10000}, false, "write", ENOSPC, 10000},
         {"a write that takes nothing", {"", 0, 0, 5000, true}, false, "write", EIO, 5000},
+        {"a write the system refuses is reported as itself",
+         {"", 0, 0, 6000, false, 0, 0, EPERM},
+         false,
+         "write",
+         EPERM,
+         6000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -28,6 +28,28 @@ TEST(QuoteName, ShowsEveryByteSafelyOnOneLine) {
         {"end\r", "'end'$'\\r'"},
         {"tab\there", "'tab'$'\\t''here'"},
         {"\x01\x7f", "$'\\001\\177'"},
+        {"\a\b\v\f", "$'\\a\\b\\v\\f'"},
+        {"\x1f ", "$'\\037'' '"},
+        // The edges of valid UTF-8: the first and last 2-byte leads, U+00A0
+        // (the first printable code point past the C1 controls), the first
+        // 3-byte code point, and 4-byte leads up to U+10FFFF.
+        {"\xc2\xa3", "'\xc2\xa3'"},
+        {"\xdf\x81", "'\xdf\x81'"},
+        {"\xc2\xa0", "'\xc2\xa0'"},
+        {"\xc2\x9f", "$'\\302\\237'"},  // U+009F, the last C1 control
+        {"\xe0\xa0\x80", "'\xe0\xa0\x80'"},
+        {"\xf1\x80\x80\x80", "'\xf1\x80\x80\x80'"},
+        {"\xf4\x80\x80\x80", "'\xf4\x80\x80\x80'"},
+        {"\xf4\x8f\xbf\xbf", "'\xf4\x8f\xbf\xbf'"},       // U+10FFFF
+        {"\xf4\x90\x80\x80", "$'\\364\\220\\200\\200'"},  // past U+10FFFF
+        {"\xf5\x80\x80\x80", "$'\\365\\200\\200\\200'"},  // no such lead
+        {"\xc1\xbf", "$'\\301\\277'"},                    // 2-byte overlong
+        {"\xe0\x80\xaf", "$'\\340\\200\\257'"},           // 3-byte overlong
+        {"\xf0\x8f\xbf\xbf", "$'\\360\\217\\277\\277'"},  // 4-byte overlong
+        {"\xe2\x82", "$'\\342\\202'"},                    // 3 bytes cut short
+        {"\xe2\x82"
+         "x",
+         "$'\\342\\202''x'"},
         {"\xc2\x9b"
          "2J",
          "$'\\302\\233''2J'"},  // C1 control CSI, UTF-8 encoded

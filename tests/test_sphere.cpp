@@ -80,6 +80,21 @@ TEST(VertexRings, TruncatedCoordinatesOfTheWorkedShapes) {
     }
 }
 
+TEST(VertexRings, IndexCommentsCountOnThroughLongRings) {
+    // Rings of hundreds to thousands of points, whose index comments carry
+    // past 99, 999 and 9999 inside a ring and at its start; the reader checks
+    // that every vertex line carries its own position.
+    const test_shape shapes[] = {
+        {100, 1777, 18}, {100, 99, 330},  {100, 101, 324}, {100, 999, 32},  {100, 1000, 32},
+        {100, 1001, 32}, {100, 3276, 10}, {100, 9999, 3},  {100, 10001, 3}, {-5, 16383, 2},
+    };
+    for (const auto& shape : shapes) {
+        const read_object object = written(shape.params());
+        EXPECT_EQ(object.vertices.size(), static_cast<std::size_t>((shape.lat - 1) * shape.lng + 2))
+            << shape;
+    }
+}
+
 TEST(VertexRings, NegativeRadiusReflectsThroughTheOrigin) {
     for (const std::int16_t radius : std::initializer_list<std::int16_t>{1, 7, 100, 300, 16383}) {
         const auto positive = vertices_of(written({"s", radius, 30, 15, 1}));
