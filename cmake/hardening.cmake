@@ -42,7 +42,9 @@ endif()
 foreach(flag -fstack-clash-protection -fcf-protection)
   string(MAKE_C_IDENTIFIER "TOLVARAN_HAS${flag}" has_flag)
   check_cxx_compiler_flag(${flag} ${has_flag})
+  # The kind is the flag without a value, and its -fno- form is the same kind.
   string(REGEX REPLACE "=.*" "" flag_kind "${flag}")
+  string(REGEX REPLACE "^-f" "-f(no-)?" flag_kind "${flag_kind}")
   if(${has_flag} AND NOT _packager_flags MATCHES "${flag_kind}")
     target_compile_options(tolvaran_flags INTERFACE ${flag})
   endif()
@@ -58,7 +60,7 @@ check_cxx_source_compiles("
 #endif
 int main() { return 0; }" TOLVARAN_FORTIFY_UNSET)
 unset(CMAKE_REQUIRED_FLAGS)
-if(TOLVARAN_FORTIFY_UNSET)
+if(TOLVARAN_FORTIFY_UNSET AND NOT _packager_flags MATCHES "_FORTIFY_SOURCE")
   target_compile_definitions(tolvaran_flags INTERFACE
     $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 endif()

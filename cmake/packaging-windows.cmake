@@ -1,17 +1,20 @@
-# The Windows zip (cpack -G ZIP): tolvaran.exe, LICENSE, and the manual as
-# HTML, since Windows has no man.
+# The Windows zip (cpack -G ZIP): tolvaran.exe, LICENSE.txt and the manual as
+# HTML written for Windows, since Windows has no man.
 find_program(MANDOC_PROGRAM mandoc REQUIRED)
 set(_manual_html "${PROJECT_BINARY_DIR}/doc/tolvaran.html")
-add_custom_command(OUTPUT "${_manual_html}"
+set(_licence_txt "${PROJECT_BINARY_DIR}/doc/LICENSE.txt")
+add_custom_command(OUTPUT "${_manual_html}" "${_licence_txt}"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/doc"
   COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC_PROGRAM} -DIN=${PROJECT_SOURCE_DIR}/man/tolvaran.1
-          -DOUT=${_manual_html} -P ${PROJECT_SOURCE_DIR}/cmake/mandoc-html.cmake
-  DEPENDS "${PROJECT_SOURCE_DIR}/man/tolvaran.1" "${PROJECT_SOURCE_DIR}/cmake/mandoc-html.cmake"
+          -DOUT=${_manual_html} -DLICENSE_IN=${PROJECT_SOURCE_DIR}/LICENSE
+          -DLICENSE_OUT=${_licence_txt} -P ${PROJECT_SOURCE_DIR}/cmake/windows-manual.cmake
+  DEPENDS "${PROJECT_SOURCE_DIR}/man/tolvaran.1" "${PROJECT_SOURCE_DIR}/LICENSE"
+          "${PROJECT_SOURCE_DIR}/cmake/windows-manual.cmake"
   VERBATIM)
-add_custom_target(tolvaran_docs ALL DEPENDS "${_manual_html}")
+add_custom_target(tolvaran_docs ALL DEPENDS "${_manual_html}" "${_licence_txt}")
 
 install(TARGETS tolvaran RUNTIME DESTINATION .)
-install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${_manual_html}" DESTINATION .)
+install(FILES "${_licence_txt}" "${_manual_html}" DESTINATION .)
 
 set(CPACK_PACKAGE_NAME tolvaran)
 set(CPACK_PACKAGE_VENDOR "Dremmick")
