@@ -466,8 +466,13 @@ TEST(Cli, AFailedCreateLeavesNoNewFileAndChangesNoOldOne) {
                     write_file(path, "old content");
                 }
                 tolvaran::testing::child_env env;
-                env.through = {"strace", "-f", "-o", "/dev/null",
-                               "-P",     path, "-e", std::string("inject=") + call + ":error=EIO"};
+                // LeakSanitizer cannot work under ptrace; the other rows look
+                // for leaks.
+                env.through = {"strace", "-f",
+                               "-o",     "/dev/null",
+                               "-E",     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                               "-P",     path,
+                               "-e",     std::string("inject=") + call + ":error=EIO"};
                 std::vector<std::string> args{path};
                 args.insert(args.end(), cap_args.begin(), cap_args.end());
                 const auto result = run_tool(args, env);
