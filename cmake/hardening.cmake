@@ -19,7 +19,9 @@ option(TOLVARAN_HARDEN "Build hardened: PIE, stack protector, _FORTIFY_SOURCE, -
 # The sanitizer and fuzz builds instrument the same calls in their own way.
 # On Windows the linker marks the executable for ASLR and DEP by default
 # (--dynamicbase, --nxcompat), and the ELF flags below do not apply.
-if(NOT TOLVARAN_HARDEN OR TOLVARAN_SANITIZE OR TOLVARAN_FUZZ OR WIN32)
+# WebAssembly has no stack protector guard, GOT or PIE to harden: its memory
+# safety is the engine's, and the flags would not link.
+if(NOT TOLVARAN_HARDEN OR TOLVARAN_SANITIZE OR TOLVARAN_FUZZ OR WIN32 OR EMSCRIPTEN)
   return()
 endif()
 

@@ -1,0 +1,13 @@
+# Builds the native release tool (no tests) with the machine's compiler, as
+# the reference the WebAssembly builds must equal:
+#   cmake -DSOURCE=... -DBUILD=... -P build-native.cmake
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${BUILD}" -G Ninja
+                        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(result EQUAL 0)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD}" --target tolvaran
+                  RESULT_VARIABLE result OUTPUT_QUIET)
+endif()
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the native reference build failed: ${result}")
+endif()

@@ -1,0 +1,87 @@
+// The npm package, installed from its tarball into a scratch folder as a
+// user would install it, against the native release build: `npx tolvaran`
+// and the JavaScript API must give the same file bytes, standard output,
+// standard error and exit status for every argument set.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+import { argumentSets, describeSet, eachLimited, freshFolder, required, runIn, sameFile } from './common.mjs';
+
+const native = [required('TOLVARAN_NATIVE')];
+const tarball = required('TOLVARAN_TARBALL');
+
+const project = freshFolder('package', 'project');
+execFileSync('npm', ['init', '-y'], { cwd: project, stdio: 'ignore' });
+execFileSync('npm', ['install', '--no-audit', '--no-fund', '--loglevel=error', tarball], {
+  cwd: project,
+  stdio: ['ignore', 'ignore', 'inherit'],
+});
+const bin = join(project, 'node_modules', '.bin', 'tolvaran');
+
+const sets = argumentSets(300);
+
+function expectSame(got, want, what) {
+  assert.equal(got.status, want.status, `${what}: status`);
+  assert.equal(got.stdout, want.stdout, `${what}: standard output`);
+  assert.equal(got.stderr, want.stderr, `${what}: standard error`);
+  assert.ok(sameFile(got.file, want.file), `${what}: the file differs (${got.file?.length} and ${want.file?.length} bytes)`);
+}
+
+test(`the installed command writes what the native tool writes, on ${sets.length} argument sets`, async () => {
+  await eachLimited(sets, 4, async (args, i) => {
+    const wantFolder = freshFolder('package', 'native', String(i));
+    const gotFolder = freshFolder('package', 'command', String(i));
+    const want = await runIn(wantFolder, native, args);
+    const got = await runIn(gotFolder, [bin], args);
+    expectSame(got, want, describeSet(args));
+  });
+});
+
+test('npx tolvaran is the installed command', async () => {
+  // npx finds the command from the working directory up, so it runs in the
+  // project, on files in a folder there; the native tool runs on the same
+  // relative names.
+  for (const args of [
+    [],
+    ['ball.plg', 'ball', '300', '30', '15', '10'],
+    ['refused.plg', 'ball', '300', '4', '1', '7'],
+    ['stop.plg', 'stop', '300', '30', '0', '10'],
+    ['no/such/ball.plg', 'ball', '300', '30', '15', '10'],
+  ]) {
+    const named = args.length > 0 ? [`run/${args[0]}`, ...args.slice(1)] : [];
+    const nativeFolder = freshFolder('package', 'native-npx');
+    freshFolder('package', 'native-npx', 'run');
+    freshFolder('package', 'project', 'run');
+    const want = await runIn(nativeFolder, native, named);
+    const got = await runIn(project, ['npx', '--no-install', 'tolvaran'], named);
+    expectSame(got, want, describeSet(named));
+  }
+});
+
+test('the command keeps the promises on the real file system', async () => {
+  const cases = [
+    ['/dev/full', 'ball', '300', '30', '15', '10'],
+    ['.', 'ball', '300', '30', '15', '10'],
+    ['/dev/stdout', 'cap', '100', '4', '3', '7'],
+  ];
+  for (const args of cases) {
+    const want = await runIn(freshFolder('package', 'native-fs'), native, args);
+    const got = await runIn(freshFolder('package', 'command-fs'), [bin], args);
+    assert.equal(got.status, want.status, describeSet(args));
+    assert.equal(got.stdout, want.stdout, describeSet(args));
+    assert.equal(got.stderr, want.stderr, describeSet(args));
+  }
+});
+
+test(`the API gives what the native tool gives, on ${sets.length} argument sets`, async () => {
+  const api = await import(pathToFileURL(join(project, 'node_modules', 'tolvaran', 'index.js')).href);
+  assert.match(api.version, /^\d+\.\d+\.\d+$/);
+  for (const [i, args] of sets.entries()) {
+    const want = await runIn(freshFolder('package', 'native-api', String(i % 8)), native, args);
+    const got = await api.run(args);
+    expectSame({ ...got, file: got.file && Buffer.from(got.file) }, want, describeSet(args));
+  }
+  await assert.rejects(api.run('ball.plg'), TypeError);
+});
