@@ -1,11 +1,8 @@
-# Cross build for 64-bit Arm with Debian's g++-aarch64-linux-gnu. There long
-# double is IEEE binary128, not the x86 extended format; the output must not
-# change. Run the result with qemu-aarch64 -L /usr/aarch64-linux-gnu.
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross build for 64-bit Arm (arm64) with Debian's g++-aarch64-linux-gnu.
+# There long double is IEEE binary128, not the x86 extended format; the
+# output must not change. Run the result with qemu-aarch64 -L
+# /usr/aarch64-linux-gnu.
+set(TOLVARAN_TRIPLE aarch64-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+set(TOLVARAN_QEMU qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -10,7 +10,8 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# No link time in the PE header: two builds of one tree give the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 # Debian's wine wrapper warns on every run that wine32 is missing; the 64-bit
 # loader itself says nothing.
 find_program(TOLVARAN_WINE64 wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)

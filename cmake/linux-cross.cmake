@@ -1,0 +1,13 @@
+# What every cross build for Linux shares: Debian's cross compiler for the
+# triple TOLVARAN_TRIPLE, its sysroot under /usr/TRIPLE, and qemu-user to run
+# the result. The file for each architecture sets the triple, the processor
+# and the qemu program, then includes this one.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_CXX_COMPILER ${TOLVARAN_TRIPLE}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${TOLVARAN_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# A dynamic program finds its C library under the sysroot; a static one
+# needs nothing, and -L is harmless for it.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TOLVARAN_QEMU} -L /usr/${TOLVARAN_TRIPLE})
