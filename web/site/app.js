@@ -109,9 +109,21 @@ function showFile(filename, file) {
     'counts',
     `${object.vertexCount} vertices, ${object.polygonCount} polygons, ${file.length} bytes`,
   );
-  view ??= new ObjectView($('view'));
-  view.setOptions(viewOptions());
-  view.show(object);
+  showObject(object);
+}
+
+// The 3D view, where the browser can draw one (WebGL). Without it, or if it
+// fails, the page says so there; the run's results and the download stand.
+function showObject(object) {
+  try {
+    view ??= new ObjectView($('view'));
+    view.setOptions(viewOptions());
+    view.show(object);
+    $('view-problem').hidden = true;
+  } catch (error) {
+    setText('view-problem', `This browser cannot draw the object here: ${error.message}`);
+    $('view-problem').hidden = false;
+  }
 }
 
 function viewOptions() {
@@ -168,7 +180,11 @@ form.addEventListener('submit', (event) => {
 for (const id of ['wireframe', 'sides', 'cull']) {
   $(id).addEventListener('change', () => {
     $('legend').hidden = !$('sides').checked;
-    view?.setOptions(viewOptions());
+    try {
+      view?.setOptions(viewOptions());
+    } catch {
+      // the view's problem is already shown
+    }
   });
 }
 

@@ -269,6 +269,25 @@ test('a screenshot of the page, for the README', async () => {
   await page.context().close();
 });
 
+test('without WebGL the page says so, and the results and the download stand', async () => {
+  const plain = await chromium.launch({
+    executablePath: findChromium(),
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+      '--disable-quic', '--disable-webgl', '--disable-3d-apis'],
+  });
+  const context = await plain.newContext({ acceptDownloads: true });
+  const page = await context.newPage();
+  const args = ['cap.plg', 'cap', '100', '4', '3', '7'];
+  await page.goto(`${site.url}index.html?${new URLSearchParams(fields.map((name, i) => [name, args[i]]))}`);
+  await waitForRuns(page, 1);
+  const want = await runIn(freshFolder('page', 'native'), native, args);
+  assert.deepEqual(await shown(page), { status: want.status, stdout: want.stdout, stderr: want.stderr });
+  assert.ok(sameFile((await download(page)).bytes, want.file));
+  assert.match(await page.textContent('#view-problem'), /cannot draw the object/);
+  assert.equal(await page.isVisible('#view-problem'), true);
+  await plain.close();
+});
+
 test('nothing went wrong on any page', () => {
   assert.deepEqual(problems, []);
 });
