@@ -52,8 +52,8 @@ public:
 
     // Opens `filename` for writing, creating it or truncating it to empty.
     // Returns false (and records the failure) when it cannot; then an existing
-    // file has not been changed and no new one is left. The descriptor is kept above the standard
-    // streams, and the buffer is allocated here, once.
+    // file has not been changed and no new one is left. The descriptor is
+    // kept above the standard streams, and the buffer is allocated here, once.
     bool create(const std::string& filename);
 
     // Takes ownership of an already open descriptor; `name` is used in messages.

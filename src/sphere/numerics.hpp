@@ -129,14 +129,10 @@ inline std::int16_t trunc16_small(double value) {
     return static_cast<std::int16_t>(static_cast<std::int32_t>(value));
 }
 
-inline void sincos_double(double radians, double& s, double& c) {
-    platform::sin_cos(radians, s, c);
-}
-
 inline ring_values ring_at(std::int16_t radius, double phi) {
     double s = 0;
     double c = 0;
-    sincos_double(rad(phi), s, c);
+    platform::sin_cos(rad(phi), s, c);
     const double r = radius;
     const double ring_radius = r * s;
     const double y = r - r * c;
@@ -158,7 +154,7 @@ struct azimuth {
 inline azimuth azimuth_at(double theta) {
     azimuth a{theta, 0.0, 1.0};
     if (theta != 0.0) {
-        sincos_double(rad(theta), a.sin, a.cos);
+        platform::sin_cos(rad(theta), a.sin, a.cos);
     }
     return a;
 }

@@ -116,12 +116,16 @@ export class ObjectView {
     this.render();
   }
 
-  clear() {
+  removeParts() {
     for (const part of this.parts) {
       this.scene.remove(part);
       part.material.dispose();
     }
     this.parts = [];
+  }
+
+  clear() {
+    this.removeParts();
     this.surface?.dispose();
     this.edges?.dispose();
     this.surface = null;
@@ -153,11 +157,7 @@ export class ObjectView {
   }
 
   rebuild() {
-    for (const part of this.parts) {
-      this.scene.remove(part);
-      part.material.dispose();
-    }
-    this.parts = [];
+    this.removeParts();
     const { edges, sides, cull } = this.options;
     // Lines drawn over a surface need the surface pushed back a little.
     const offset = { polygonOffset: true, polygonOffsetFactor: 1, polygonOffsetUnits: 1 };

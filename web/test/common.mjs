@@ -1,6 +1,6 @@
 // What the web tests share: the native tool they are held to, argument sets,
 // and runs of a command in a fresh folder.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, existsSync } from 'node:fs';
 import { isAbsolute, join } from 'node:path';
 
@@ -114,17 +114,39 @@ export function argumentSets(randomCount) {
     ['cap.plg', 'cap', '100', '2', '40', '7'],
     ['cap.plg', 'cap', '1', '3', '2', '7'],
   ];
-  const random = seeded(20261222);
+  return [...sets, ...randomShapes(20261222, randomCount, { maxLat: 250, minLng: 1, maxLng: 400 })];
+}
+
+// `count` seeded consistent argument sets, named r0.plg ...: lat up to
+// maxLat, lng from minLng up to maxLng or the most the counts allow.
+export function randomShapes(seed, count, { maxLat, minLng, maxLng }) {
+  const random = seeded(seed);
   const pick = (low, high) => low + Math.floor(random() * (high - low + 1));
-  for (let i = 0; i < randomCount; i++) {
-    const lat = pick(2, 250);
-    const maxLng = Math.min(Math.floor((32767 - 2) / (lat - 1)), Math.floor(32767 / lat), 400);
-    const lng = pick(1, maxLng);
+  const shapes = [];
+  for (let i = 0; i < count; i++) {
+    const lat = pick(2, maxLat);
+    const lng = pick(minLng, Math.min(Math.floor((32767 - 2) / (lat - 1)), Math.floor(32767 / lat), maxLng));
     const radius = pick(-16383, 16383);
     const color = pick(-32768, 32767);
-    sets.push([`r${i}.plg`, `r${i}`, String(radius), String(lng), String(lat), String(color)]);
+    shapes.push([`r${i}.plg`, `r${i}`, String(radius), String(lng), String(lat), String(color)]);
   }
-  return sets;
+  return shapes;
+}
+
+// A browser: the one the environment variable names, else the first of
+// `names` on PATH, else `fallback`. Never one a tool downloads for itself.
+export function findBrowser(variable, names, fallback) {
+  if (process.env[variable]) {
+    return process.env[variable];
+  }
+  for (const name of names) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // not on PATH
+    }
+  }
+  return fallback;
 }
 
 export function describeSet(args) {

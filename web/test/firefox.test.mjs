@@ -4,28 +4,15 @@
 // may have no WebGL on a machine without a GPU; then the page must say so
 // in the view and still give the results and the file.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
-import { describeSet, freshFolder, required, runIn, sameFile } from './common.mjs';
+import { describeSet, findBrowser, freshFolder, required, runIn, sameFile } from './common.mjs';
 import { serve } from './server.mjs';
 
 const native = [required('TOLVARAN_NATIVE')];
 const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
 
-function findFirefox() {
-  if (process.env.FIREFOX) {
-    return process.env.FIREFOX;
-  }
-  for (const name of ['firefox-esr', 'firefox']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch {
-      // not on PATH
-    }
-  }
-  return '/usr/bin/firefox-esr';
-}
+const findFirefox = () => findBrowser('FIREFOX', ['firefox-esr', 'firefox'], '/usr/bin/firefox-esr');
 
 let site;
 let browser;

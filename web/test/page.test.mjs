@@ -3,31 +3,17 @@
 // user would, the real download is compared with the native tool's file,
 // and the view, the address and the messages are checked.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { describeSet, freshFolder, required, runIn, sameFile, seeded } from './common.mjs';
+import { describeSet, findBrowser, freshFolder, randomShapes, required, runIn, sameFile } from './common.mjs';
 import { serve } from './server.mjs';
 
 const native = [required('TOLVARAN_NATIVE')];
 const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
 
-// Debian's chromium, or another one named by CHROMIUM or found on PATH;
-// never a browser a tool downloads for itself.
-function findChromium() {
-  if (process.env.CHROMIUM) {
-    return process.env.CHROMIUM;
-  }
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch {
-      // not on PATH
-    }
-  }
-  return '/usr/bin/chromium';
-}
+// Debian's chromium, or another one named by CHROMIUM or found on PATH.
+const findChromium = () => findBrowser('CHROMIUM', ['chromium', 'chromium-browser'], '/usr/bin/chromium');
 
 let site;
 let browser;
@@ -151,14 +137,7 @@ function downloadCases() {
     ['line.plg', 'line', '100', '1', '5', '7'],
     ['flat2.plg', 'flat2', '100', '2', '6', '7'],
   ];
-  const random = seeded(7);
-  const pick = (low, high) => low + Math.floor(random() * (high - low + 1));
-  for (let i = 0; i < 8; i++) {
-    const lat = pick(2, 200);
-    const lng = pick(3, Math.min(300, Math.floor(32765 / (lat - 1)), Math.floor(32767 / lat)));
-    cases.push([`r${i}.plg`, `r${i}`, String(pick(-16383, 16383)), String(lng), String(lat), String(pick(-32768, 32767))]);
-  }
-  return cases;
+  return [...cases, ...randomShapes(7, 8, { maxLat: 200, minLng: 3, maxLng: 300 })];
 }
 
 test('each download is the native tool\'s file, byte for byte, and the largest takes under a second', async () => {
