@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/run.hpp"
@@ -118,7 +119,30 @@ TEST(Cli, RadiusThatReadsAsZeroPutsEveryVertexAtTheOrigin) {
     EXPECT_EQ(lines[7 + 16], "0 0 0     \t #16");
 }
 
-TEST(Cli, ZeroCountStopsWithAnEmptyFile) {
+// What the output file must be after a run.
+struct expected_file {
+    std::optional<std::string> content{};  // these bytes; nothing: not checked
+    bool absent = false;                   // no file at all
+    int mode = -1;                         // its permission bits; -1: not checked
+};
+
+void check_file_after(const std::string& path, const expected_file& after) {
+    if (after.content) {
+        EXPECT_TRUE(read_file(path) == *after.content) << "the file differs";
+    }
+    if (after.absent) {
+        EXPECT_FALSE(std::filesystem::exists(path)) << "a failed run left a file";
+    }
+    if (after.mode >= 0) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777U, static_cast<unsigned>(after.mode));
+    }
+}
+
+// The zero stop writes nothing: an absent file is created empty, and an
+// existing one, or the file a link names, keeps every byte and its mode.
+TEST(Cli, ZeroCountStopsAndKeepsAnExistingFile) {
     const std::vector<std::vector<std::string>> argument_sets = {
         {"ball", "300", "30", "0", "10"},
         {"ball", "300", "30", "x", "10"},
@@ -128,20 +152,56 @@ TEST(Cli, ZeroCountStopsWithAnEmptyFile) {
         // The zero stop comes first whatever the other arguments are.
         {"#bad name", "20000", "0", "-1", "10"},
     };
+    enum class before { absent, file, link_to_file, dangling_link };
+    const std::pair<before, const char*> file_states[] = {
+        {before::absent, "no file"},
+        {before::file, "an existing file"},
+        {before::link_to_file, "a link to an existing file"},
+        {before::dangling_link, "a link to no file"},
+    };
     for (const auto& args : argument_sets) {
-        table_row("lng '" + args[2] + "' lat '" + args[3] + "'", [&] {
-            scratch_dir dir;
-            const std::string path = dir.file("ball.plg");
-            write_file(path, "old content");
-            std::vector<std::string> full{path};
-            full.insert(full.end(), args.begin(), args.end());
-            const auto result = run_tool(full);
-            EXPECT_EQ(result.status, 3) << args[2] << " " << args[3];
-            EXPECT_EQ(result.out, banner);
-            EXPECT_EQ(result.err, zero_stop);
-            EXPECT_EQ(read_file(path), "");
-        });
+        for (const auto& [state, state_name] : file_states) {
+            table_row("lng '" + args[2] + "' lat '" + args[3] + "', " + state_name, [&] {
+                scratch_dir dir;
+                const std::string path = dir.file("ball.plg");
+                const std::string target = dir.file("target.plg");
+                if (state == before::file || state == before::link_to_file) {
+                    const std::string& real = state == before::file ? path : target;
+                    write_file(real, "old content");
+                    ASSERT_EQ(::chmod(real.c_str(), 0604), 0);
+                }
+                if (state == before::link_to_file || state == before::dangling_link) {
+                    std::filesystem::create_symlink(target, path);
+                }
+                std::vector<std::string> full{path};
+                full.insert(full.end(), args.begin(), args.end());
+                const auto result = run_tool(full);
+                EXPECT_EQ(result.status, 3);
+                EXPECT_EQ(result.out, banner);
+                EXPECT_EQ(result.err, zero_stop);
+                switch (state) {
+                case before::absent:
+                    check_file_after(path, {""});
+                    break;
+                case before::file:
+                case before::link_to_file:
+                    check_file_after(path, {"old content", false, 0604});
+                    break;
+                case before::dangling_link:
+                    // The link's file is made, as any run makes it.
+                    check_file_after(target, {""});
+                    break;
+                }
+            });
+        }
     }
+    // Where no file can be made, the run says so as any other run does.
+    scratch_dir dir;
+    const std::string path = dir.file("no/such/ball.plg");
+    const auto result = run_tool({path, "ball", "300", "30", "0", "10"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, banner);
+    EXPECT_EQ(result.err, "tolvaran: cannot create '" + path + "': No such file or directory\n");
 }
 
 TEST(Cli, InconsistentArgumentsAreRefusedBeforeTheFileIsTouched) {
@@ -212,27 +272,6 @@ TEST(Cli, OutputFileFailuresNameTheFileAndTheReason) {
                 EXPECT_EQ(result.err, c.message);
             }
         });
-    }
-}
-
-// What the output file must be after a run.
-struct expected_file {
-    std::optional<std::string> content{};  // these bytes; nothing: not checked
-    bool absent = false;                   // no file at all
-    int mode = -1;                         // its permission bits; -1: not checked
-};
-
-void check_file_after(const std::string& path, const expected_file& after) {
-    if (after.content) {
-        EXPECT_TRUE(read_file(path) == *after.content) << "the file differs";
-    }
-    if (after.absent) {
-        EXPECT_FALSE(std::filesystem::exists(path)) << "a failed run left a file";
-    }
-    if (after.mode >= 0) {
-        struct stat info {};
-        ASSERT_EQ(::stat(path.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 07777U, static_cast<unsigned>(after.mode));
     }
 }
 
@@ -372,7 +411,7 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
          "",
          "old content",
          {cap}},
-        {"standard error closed on the zero stop: the stop lines go nowhere, the file stays empty",
+        {"standard error closed on the zero stop: the stop lines go nowhere, the file is kept",
          "",
          {"ball", "300", "30", "0", "10"},
          {stdout_kind::captured, false, 0, 0, 0, false, true},
@@ -380,7 +419,7 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
          banner,
          "",
          "old content",
-         {""}},
+         {"old content"}},
         {"a created file's mode is 0666 less the umask",
          "",
          cap_args,

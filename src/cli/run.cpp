@@ -74,15 +74,20 @@ int run_sequence(int argc, const char* const* argv, std::FILE* out, std::FILE* e
     }
 
     plg_writer writer;
-    if (!writer.create(std::string(plan.filename))) {
-        report_io_failure(err, writer);
-        return exit_io_failure;
-    }
     if (plan.what == run_plan::kind::zero_count) {
-        // The file was created and is left empty, as the stop promises.
+        // Nothing is written: an absent file is created empty, as the stop
+        // promises, and an existing one keeps every byte.
+        if (!writer.create_or_keep(std::string(plan.filename))) {
+            report_io_failure(err, writer);
+            return exit_io_failure;
+        }
         writer.close();
         std::fputs("Floating point error: Divide by 0.\nAbnormal program termination\n", err);
         return exit_zero_count;
+    }
+    if (!writer.create(std::string(plan.filename))) {
+        report_io_failure(err, writer);
+        return exit_io_failure;
     }
     make_sphere(writer, *plan.shape);
     if (!writer.close()) {

@@ -16,7 +16,7 @@ enum exit_status : int {
     exit_ok = 0,          // object written, or the usage text shown
     exit_io_failure = 1,  // the output file (or standard output) could not be written
     exit_refused = 2,     // the arguments give no consistent object; nothing touched
-    exit_zero_count = 3,  // lat or lng is 0: the file is created and left empty
+    exit_zero_count = 3,  // lat or lng is 0: nothing written; an absent file is created empty
 };
 
 // What kind of run an argument vector asks for, decided once, before
@@ -25,7 +25,7 @@ struct run_plan {
     enum class kind {
         usage,       // fewer than six arguments: the usage text, nothing touched
         refused,     // no consistent object: `refusal` says why, nothing touched
-        zero_count,  // lat or lng is 0: the file is created and left empty
+        zero_count,  // lat or lng is 0: an absent file is created empty, an existing one kept
         sphere,      // `shape` is written to the file
     };
     kind what = kind::usage;

@@ -23,12 +23,19 @@ struct opened_file {
     int error = 0;  // the errno value when fd is -1
 };
 
+// What opening an existing regular file does to its contents.
+enum class existing_file {
+    emptied,  // truncated to 0 bytes, for writing afresh
+    kept,     // left exactly as it is (the run writes nothing)
+};
+
 // Opens `utf8_name` for writing in binary mode, creating it if absent. The
 // descriptor is kept above the standard streams, and an existing regular
-// file is emptied only after every step that can still fail has succeeded,
-// so a failure leaves it unchanged; a file this call created is removed
-// again when a later step fails, so a failure leaves no new file either.
-opened_file open_for_writing(const std::string& utf8_name);
+// file is emptied (when asked) only after every step that can still fail
+// has succeeded, so a failure leaves it unchanged; a file this call created
+// is removed again when a later step fails, so a failure leaves no new file
+// either.
+opened_file open_for_writing(const std::string& utf8_name, existing_file existing);
 
 // write(2) and close(2) on a descriptor from open_for_writing.
 std::ptrdiff_t write_some(int fd, const void* data, std::size_t size);

@@ -49,7 +49,7 @@ raw_open open_or_create(const char* name) {
 
 }  // namespace
 
-opened_file open_for_writing(const std::string& utf8_name) {
+opened_file open_for_writing(const std::string& utf8_name, existing_file existing) {
     const raw_open file = open_or_create(utf8_name.c_str());
     if (file.fd < 0) {
         return {-1, file.error};
@@ -78,7 +78,10 @@ opened_file open_for_writing(const std::string& utf8_name) {
     // Only a regular file has contents to empty; a pipe, a terminal or a
     // device is written as it is, as O_TRUNC would have left it.
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    if (::fstat(fd, &info) != 0) {
+        return give_up(errno);
+    }
+    if (existing == existing_file::emptied && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
         return give_up(errno);
     }
     return {fd, 0};

@@ -63,7 +63,7 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
     return arguments;
 }
 
-opened_file open_for_writing(const std::string& utf8_name) {
+opened_file open_for_writing(const std::string& utf8_name, existing_file existing) {
     const std::wstring name = to_wide(utf8_name);
     if (name.empty()) {
         return {-1, utf8_name.empty() ? ENOENT : EILSEQ};
@@ -106,8 +106,11 @@ opened_file open_for_writing(const std::string& utf8_name) {
         return give_up(-1, code);
     }
     struct _stat64 info {};
-    if (::_fstat64(fd, &info) != 0 ||
-        ((info.st_mode & _S_IFMT) == _S_IFREG && ::_chsize_s(fd, 0) != 0)) {
+    if (::_fstat64(fd, &info) != 0) {
+        return give_up(fd, errno);
+    }
+    if (existing == existing_file::emptied && (info.st_mode & _S_IFMT) == _S_IFREG &&
+        ::_chsize_s(fd, 0) != 0) {
         return give_up(fd, errno);
     }
     return {fd, 0};

@@ -57,12 +57,14 @@ bool plg_writer::allocate_buffer() {
     return true;
 }
 
-bool plg_writer::create(const std::string& filename) {
+bool plg_writer::open(const std::string& filename, bool empty_existing) {
     filename_ = filename;
     if (!allocate_buffer()) {
         return false;
     }
-    const platform::opened_file file = platform::open_for_writing(filename);
+    const platform::opened_file file = platform::open_for_writing(
+        filename,
+        empty_existing ? platform::existing_file::emptied : platform::existing_file::kept);
     if (file.fd < 0) {
         fail("create", file.error);
         return false;
@@ -70,6 +72,10 @@ bool plg_writer::create(const std::string& filename) {
     fd_ = file.fd;
     return true;
 }
+
+bool plg_writer::create(const std::string& filename) { return open(filename, true); }
+
+bool plg_writer::create_or_keep(const std::string& filename) { return open(filename, false); }
 
 bool plg_writer::attach(int fd, std::string name) {
     fd_ = fd;

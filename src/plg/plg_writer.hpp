@@ -56,6 +56,12 @@ public:
     // kept above the standard streams, and the buffer is allocated here, once.
     bool create(const std::string& filename);
 
+    // Opens `filename` as create does, with the same failures, but leaves an
+    // existing file exactly as it is: an absent one is created empty. For a
+    // run that writes nothing (a zero lat or lng), which must not cost the
+    // user a file.
+    bool create_or_keep(const std::string& filename);
+
     // Takes ownership of an already open descriptor; `name` is used in messages.
     // Returns false (and records the failure) when the buffer cannot be had.
     bool attach(int fd, std::string name);
@@ -238,6 +244,7 @@ private:
     void flush();        // everything
     void fail(const char* action, int code);
     bool allocate_buffer();
+    bool open(const std::string& filename, bool empty_existing);
 
     file_calls calls_;
     int fd_ = -1;

@@ -78,7 +78,8 @@ std::string check_run(const std::uint8_t* data, std::size_t size) {
     case 2:
         return content == marker ? "" : "status 2 but the file was touched";
     case 3:
-        return content.empty() ? "" : "status 3 but the file is not empty";
+        // The zero stop writes nothing: the existing file keeps its bytes.
+        return content == marker ? "" : "status 3 but the file was touched";
     default:
         // The scratch file can always be written, so status 1 is a fault too.
         return "unexpected status " + std::to_string(status);

@@ -10,7 +10,7 @@ const meanings = {
   0: 'the object was written, or the usage text was shown',
   1: 'the output file could not be created, written or closed',
   2: 'the arguments give no consistent object; nothing was written',
-  3: 'lat or lng is 0: the file was created and left empty',
+  3: 'lat or lng is 0: there is no object, and nothing was written to the file',
 };
 
 const $ = (id) => document.getElementById(id);
