@@ -1,12 +1,15 @@
 // The writer against failures only POSIX files show: a missing folder and a
-// folder as the name, a full disk, a descriptor open for reading only.
+// folder as the name, a full disk, a descriptor open for reading only; and
+// the words every POSIX build gives a failure.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "helpers/helpers.hpp"
+#include "platform/platform.hpp"
 #include "plg/plg_writer.hpp"
 
 namespace {
@@ -64,3 +67,19 @@ TEST(PlgWriter, KeepsTheFirstFailureOfADescriptorThatRefusesWrites) {
 }
 
 }  // namespace
+
+// Every build words a failure as glibc does: the table other C libraries
+// use must be glibc's own text for every errno this system knows.
+TEST(Platform, ErrorTextsAreTheGnuCLibrarysWords) {
+    for (int code = 1; code < 512; ++code) {
+        const std::string system_text = std::strerror(code);
+        const char* table_text = tolvaran::platform::glibc_error_text(code);
+        if (system_text.rfind("Unknown error", 0) == 0) {
+            EXPECT_EQ(table_text, nullptr) << code;
+            continue;
+        }
+        ASSERT_NE(table_text, nullptr) << code << ": " << system_text;
+        EXPECT_EQ(table_text, system_text) << code;
+        EXPECT_STREQ(tolvaran::platform::error_text(code), table_text) << code;
+    }
+}

@@ -37,6 +37,16 @@ enum class existing_file {
 // either.
 opened_file open_for_writing(const std::string& utf8_name, existing_file existing);
 
+// The reason an errno value stands for, as messages give it. POSIX builds
+// use the GNU C library's wording whatever their C library, so that every
+// build of the tool reports the same failure in the same words; Windows
+// keeps its C library's own.
+const char* error_text(int code);
+
+// glibc's wording of `code`, by errno name; nullptr for a code it lacks.
+// (POSIX builds only.)
+const char* glibc_error_text(int code);
+
 // write(2) and close(2) on a descriptor from open_for_writing.
 std::ptrdiff_t write_some(int fd, const void* data, std::size_t size);
 int close_file(int fd);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "platform/platform.hpp"
 
@@ -85,6 +86,15 @@ opened_file open_for_writing(const std::string& utf8_name, existing_file existin
         return give_up(errno);
     }
     return {fd, 0};
+}
+
+const char* error_text(int code) {
+#if defined(__GLIBC__)
+    return std::strerror(code);
+#else
+    const char* text = glibc_error_text(code);
+    return text != nullptr ? text : std::strerror(code);
+#endif
 }
 
 std::ptrdiff_t write_some(int fd, const void* data, std::size_t size) {

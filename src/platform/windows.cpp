@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "platform/platform.hpp"
 
@@ -115,6 +116,8 @@ opened_file open_for_writing(const std::string& utf8_name, existing_file existin
     }
     return {fd, 0};
 }
+
+const char* error_text(int code) { return std::strerror(code); }
 
 std::ptrdiff_t write_some(int fd, const void* data, std::size_t size) {
     // _write takes an unsigned int count: write at most that much at a time;
