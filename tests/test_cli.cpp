@@ -298,6 +298,7 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
         std::string err;                         // "@" stands for the quoted file name
         std::optional<std::string> old_content;  // the file before the run
         expected_file after;
+        bool through_dangling_link = false;  // the name is a link to target.plg, not there yet
     };
     const environment_case cases[] = {
         {"/dev/stdout as the file, standard output a file: exactly the object",
@@ -429,6 +430,16 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
          "",
          {},
          {cap, false, 0640}},
+        {"a file made through a link to no file: the link's file, 0666 less the umask",
+         "",
+         cap_args,
+         {stdout_kind::captured, false, 0, 0, 0, false, false, 022},
+         0,
+         banner,
+         "",
+         {},
+         {cap, false, 0644},
+         true},
         {"a file-size limit: the bytes below it, then a report",
          "",
          ball_args,
@@ -468,6 +479,9 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
             if (c.old_content) {
                 write_file(path, *c.old_content);
             }
+            if (c.through_dangling_link) {
+                std::filesystem::create_symlink(dir.file("target.plg"), path);
+            }
             std::vector<std::string> args{path};
             args.insert(args.end(), c.args.begin(), c.args.end());
             const auto result = run_tool(args, c.env);
@@ -482,6 +496,9 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
             }
             EXPECT_EQ(result.err, err);
             check_file_after(path, c.after);
+            if (c.through_dangling_link) {
+                EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the link was replaced";
+            }
         });
     }
 }

@@ -154,6 +154,7 @@ TEST(PlgWriter, RunsWriteTheBytesOfTheirLinesOneByOne) {
         {1, 12, 13, 14, 15, 0},
         {1, 12, 13, 14, 15, 1},
         {0, 100, 101, 30100, 30099, 9000},
+        {5, 32740, 32741, 32742, 32760, 12},
     };
     for (const auto& c : quad_runs) {
         const std::string label = "quad run " + std::to_string(c.color) + " " +
@@ -212,6 +213,12 @@ TEST(PlgWriter, AnyCallSequenceWritesEachLineAsItsOwnForm) {
          {{'q', {10, 10, 10, 10, 10}}, {'q', {10, 10, 20, 30, 40}}}},
         {"steps, then another colour",
          {{'q', {7, 11, 12, 13, 14}}, {'q', {7, 12, 13, 14, 15}}, {'q', {8, 13, 14, 15, 16}}}},
+        {"the next corners in another colour",
+         {{'q', {7, 11, 12, 13, 14}}, {'q', {8, 12, 13, 14, 15}}}},
+        {"the next corners, through a carry, in another colour",
+         {{'q', {7, 98, 99, 198, 199}}, {'q', {-7, 99, 100, 199, 200}}}},
+        {"the next corners in a colour of more digits",
+         {{'q', {7, 11, 12, 13, 14}}, {'q', {17, 12, 13, 14, 15}}}},
         {"steps of one-digit corners", {{'q', {7, 1, 2, 3, 4}}, {'q', {7, 2, 3, 4, 5}}}},
         {"one corner left behind", {{'q', {7, 11, 12, 13, 14}}, {'q', {7, 12, 13, 14, 14}}}},
         {"one corner ahead", {{'q', {7, 11, 12, 13, 14}}, {'q', {7, 12, 13, 15, 15}}}},
@@ -383,6 +390,12 @@ TEST(PlgWriter, ShortWritesInterruptionsAndFailedClosesThroughTheFileCalls) {
          "write",
          EPERM,
          6000},
+        {"a failed write, then a failed close: the write is reported",
+         {"", 0, 0, 1000, false, EIO},
+         false,
+         "write",
+         ENOSPC,
+         1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
