@@ -54,8 +54,21 @@ if(NOT result EQUAL 0)
   file(REMOVE "${OUT}")
   message(FATAL_ERROR "mandoc -T html ${windows_roff}: ${result}")
 endif()
-foreach(wrong "/usr/share" "SIGPIPE" "/dev/" "posix-only" "windows-only" "stylesheet")
-  file(READ "${OUT}" html)
+file(READ "${OUT}" html)
+# A page read on its own: headings are text, not links to themselves.
+# (mandoc links no other place: every link it makes is one of these.)
+string(REGEX REPLACE "<a class=\"permalink\" href=\"#[^\"]*\">" "" html "${html}")
+string(REPLACE "</a>" "" html "${html}")
+# On a phone too: examples wrap instead of scrolling sideways, and headings
+# stand a little above the text rather than at twice its size.
+string(REPLACE "  </style>" "    body { max-width: 44em; margin: 0 auto; padding: 0 0.6em; line-height: 1.4; }
+    h1.Sh { font-size: 1.2em; margin: 1.2em 0 0.4em; }
+    h2.Ss { font-size: 1.05em; }
+    pre { white-space: pre-wrap; overflow-wrap: anywhere; }
+  </style>" html "${html}")
+file(WRITE "${OUT}" "${html}")
+foreach(wrong "/usr/share" "SIGPIPE" "/dev/" "posix-only" "windows-only" "stylesheet" "<a " "$ tolvaran"
+        "no/such")
   string(FIND "${html}" "${wrong}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "the Windows manual still holds '${wrong}'")
