@@ -2,11 +2,12 @@
 //   node build-package.mjs --version V --node tolvaran-node.cjs
 //        --module tolvaran-module.mjs --out STAGING --pack FOLDER
 // Each module's .wasm lies beside its .js. The package's files come from
-// web/package, with the version written into package.json and index.js.
+// web/package, with the version written into package.json and index.js and
+// the module's interface into core.js.
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 
 const { values } = parseArgs({
@@ -37,7 +38,7 @@ if (versioned === api) {
 }
 writeFileSync(join(out, 'index.js'), versioned);
 
-for (const name of ['core.js', 'index.d.ts', 'README.md', 'bin/tolvaran.js']) {
+for (const name of ['arguments.js', 'index.d.ts', 'README.md', 'bin/tolvaran.js']) {
   copyFileSync(join(source, name), join(out, name));
 }
 copyFileSync(join(here, '..', 'LICENSE'), join(out, 'LICENSE'));
@@ -50,6 +51,20 @@ copyFileSync(withWasm(values.module), join(out, 'dist', 'tolvaran-module.wasm'))
 for (const name of ['tolvaran-node.wasm', 'tolvaran-module.wasm']) {
   chmodSync(join(out, 'dist', name), 0o644);
 }
+
+// core.js is told the imports and exports of the module it runs, so that it
+// can refuse any other; they are read by its own interfaceOf, from the
+// staged copy.
+copyFileSync(join(source, 'core.js'), join(out, 'core.js'));
+const { interfaceOf } = await import(pathToFileURL(join(out, 'core.js')).href);
+const moduleBytes = readFileSync(join(out, 'dist', 'tolvaran-module.wasm'));
+const core = readFileSync(join(out, 'core.js'), 'utf8');
+const placeholder = "const toolInterface = '@TOOL_INTERFACE@';";
+if (!core.includes(placeholder)) {
+  throw new Error('core.js has no interface line to set');
+}
+const shape = interfaceOf(await WebAssembly.compile(moduleBytes));
+writeFileSync(join(out, 'core.js'), core.replace(placeholder, `const toolInterface = ${JSON.stringify(shape)};`));
 
 execFileSync('npm', ['pack', '--silent', '--pack-destination', values.pack], {
   cwd: out,

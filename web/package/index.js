@@ -1,7 +1,10 @@
 // The tool as a JavaScript function: run(args) resolves to the exit status,
 // the console text and the file's bytes, without touching any file system.
 // Works under Node (18 or later) and in browsers, directly or bundled.
-import { runModule } from './core.js';
+import { argumentLimits, checkArguments } from './arguments.js';
+import { checkModule, runModule } from './core.js';
+
+export { argumentLimits };
 
 let compiled = null;
 
@@ -24,11 +27,34 @@ async function loadWasm() {
   return response.arrayBuffer();
 }
 
-// The compiled module, made once: from options.wasmBinary when given (for
-// a bundler that does not copy the .wasm file), else from the package's file.
-export function compile(options = {}) {
+function checkOptions(options, call) {
+  if (options === null || typeof options !== 'object' || Array.isArray(options)) {
+    throw new TypeError(`${call}: options must be an object`);
+  }
+}
+
+// A module compiled from `bytes`, which must be the tool's.
+async function compileGiven(bytes, call) {
+  let wasmModule;
+  try {
+    wasmModule = await WebAssembly.compile(bytes);
+  } catch (error) {
+    throw new TypeError(`${call}: options.wasmBinary is not a WebAssembly module (${error.message})`, {
+      cause: error,
+    });
+  }
+  checkModule(wasmModule, `${call}: options.wasmBinary`);
+  return wasmModule;
+}
+
+// The compiled module: from options.wasmBinary when given (for a bundler
+// that does not copy the .wasm file), else from the package's file, made
+// once. Rejects with a TypeError for options that are not an object and
+// bytes that are not the tool's module.
+export async function compile(options = {}) {
+  checkOptions(options, 'compile');
   if (options.wasmBinary !== undefined) {
-    return WebAssembly.compile(options.wasmBinary);
+    return compileGiven(options.wasmBinary, 'compile');
   }
   if (compiled === null) {
     compiled = loadWasm().then((bytes) => WebAssembly.compile(bytes));
@@ -42,12 +68,23 @@ export function compile(options = {}) {
 // Runs the tool with `args`, the words after the command name, as the
 // command line would pass them: run(['ball.plg', 'ball', '300', '30', '15',
 // '10']). The file is written in an empty in-memory folder and returned.
+// Runs asked for together take their turns. Rejects, before any run, with a
+// TypeError or RangeError for arguments no command line could carry, and a
+// TypeError for options that are not an object or a module that is not the
+// tool's.
 export async function run(args, options = {}) {
-  if (!Array.isArray(args)) {
-    throw new TypeError('run(args): args must be an array of strings');
+  const words = checkArguments(args);
+  checkOptions(options, 'run');
+  let wasmModule;
+  if (options.wasmModule !== undefined) {
+    checkModule(options.wasmModule, 'run: options.wasmModule');
+    wasmModule = options.wasmModule;
+  } else if (options.wasmBinary !== undefined) {
+    wasmModule = await compileGiven(options.wasmBinary, 'run');
+  } else {
+    wasmModule = await compile();
   }
-  const wasmModule = options.wasmModule ?? (await compile(options));
-  return runModule(wasmModule, args);
+  return runModule(wasmModule, words);
 }
 
 export const version = '0.0.0';

@@ -4,11 +4,23 @@
 // standard output, standard error and exit status as the native tool.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { checkArguments } from '../arguments.js';
 
 const require = createRequire(import.meta.url);
-const createTolvaran = require('../dist/tolvaran-node.cjs');
 
+// Arguments larger than a Linux command line carries (a system with other
+// limits can pass them to Node) would overrun the module's stack: refused,
+// in one line, before the tool runs.
+let args;
+try {
+  args = checkArguments(process.argv.slice(2), (i) => `argument ${i + 1}`);
+} catch (error) {
+  process.stderr.write(`tolvaran: ${error.message}\n`);
+  process.exit(1);
+}
+
+const createTolvaran = require('../dist/tolvaran-node.cjs');
 // The module is given its bytes: left to itself it would fetch them, which
 // Node's fetch cannot do for a file path.
 const wasmBinary = readFileSync(new URL('../dist/tolvaran-node.wasm', import.meta.url));
-createTolvaran({ wasmBinary, arguments: process.argv.slice(2), thisProgram: 'tolvaran' });
+createTolvaran({ wasmBinary, arguments: args, thisProgram: 'tolvaran' });
