@@ -9,7 +9,8 @@
 export const argumentLimits = Object.freeze({ one: 131072, all: 2 * 1024 * 1024 });
 
 const encoder = new TextEncoder();
-const decoder = new TextDecoder();
+// A leading U+FEFF is a character of the text, not a mark to drop.
+const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
 function kindOf(value) {
   if (value === null || value === undefined) {

@@ -6,7 +6,8 @@ import { checkArguments } from './arguments.js';
 import createTolvaran from './dist/tolvaran-module.mjs';
 
 const encoder = new TextEncoder();
-const decoder = new TextDecoder();
+// A leading U+FEFF is a character of the text, not a mark to drop.
+const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
 // The imports and exports of the tool's module, written in when the
 // package is made: a module with any others is not the tool's.

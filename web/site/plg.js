@@ -2,7 +2,12 @@
 // file the tool wrote, not rebuilt. It takes the first object of a file:
 // comment lines (#...) and empty lines are skipped, a vertex line's text
 // from its '#' on is a comment, and fields are separated by blanks or TABs.
+// Only those two: any other character, white space to Unicode or not (a
+// no-break space, U+2028, a byte-order mark), is part of a field, as it is
+// to the tool that wrote it.
 const utf8 = new TextDecoder('utf-8');
+const blanks = /^[ \t]+|[ \t]+$/g;
+const trimBlanks = (text) => text.replace(blanks, '');
 
 // Throws an Error naming the line when the text is not a PLG object.
 export function readPlg(bytes) {
@@ -12,7 +17,7 @@ export function readPlg(bytes) {
   const next = () => {
     while (at < lines.length) {
       const raw = lines[at++];
-      const line = raw.trim();
+      const line = trimBlanks(raw);
       if (line !== '' && !line.startsWith('#')) {
         return line;
       }
@@ -43,7 +48,7 @@ export function readPlg(bytes) {
   for (let i = 0; i < vertexCount; i++) {
     const line = next();
     const hash = line.indexOf('#');
-    const xyz = numbers((hash >= 0 ? line.slice(0, hash) : line).trim(), `vertex ${i}`);
+    const xyz = numbers(trimBlanks(hash >= 0 ? line.slice(0, hash) : line), `vertex ${i}`);
     if (xyz.length !== 3) {
       throw new Error(`line ${at}: vertex ${i} has ${xyz.length} coordinates`);
     }

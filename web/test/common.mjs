@@ -52,6 +52,18 @@ export function runIn(cwd, command, args) {
   });
 }
 
+// The package installed from its tarball into a fresh project under the
+// scratch folder, as a user would install it: the project's folder.
+export function installPackage(name) {
+  const project = freshFolder(name, 'project');
+  execFileSync('npm', ['init', '-y'], { cwd: project, stdio: 'ignore' });
+  execFileSync('npm', ['install', '--no-audit', '--no-fund', '--loglevel=error', required('TOLVARAN_TARBALL')], {
+    cwd: project,
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  return project;
+}
+
 // A seeded generator, so that every run tries the same shapes.
 export function seeded(seed) {
   let a = seed >>> 0;
@@ -110,6 +122,8 @@ export function argumentSets(randomCount) {
     ['no/\u00e4/ball.plg', 'ball', '100', '4', '3', '7'],
     ['no/\u001b[31mRED\nfake', 'ball', '100', '4', '3', '7'],
     ['quote\'s.plg', 'q', '100', '4', '3', '7'],
+    ['bom.plg', '\ufeff#ball', '100', '4', '3', '7'],
+    ['\ufeffbom.plg', '\u00a0', '100', '4', '3', '7'],
     ['cap.plg', 'cap', '100', '1', '2', '7'],
     ['cap.plg', 'cap', '100', '2', '40', '7'],
     ['cap.plg', 'cap', '1', '3', '2', '7'],

@@ -3,21 +3,14 @@
 // and the JavaScript API must give the same file bytes, standard output,
 // standard error and exit status for every argument set.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { argumentSets, describeSet, eachLimited, freshFolder, required, runIn, sameFile } from './common.mjs';
+import { argumentSets, describeSet, eachLimited, freshFolder, installPackage, required, runIn, sameFile } from './common.mjs';
 
 const native = [required('TOLVARAN_NATIVE')];
-const tarball = required('TOLVARAN_TARBALL');
 
-const project = freshFolder('package', 'project');
-execFileSync('npm', ['init', '-y'], { cwd: project, stdio: 'ignore' });
-execFileSync('npm', ['install', '--no-audit', '--no-fund', '--loglevel=error', tarball], {
-  cwd: project,
-  stdio: ['ignore', 'ignore', 'inherit'],
-});
+const project = installPackage('package');
 const bin = join(project, 'node_modules', '.bin', 'tolvaran');
 
 const sets = argumentSets(300);
@@ -73,6 +66,16 @@ test('the command keeps the promises on the real file system', async () => {
     assert.equal(got.stdout, want.stdout, describeSet(args));
     assert.equal(got.stderr, want.stderr, describeSet(args));
   }
+  // Standard output a real pipe, as a shell gives it (not the socket Node
+  // gives a child): the banner, then the object, through to the reader.
+  const pipeline = (command) => `${command} /dev/stdout cap 100 4 3 7 | cat`;
+  const want = await runIn(freshFolder('package', 'native-fs'), ['sh', '-c', pipeline('"$0"'), native[0]], []);
+  const got = await runIn(freshFolder('package', 'command-fs'), ['sh', '-c', pipeline('node "$0"'), bin], []);
+  assert.equal(want.status, 0);
+  assert.ok(want.stdout.length > 300);
+  assert.equal(got.status, want.status, 'through a pipe');
+  assert.equal(got.stdout, want.stdout, 'through a pipe');
+  assert.equal(got.stderr, '', 'through a pipe');
 });
 
 test(`the API gives what the native tool gives, on ${sets.length} argument sets`, async () => {
@@ -82,6 +85,9 @@ test(`the API gives what the native tool gives, on ${sets.length} argument sets`
     const want = await runIn(freshFolder('package', 'native-api', String(i % 8)), native, args);
     const got = await api.run(args);
     expectSame({ ...got, file: got.file && Buffer.from(got.file) }, want, describeSet(args));
+    if (got.status === 0 && args.length >= 6) {
+      assert.notEqual(got.file, null, `${describeSet(args)}: status 0 without the object`);
+    }
   }
   await assert.rejects(api.run('ball.plg'), TypeError);
 });

@@ -136,6 +136,10 @@ function downloadCases() {
     ['kugel.plg', '\u7403\u4f53', '100', '8', '6', '7'],
     ['line.plg', 'line', '100', '1', '5', '7'],
     ['flat2.plg', 'flat2', '100', '2', '6', '7'],
+    // White space to Unicode, but not to the tool: part of the name.
+    ['nbsp.plg', '\u00a0', '100', '4', '3', '7'],
+    ['sep.plg', '\u2028', '100', '4', '3', '7'],
+    ['bom.plg', '\ufeff#ball', '300', '30', '15', '10'],
   ];
   return [...cases, ...randomShapes(7, 8, { maxLat: 200, minLng: 3, maxLng: 300 })];
 }
@@ -150,7 +154,8 @@ test('each download is the native tool\'s file, byte for byte, and the largest t
     assert.equal(file.name, args[0], describeSet(args));
     assert.ok(sameFile(file.bytes, want.file), `${describeSet(args)}: the download differs`);
     const counts = await page.textContent('#counts');
-    assert.match(counts, new RegExp(`vertices, .* polygons, ${want.file.length} bytes`), describeSet(args));
+    const [vertices, polygons] = want.file.toString('utf8').split('\r\n')[3].split(' ').slice(-2);
+    assert.ok(counts.includes(`${vertices} vertices, ${polygons} polygons, ${want.file.length} bytes`), `${describeSet(args)}: ${counts}`);
     if (args[0] === 'big.plg') {
       console.log(`the largest object written and drawn in ${elapsed} ms`);
       assert.ok(elapsed < 1000, `the largest object took ${elapsed} ms to write and draw`);

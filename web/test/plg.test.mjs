@@ -26,6 +26,17 @@ test('reads the usage example: every count and the last polygon', () => {
   assert.deepEqual(ball.polygons[449], { color: 10, indices: [420, 419, 390] });
 });
 
+test('reads every name the tool writes: white space to Unicode is part of the name', () => {
+  const cap = fixture('cap.plg').toString('utf8');
+  for (const name of ['\u00a0', '\u2028', '\ufeff#ball', 'ball\u3000', 'x\u2029']) {
+    const text = cap.replace('\r\ncap 10 12\r\n', `\r\n${name} 10 12\r\n`);
+    const read = readPlg(new TextEncoder().encode(text));
+    assert.equal(read.name, name, JSON.stringify(name));
+    assert.equal(read.vertexCount, 10);
+    assert.equal(read.polygons.length, 12);
+  }
+});
+
 test('refuses text that is not an object, naming the line', () => {
   const cases = [
     ['', /ends early/],

@@ -1,0 +1,205 @@
+// The package's promises beyond the argument sets, installed from its
+// tarball as a user would: arguments no command line could carry are
+// refused before a run, a stack overrun stops the module instead of writing
+// on, file names behave as in an empty folder of an empty root (the static
+// native tool in a chroot is the reference), options and modules are
+// checked, and many runs, in turn or together, each give their own result
+// with memory kept flat.
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, lstatSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join, posix } from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
+import { describeSet, freshFolder, installPackage, randomShapes, required, runIn, sameFile } from './common.mjs';
+
+const native = required('TOLVARAN_NATIVE');
+const project = installPackage('guards');
+const packageFolder = join(project, 'node_modules', 'tolvaran');
+const api = await import(pathToFileURL(join(packageFolder, 'index.js')).href);
+const bin = join(packageFolder, 'bin', 'tolvaran.js');
+const here = dirname(fileURLToPath(import.meta.url));
+
+const capArgs = ['cap', '100', '4', '3', '7'];
+const cap = await runIn(freshFolder('guards', 'cap'), [native], ['cap.plg', ...capArgs]);
+assert.equal(cap.status, 0);
+
+// `count` arguments of `bytes` bytes each, for the limits.
+const filler = (count, bytes) => Array.from({ length: count }, () => 'x'.repeat(bytes));
+const oneLimit = api.argumentLimits.one;
+const allLimit = api.argumentLimits.all;
+
+test('arguments no command line can carry are refused before any run', async () => {
+  const rows = [
+    ['not an array', 'ball.plg', TypeError, /args must be an array of strings, not a string/],
+    ['undefined', undefined, TypeError, /not undefined/],
+    ['a number in the list', ['cap.plg', 'cap', 100, '4', '3', '7'], TypeError, /args\[2\] must be a string, not a number/],
+    ['undefined in the list', ['cap.plg', undefined], TypeError, /args\[1\] must be a string, not undefined/],
+    ['U+0000 in the name', ['cap.plg', 'ok\0 bad', ...capArgs.slice(1)], TypeError, /args\[1\] holds U\+0000/],
+    ['U+0000 in the file name', ['cap\0.plg', ...capArgs], TypeError, /args\[0\] holds U\+0000/],
+    ['one argument over 131,071 bytes', ['cap.plg', 'a'.repeat(oneLimit), ...capArgs.slice(1)], RangeError, /args\[1\] is 131072 bytes/],
+    ['a name of 5,242,304 bytes', ['cap.plg', 'a'.repeat(5242304), '100', '4', '3', '7'], RangeError, /at most 131071 bytes/],
+    ['over 2 MiB in all', ['cap.plg', ...capArgs, ...filler(40, 131000)], RangeError, /at most 2097152 bytes in all/],
+    ['300,000 extra arguments', ['cap.plg', ...capArgs, ...filler(300000, 6)], RangeError, /in all/],
+  ];
+  for (const [what, args, type, message] of rows) {
+    await assert.rejects(api.run(args), (error) => error instanceof type && message.test(error.message), what);
+  }
+  // Right up to the limits, the run is the tool's own.
+  const most = ['cap.plg', ...capArgs, ...filler(15, oneLimit - 1)];
+  const total = most.reduce((sum, arg) => sum + arg.length + 1, 0);
+  assert.ok(total <= allLimit && total > allLimit - oneLimit);
+  const got = await api.run(most);
+  assert.equal(got.status, 0);
+  assert.ok(sameFile(got.file, cap.file));
+  // A lone surrogate is U+FFFD, as TextEncoder writes it.
+  const named = await api.run(['s.plg', '\uD800abc', '100', '4', '3', '7']);
+  assert.equal(named.status, 0);
+  const objectLine = Buffer.from(named.file).toString('latin1').split('\r\n')[3];
+  assert.equal(Buffer.from(objectLine, 'latin1').toString('hex'), Buffer.from('\uFFFDabc 10 12').toString('hex'));
+});
+
+test('options and modules that are not the tool\'s are rejected with a clear message', async () => {
+  const emptyModule = new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]);
+  const rows = [
+    ['null options', () => api.run(['cap.plg', ...capArgs], null), /run: options must be an object/],
+    ['options as a string', () => api.run(['cap.plg', ...capArgs], 'fast'), /run: options must be an object/],
+    ['an empty module', () => api.run(['cap.plg', ...capArgs], { wasmBinary: emptyModule }), /not the tolvaran module/],
+    ['bytes that are no module', () => api.run(['cap.plg', ...capArgs], { wasmBinary: new Uint8Array([1, 2, 3]) }), /not a WebAssembly module/],
+    ['a module that is not compiled', () => api.run(['cap.plg', ...capArgs], { wasmModule: emptyModule }), /must be a WebAssembly.Module/],
+    ['compile with an empty module', () => api.compile({ wasmBinary: emptyModule }), /compile: options.wasmBinary is not the tolvaran module/],
+    ['compile with null', () => api.compile(null), /compile: options must be an object/],
+  ];
+  for (const [what, call, message] of rows) {
+    await assert.rejects(call(), (error) => error instanceof TypeError && message.test(error.message), what);
+  }
+  // The tool's own bytes, given, are used, and a failed run leaves the next working.
+  const wasmBinary = readFileSync(join(packageFolder, 'dist', 'tolvaran-module.wasm'));
+  const wasmModule = await api.compile({ wasmBinary });
+  for (const got of [
+    await api.run(['cap.plg', ...capArgs], { wasmBinary }),
+    await api.run(['cap.plg', ...capArgs], { wasmModule }),
+    await api.run(['cap.plg', ...capArgs]),
+  ]) {
+    assert.equal(got.status, 0);
+    assert.ok(sameFile(got.file, cap.file));
+  }
+});
+
+test('a stack overrun in the module stops it, with no file written', async () => {
+  // Past run()'s guard, straight to the module: arguments the stack
+  // cannot hold.
+  const { default: createTolvaran } = await import(pathToFileURL(join(packageFolder, 'dist', 'tolvaran-module.mjs')).href);
+  const wasmModule = await WebAssembly.compile(readFileSync(join(packageFolder, 'dist', 'tolvaran-module.wasm')));
+  const instance = await createTolvaran({
+    noInitialRun: true,
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(wasmModule, imports).then(receive);
+      return {};
+    },
+    print() {},
+    printErr() {},
+  });
+  assert.throws(() => instance.callMain(['cap.plg', ...capArgs, ...filler(48, 131000)]), /stack overflow/i);
+  assert.equal(instance.FS.analyzePath('cap.plg').exists, false);
+  const after = await api.run(['cap.plg', ...capArgs]);
+  assert.ok(sameFile(after.file, cap.file));
+});
+
+test('the command holds its arguments to the same limits', async () => {
+  // A raised stack limit lets the system pass Node more than 2 MiB.
+  const folder = freshFolder('guards', 'command-limits');
+  writeFileSync(join(folder, 'cap.plg'), 'old content');
+  const script = 'ulimit -s unlimited && big=$(printf "%0131000d" 0) && set -- cap.plg cap 100 4 3 7 && ' +
+    'i=0; while [ $i -lt 40 ]; do set -- "$@" "$big"; i=$((i + 1)); done; exec node "$0" "$@"';
+  const result = spawnSync('sh', ['-c', script, bin], { cwd: folder, encoding: 'utf8' });
+  assert.equal(result.status, 1, result.stderr);
+  assert.equal(result.stdout, '');
+  assert.match(result.stderr, /^tolvaran: the arguments up to argument \d+ are \d+ bytes in UTF-8 with their ends; a command line carries at most 2097152 bytes in all\n$/);
+  assert.equal(readFileSync(join(folder, 'cap.plg'), 'utf8'), 'old content');
+});
+
+// The file a run left at `name`, seen from `folder` inside `root`: its
+// bytes, or null when there is no plain file there.
+function fileIn(root, folder, name) {
+  const path = join(root, posix.resolve(folder, name));
+  try {
+    return lstatSync(path).isFile() ? readFileSync(path) : null;
+  } catch {
+    return null;
+  }
+}
+
+test('every file name behaves as in an empty folder of an empty root', async (t) => {
+  if (process.getuid?.() !== 0 && !process.env.CI) {
+    t.skip('needs root, for chroot');
+    return;
+  }
+  const helper = join(freshFolder('guards', 'helper'), 'chroot-exec');
+  execFileSync('cc', ['-O2', '-o', helper, join(here, 'chroot-exec.c')]);
+  const names = [
+    'x.plg/', '.', '..', '/', '', '../x.plg', '../work/x.plg', '/x.plg', '/work/x.plg',
+    '/dev/full', '/dev/stdout', '/dev/tty', '/dev/null', '/tmp/x.plg', '/proc/self/fd/1',
+    './x.plg', 'x.plg/.', 'no/x.plg', 'no/', 'a'.repeat(255), 'a'.repeat(256),
+    '\u00e4'.repeat(127), '\u00e4'.repeat(128), `no/${'a'.repeat(300)}`, `${'a'.repeat(300)}/x.plg`,
+    'x/'.repeat(2047), `${'./'.repeat(2047)}x`, `${'./'.repeat(2046)}x.plg`,
+  ];
+  for (const name of names) {
+    for (const shape of [capArgs, ['ball', '300', '30', '0', '10']]) {
+      const args = [name, ...shape];
+      const root = freshFolder('guards', 'root');
+      mkdirSync(join(root, 'work'));
+      const want = spawnSync(helper, [root, '/work', native, ...args], { encoding: 'buffer' });
+      assert.notEqual(want.status, 125, want.stderr.toString());
+      const got = await api.run(args);
+      const what = describeSet(args.map((arg) => (arg.length > 40 ? `${arg.slice(0, 12)}...(${arg.length})` : arg)));
+      assert.equal(got.status, want.status, `${what}: status`);
+      assert.equal(got.stdout, want.stdout.toString(), `${what}: standard output`);
+      assert.equal(got.stderr, want.stderr.toString(), `${what}: standard error`);
+      assert.ok(sameFile(got.file, fileIn(root, '/work', name)), `${what}: the file`);
+      if (got.status === 0) {
+        assert.notEqual(got.file, null, `${what}: status 0 without the object`);
+      }
+    }
+  }
+  assert.ok(!existsSync(join(freshFolder('guards', 'root'), 'x.plg')));
+});
+
+// The heap after a full collection.
+setFlagsFromString('--expose-gc');
+const collect = runInNewContext('gc');
+function settledMemory() {
+  collect();
+  collect();
+  return process.memoryUsage().rss;
+}
+
+test('many runs in turn keep memory flat, and runs together each get their own result', async () => {
+  const runs = Number(process.env.TOLVARAN_RUNS ?? 2000);
+  let first = 0;
+  for (let i = 0; i < runs; i++) {
+    const got = await api.run(['cap.plg', ...capArgs]);
+    assert.ok(got.status === 0 && sameFile(got.file, cap.file), `run ${i}`);
+    if (i === 99) {
+      first = settledMemory();
+    }
+  }
+  const growth = settledMemory() - first;
+  console.log(`memory after ${runs} runs: ${(growth / 2 ** 20).toFixed(1)} MiB more than after the first 100`);
+  assert.ok(growth < 16 * 2 ** 20, `grew by ${growth} bytes`);
+
+  const shapes = randomShapes(20261224, 200, { maxLat: 60, minLng: 1, maxLng: 60 });
+  const wants = [];
+  for (const [i, args] of shapes.entries()) {
+    wants.push(await runIn(freshFolder('guards', 'together', String(i % 4)), [native], args));
+  }
+  const gots = await Promise.all(shapes.map((args) => api.run(args)));
+  for (const [i, got] of gots.entries()) {
+    const what = describeSet(shapes[i]);
+    assert.equal(got.status, wants[i].status, what);
+    assert.equal(got.stdout, wants[i].stdout, what);
+    assert.ok(sameFile(got.file, wants[i].file), `${what}: the file`);
+  }
+});
