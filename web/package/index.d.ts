@@ -19,12 +19,31 @@ export interface RunOptions {
 
 /**
  * Runs the tool with the words after the command name, as the command line
- * would pass them, in an empty in-memory folder: no file system is touched.
+ * would pass them, in an empty in-memory folder of an otherwise empty root:
+ * no file system is touched, and every file name fails or succeeds as it
+ * would for the native tool in such a folder. Runs asked for together take
+ * their turns. A lone surrogate reaches the tool as U+FFFD.
+ *
+ * Rejects before any run with a TypeError when `args` is not an array of
+ * strings or an entry holds U+0000, a RangeError when an argument or all of
+ * them pass `argumentLimits`, and a TypeError when `options` is not an
+ * object or its module is not the tool's.
  */
 export function run(args: readonly string[], options?: RunOptions): Promise<RunResult>;
 
-/** The compiled WebAssembly module, made once and shared by the runs. */
+/**
+ * The compiled WebAssembly module, made once and shared by the runs; from
+ * `options.wasmBinary` when given (rejected with a TypeError unless those
+ * are the tool's module's bytes).
+ */
 export function compile(options?: Pick<RunOptions, 'wasmBinary'>): Promise<WebAssembly.Module>;
+
+/**
+ * What a Linux command line carries, in UTF-8 bytes with one byte for each
+ * argument's end: `one` for one argument (131072), `all` for all of them
+ * together (2097152).
+ */
+export const argumentLimits: { readonly one: number; readonly all: number };
 
 /** The package's version. */
 export const version: string;

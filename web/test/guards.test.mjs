@@ -203,3 +203,15 @@ test('many runs in turn keep memory flat, and runs together each get their own r
     assert.ok(sameFile(got.file, wants[i].file), `${what}: the file`);
   }
 });
+
+test('the README\'s TypeScript example compiles as it says, and runs', () => {
+  const readme = readFileSync(join(packageFolder, 'README.md'), 'utf8');
+  const example = readme.match(/```ts\n([\s\S]*?)```/)?.[1];
+  const command = readme.match(/`tsc ([^`]*) ball\.mts`/)?.[1];
+  assert.ok(example && command, 'the README has a TypeScript example and its tsc command');
+  writeFileSync(join(project, 'ball.mts'), example);
+  const tsc = join(here, '..', 'node_modules', 'typescript', 'bin', 'tsc');
+  execFileSync(process.execPath, [tsc, ...command.split(' '), 'ball.mts'], { cwd: project, stdio: 'inherit' });
+  const printed = execFileSync(process.execPath, ['ball.mjs'], { cwd: project, encoding: 'utf8' });
+  assert.equal(printed, '17501 bytes\n');
+});
