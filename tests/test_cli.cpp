@@ -160,8 +160,11 @@ TEST(Cli, ZeroCountStopsAndKeepsAnExistingFile) {
         {before::dangling_link, "a link to no file"},
     };
     for (const auto& args : argument_sets) {
-        for (const auto& [state, state_name] : file_states) {
-            table_row("lng '" + args[2] + "' lat '" + args[3] + "', " + state_name, [&] {
+        for (const auto& file_state : file_states) {
+            // Named copies: a lambda may not capture a structured binding
+            // in every compiler this builds with.
+            const before state = file_state.first;
+            table_row("lng '" + args[2] + "' lat '" + args[3] + "', " + file_state.second, [&] {
                 scratch_dir dir;
                 const std::string path = dir.file("ball.plg");
                 const std::string target = dir.file("target.plg");

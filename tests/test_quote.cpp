@@ -36,7 +36,7 @@ TEST(QuoteName, ShowsEveryByteSafelyOnOneLine) {
         {"\xc2\xa3", "'\xc2\xa3'"},
         {"\xdf\x81", "'\xdf\x81'"},
         {"\xc2\xa0", "'\xc2\xa0'"},
-        {"\xc2\x9f", "$'\\302\\237'"},  // U+009F, the last C1 control
+        {"\xc2\x9f", "$'\\302\\237'"},                        // U+009F, the last C1 control
         {"no/\xc2\x80/b.plg", "'no/'$'\\302\\200''/b.plg'"},  // U+0080, the first
         // A control byte ends its escape before a letter that follows it.
         {"no/\x01\xc3\xa4.plg", "'no/'$'\\001''\xc3\xa4.plg'"},

@@ -43,7 +43,8 @@ std::string objname_refusal(objname_fault fault, std::string_view objname) {
 
 void report_io_failure(std::FILE* err, const plg_writer& writer) {
     std::fprintf(err, "tolvaran: cannot %s %s: %s\n", writer.failure().action,
-                 quote_name(writer.filename()).c_str(), platform::error_text(writer.failure().code));
+                 quote_name(writer.filename()).c_str(),
+                 platform::error_text(writer.failure().code));
 }
 
 // Console text reaches standard output in full at the point of the run where
@@ -146,7 +147,8 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
         out_error = errno != 0 ? errno : EIO;
     }
     if (out_error != 0 && status == exit_ok) {
-        std::fprintf(err, "tolvaran: cannot write standard output: %s\n", platform::error_text(out_error));
+        std::fprintf(err, "tolvaran: cannot write standard output: %s\n",
+                     platform::error_text(out_error));
         status = exit_io_failure;
     }
     return status;

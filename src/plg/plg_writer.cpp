@@ -62,9 +62,9 @@ bool plg_writer::open(const std::string& filename, bool empty_existing) {
     if (!allocate_buffer()) {
         return false;
     }
-    const platform::opened_file file = platform::open_for_writing(
-        filename,
-        empty_existing ? platform::existing_file::emptied : platform::existing_file::kept);
+    const platform::opened_file file =
+        platform::open_for_writing(filename, empty_existing ? platform::existing_file::emptied
+                                                            : platform::existing_file::kept);
     if (file.fd < 0) {
         fail("create", file.error);
         return false;
