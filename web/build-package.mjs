@@ -3,12 +3,15 @@
 //        --module tolvaran-module.mjs --out STAGING --pack FOLDER
 // Each module's .wasm lies beside its .js. The package's files come from
 // web/package, with the version written into package.json and index.js and
-// the module's interface into core.js.
+// the module's interface into core.js. The command, bin/tolvaran.js with
+// the arguments.js it imports, is bundled by esbuild into one CommonJS
+// file, bin/tolvaran.cjs: Node starts that sooner than an ES module.
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
+import { build } from 'esbuild';
 
 const { values } = parseArgs({
   options: {
@@ -38,10 +41,25 @@ if (versioned === api) {
 }
 writeFileSync(join(out, 'index.js'), versioned);
 
-for (const name of ['arguments.js', 'index.d.ts', 'README.md', 'bin/tolvaran.js']) {
+for (const name of ['arguments.js', 'index.d.ts', 'README.md']) {
   copyFileSync(join(source, name), join(out, name));
 }
 copyFileSync(join(here, '..', 'LICENSE'), join(out, 'LICENSE'));
+await build({
+  entryPoints: [join(source, 'bin', 'tolvaran.js')],
+  outfile: join(out, 'bin', 'tolvaran.cjs'),
+  bundle: true,
+  platform: 'node',
+  format: 'cjs',
+  target: 'node18',
+  absWorkingDir: source, // its comments name the sources from web/package
+  logLevel: 'warning',
+  // The module's glue stays a file of its own, found beside the command.
+  external: ['../dist/tolvaran-node.cjs'],
+  define: { 'import.meta.url': 'commandUrl' },
+  banner: { js: "const commandUrl = require('node:url').pathToFileURL(__filename).href;" },
+});
+chmodSync(join(out, 'bin', 'tolvaran.cjs'), 0o755);
 const withWasm = (js) => js.replace(/\.[cm]?js$/, '.wasm');
 copyFileSync(values.node, join(out, 'dist', 'tolvaran-node.cjs'));
 copyFileSync(withWasm(values.node), join(out, 'dist', 'tolvaran-node.wasm'));

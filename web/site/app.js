@@ -1,17 +1,32 @@
 // The page: the form's six fields are the tool's six arguments, given to
 // the tool's own main in a worker; what it prints, its status and the file
-// it writes are shown as they are. Every text the tool or the address
-// supplies is put on the page as text, never as markup.
-import { readPlg } from './plg.js';
-import { ObjectView } from './view.js';
+// it writes are shown as they are, and the object is drawn from the file.
+// Every text the tool or the address supplies is put on the page as text,
+// never as markup.
+// The view (three.js, most of the page's bytes) comes in a script of its
+// own, view.js, which runs after this one: the tool's first run is then on
+// its way in the worker while the browser reads three.js.
 
 const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
+const options = { edges: 'wireframe', sides: 'sides', cull: 'cull' }; // address name: checkbox id
+// The page always gives six arguments, so no usage text: only these.
 const meanings = {
-  0: 'the object was written, or the usage text was shown',
+  0: 'the object was written',
   1: 'the output file could not be created, written or closed',
   2: 'the arguments give no consistent object; nothing was written',
   3: 'lat or lng is 0: there is no object, and nothing was written to the file',
 };
+// What the view says when it draws no surface.
+const viewNotes = {
+  point: 'Every vertex is at one point (radius 0): the object has no surface, only that point.',
+  'no-area':
+    'Every polygon repeats a vertex (as with lng 1), so none has an area: the object is drawn as its edges.',
+  flat: 'Every vertex lies in the plane z = 0 (as with lng 2), so the polygons enclose nothing: the object is drawn as its edges.',
+  zero: 'lat or lng is 0: there is no object, and nothing was written to the file.',
+  none: 'No file was written, so there is nothing to draw.',
+};
+// Longer addresses than this are refused by common servers on reload.
+const longestAddress = 8192;
 
 const $ = (id) => document.getElementById(id);
 const form = $('arguments');
@@ -22,12 +37,7 @@ let downloadUrl = null;
 // The tool, in a worker where one can start; in the page itself where not
 // (a page opened from a file), by loading the same script.
 function startRunner() {
-  let worker = null;
-  try {
-    worker = new Worker('worker.js');
-  } catch {
-    worker = null;
-  }
+  let worker = self.tolvaranWorker ?? null;
   const waiting = new Map();
   let nextId = 1;
   let fallback = null;
@@ -82,6 +92,47 @@ function setText(id, text) {
   $(id).textContent = text;
 }
 
+// The 3D view, made once. Where the browser cannot draw (no WebGL), the
+// view's box says so and the controls that would do nothing are hidden;
+// the results stand. Its costly steps are tasks of their own, so that the
+// page answers between them.
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+async function startView() {
+  try {
+    if (!self.TolvaranObjectView) {
+      throw new Error('view.js did not load');
+    }
+    await nextTask();
+    const made = new self.TolvaranObjectView($('view'));
+    made.setOptions(viewOptions());
+    await nextTask();
+    made.compileShaders();
+    await nextTask();
+    made.resize();
+    view = made;
+  } catch (error) {
+    viewFailed(error);
+  }
+}
+
+function viewFailed(error) {
+  view = null;
+  $('viewer').classList.add('no-3d');
+  setText('view-detail', error.message);
+  $('view-problem').hidden = false;
+}
+
+function viewOptions() {
+  return Object.fromEntries(Object.entries(options).map(([name, id]) => [name, $(id).checked]));
+}
+
+// A short text in the view's box, where the eye is when nothing is drawn
+// (or an empty text to take it away).
+function noteInView(text) {
+  setText('view-note', text);
+  $('view-note').hidden = text === '';
+}
+
 function removeDownload() {
   $('download')?.remove();
   if (downloadUrl) {
@@ -90,7 +141,9 @@ function removeDownload() {
   }
 }
 
-function showFile(filename, file) {
+// The file's part of the results: the link, the first lines, the counts.
+function showFile(filename, result) {
+  const { file, object } = result;
   const link = document.createElement('a');
   link.id = 'download';
   downloadUrl = URL.createObjectURL(new Blob([file], { type: 'application/octet-stream' }));
@@ -103,97 +156,154 @@ function showFile(filename, file) {
   const lines = text.split('\r\n').slice(0, 14);
   setText('head', `${lines.join('\n')}\n…`);
   $('head-box').hidden = false;
-
-  const object = readPlg(file);
-  setText(
-    'counts',
-    `${object.vertexCount} vertices, ${object.polygonCount} polygons, ${file.length} bytes`,
-  );
-  showObject(object);
+  setText('counts', `${object.vertexCount} vertices, ${object.polygonCount} polygons, ${file.length} bytes`);
 }
 
-// The 3D view, where the browser can draw one (WebGL). Without it, or if it
-// fails, the page says so there; the run's results and the download stand.
-function showObject(object) {
-  try {
-    view ??= new ObjectView($('view'));
-    view.setOptions(viewOptions());
-    view.show(object);
-    $('view-problem').hidden = true;
-  } catch (error) {
-    setText('view-problem', `This browser cannot draw the object here: ${error.message}`);
-    $('view-problem').hidden = false;
+// The view's part: the object drawn, or a note where it would be.
+function showInView(result) {
+  if (result.object) {
+    noteInView(viewNotes[result.mesh.kind] ?? '');
+    try {
+      view?.show(result.object, result.mesh);
+    } catch (error) {
+      viewFailed(error);
+    }
+    return;
   }
+  view?.clear();
+  const refusal = result.stderr.split('\n')[0];
+  noteInView(result.status === 3 ? viewNotes.zero : refusal || viewNotes.none);
 }
 
-function viewOptions() {
-  return { edges: $('wireframe').checked, sides: $('sides').checked, cull: $('cull').checked };
-}
-
-function addressOf(args) {
+// The address: the six arguments and the options that are on, while that
+// stays short enough to share; past that only the options, and a line says
+// that this run cannot be shared as a link.
+function keepInAddress(args) {
   const query = new URLSearchParams();
   fields.forEach((name, i) => query.set(name, args[i]));
-  return `${location.pathname}?${query}`;
+  const shown = new URLSearchParams();
+  for (const [name, id] of Object.entries(options)) {
+    if ($(id).checked) {
+      query.set(name, '1');
+      shown.set(name, '1');
+    }
+  }
+  let address = `${location.pathname}?${query}`;
+  const tooLong = address.length > longestAddress;
+  if (tooLong) {
+    address = shown.size > 0 ? `${location.pathname}?${shown}` : location.pathname;
+  }
+  $('share-note').hidden = !tooLong;
+  history.replaceState(null, '', address);
 }
 
-async function runForm() {
+// The outcome in one line beside the form: the status, its meaning and the
+// tool's message, on screen where the button was pressed.
+function summarize(result) {
+  setText('summary-status', `Exit status ${result.status}: ${meanings[result.status] ?? 'a status the tool does not give'}.`);
+  setText('summary-message', result.stderr.split('\n')[0]);
+  $('summary').hidden = false;
+}
+
+let lastArgs = [];
+
+async function runForm({ fromUser }) {
   const args = argumentsOfForm();
+  lastArgs = args;
   status.setAttribute('aria-busy', 'true');
   $('run').disabled = true;
   try {
-    history.replaceState(null, '', addressOf(args));
+    keepInAddress(args);
     const result = await runTool(args);
     if (result.error) {
       throw new Error(result.error);
     }
+    if (result.problem) {
+      throw new Error(result.problem);
+    }
+    // The results first; the view (made on the first run) draws after.
     removeDownload();
     setText('status', String(result.status));
     setText('meaning', meanings[result.status] ?? '');
     setText('stdout', result.stdout);
     setText('stderr', result.stderr);
-    const written = result.status === 0 && result.file !== null && result.file.length > 0;
-    if (written) {
-      showFile(args[0], result.file);
+    summarize(result);
+    if (result.object) {
+      showFile(args[0], result);
     } else {
       setText('counts', result.file !== null && result.status === 3 ? 'The file is empty.' : 'No file was written.');
       setText('head', '');
       $('head-box').hidden = true;
-      view?.clear();
     }
+    await viewReady();
+    showInView(result);
   } catch (error) {
     removeDownload();
+    view?.clear();
     setText('status', '');
     setText('meaning', `The page could not run the tool: ${error.message}`);
+    setText('summary-status', `The page could not run the tool: ${error.message}`);
+    setText('summary-message', '');
+    $('summary').hidden = false;
+    noteInView('');
   } finally {
     status.setAttribute('aria-busy', 'false');
     $('run').disabled = false;
+    if (fromUser) {
+      $('summary').scrollIntoView({ block: 'nearest' });
+    }
     // How many runs have finished, for whoever waits on the page.
     const result = $('result');
     result.dataset.runs = String(Number(result.dataset.runs ?? 0) + 1);
+    $('view').dataset.drawn = JSON.stringify(view ? view.drawn : { kind: null });
   }
 }
 
 form.addEventListener('submit', (event) => {
   event.preventDefault();
-  runForm();
+  runForm({ fromUser: true });
 });
-for (const id of ['wireframe', 'sides', 'cull']) {
+for (const id of Object.values(options)) {
   $(id).addEventListener('change', () => {
     $('legend').hidden = !$('sides').checked;
-    try {
-      view?.setOptions(viewOptions());
-    } catch {
-      // the view's problem is already shown
-    }
+    view?.setOptions(viewOptions());
+    $('view').dataset.drawn = JSON.stringify(view ? view.drawn : { kind: null });
+    keepInAddress(lastArgs);
   });
 }
 
-// An address with arguments fills the form; the page then runs it, as it
-// runs the usage example when the address has none.
+// An address with arguments fills the form, and its options are set; the
+// page then runs it, as it runs the usage example when the address has none.
 const query = new URLSearchParams(location.search);
 for (const name of fields) {
   if (query.has(name)) {
     form.elements[name].value = query.get(name);
   }
 }
-runForm();
+for (const [name, id] of Object.entries(options)) {
+  $(id).checked = query.get(name) === '1';
+}
+$('legend').hidden = !$('sides').checked;
+// The view is made once view.js has run (before DOMContentLoaded) and the
+// first run's results are shown: those come first.
+const pageRead = new Promise((resolve) => {
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', resolve, { once: true });
+  } else {
+    resolve();
+  }
+});
+let viewStarting = null;
+function viewReady() {
+  viewStarting ??= pageRead.then(startView);
+  return viewStarting;
+}
+runForm({ fromUser: false });
+
+// Offline: once opened over http(s), the page and the tool are kept by a
+// service worker. (A page opened from a file has none, and needs none.)
+if (location.protocol.startsWith('http') && 'serviceWorker' in navigator) {
+  navigator.serviceWorker.register('sw.js').catch(() => {
+    // the page works as well without it, only not offline
+  });
+}

@@ -5,68 +5,155 @@
 // Only those two: any other character, white space to Unicode or not (a
 // no-break space, U+2028, a byte-order mark), is part of a field, as it is
 // to the tool that wrote it.
-const utf8 = new TextDecoder('utf-8');
-const blanks = /^[ \t]+|[ \t]+$/g;
-const trimBlanks = (text) => text.replace(blanks, '');
+//
+// It reads the bytes themselves, one pass and no strings but the name, into
+// typed arrays a view can draw from at once: the largest object the tool
+// writes (1.3 MB) takes a few milliseconds.
+const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
+const [TAB, LF, CR, BLANK, HASH, PLUS, MINUS, ZERO, NINE] = [9, 10, 13, 32, 35, 43, 45, 48, 57];
 
 // Throws an Error naming the line when the text is not a PLG object.
+// Returns { name, vertexCount, polygonCount, vertices (x y z per vertex,
+// Float32Array), sizes (each polygon's vertex count, Uint8Array), colors
+// (Int32Array), indices (every polygon's indices in turn, Uint32Array) }.
 export function readPlg(bytes) {
-  const text = utf8.decode(bytes);
-  const lines = text.split(/\r?\n/);
-  let at = 0;
-  const next = () => {
-    while (at < lines.length) {
-      const raw = lines[at++];
-      const line = trimBlanks(raw);
-      if (line !== '' && !line.startsWith('#')) {
-        return line;
+  const end = bytes.length;
+  let at = 0; // the next byte
+  let line = 0; // the line that `at` is on, from 1
+  let lineEnd = 0; // where the current line's text ends (before CR LF)
+
+  // Moves to the next line that is neither empty nor a comment, and sets
+  // `at` to its first field.
+  const nextLine = () => {
+    for (;;) {
+      if (at >= end) {
+        throw new Error(`the file ends early, at line ${line + 1}`);
+      }
+      line++;
+      let stop = bytes.indexOf(LF, at);
+      const next = stop < 0 ? end : stop + 1;
+      if (stop < 0) {
+        stop = end;
+      }
+      if (stop > at && bytes[stop - 1] === CR) {
+        stop--;
+      }
+      let first = at;
+      while (first < stop && (bytes[first] === BLANK || bytes[first] === TAB)) {
+        first++;
+      }
+      at = next;
+      if (first < stop && bytes[first] !== HASH) {
+        lineEnd = stop;
+        return first;
       }
     }
-    throw new Error(`the file ends early, at line ${at}`);
   };
-  const numbers = (line, what) => {
-    const fields = line.split(/[ \t]+/);
-    const values = fields.map(Number);
-    if (values.some((v) => !Number.isInteger(v))) {
-      throw new Error(`line ${at}: ${what} is not a list of integers`);
+  const isBlank = (b) => b === BLANK || b === TAB;
+  // The fields of the line from `from` as integers, into `out` from
+  // `offset`; returns how many there are, or -1 when one is not an integer.
+  // `stopAtHash` ends the line at a '#' (a vertex line's comment).
+  const integers = (from, out, offset, max, stopAtHash) => {
+    let count = 0;
+    let i = from;
+    for (;;) {
+      while (i < lineEnd && isBlank(bytes[i])) {
+        i++;
+      }
+      if (i >= lineEnd || (stopAtHash && bytes[i] === HASH)) {
+        return count;
+      }
+      let sign = 1;
+      if (bytes[i] === MINUS || bytes[i] === PLUS) {
+        sign = bytes[i] === MINUS ? -1 : 1;
+        i++;
+      }
+      const digits = i;
+      let value = 0;
+      while (i < lineEnd && bytes[i] >= ZERO && bytes[i] <= NINE) {
+        value = value * 10 + (bytes[i] - ZERO);
+        i++;
+      }
+      if (i === digits || (i < lineEnd && !isBlank(bytes[i]) && !(stopAtHash && bytes[i] === HASH))) {
+        return -1;
+      }
+      if (count < max) {
+        out[offset + count] = sign * value;
+      }
+      count++;
     }
-    return values;
   };
 
-  const header = next().split(/[ \t]+/);
-  if (header.length < 3) {
-    throw new Error(`line ${at}: the object line needs a name and two counts`);
+  // The object line: a name, then the two counts.
+  let i = nextLine();
+  const nameStart = i;
+  while (i < lineEnd && !isBlank(bytes[i])) {
+    i++;
   }
-  const name = header[0];
-  const vertexCount = Number(header[1]);
-  const polygonCount = Number(header[2]);
-  if (!Number.isInteger(vertexCount) || !Number.isInteger(polygonCount) || vertexCount < 0 || polygonCount < 0) {
-    throw new Error(`line ${at}: the counts are not counts`);
+  const name = utf8.decode(bytes.subarray(nameStart, i));
+  const counts = [0, 0];
+  const found = integers(i, counts, 0, 2, false);
+  if (found < 2 && found >= 0) {
+    throw new Error(`line ${line}: the object line needs a name and two counts`);
+  }
+  const [vertexCount, polygonCount] = counts;
+  if (found < 0 || vertexCount < 0 || polygonCount < 0) {
+    throw new Error(`line ${line}: the counts are not counts`);
   }
 
   const vertices = new Float32Array(vertexCount * 3);
-  for (let i = 0; i < vertexCount; i++) {
-    const line = next();
-    const hash = line.indexOf('#');
-    const xyz = numbers(trimBlanks(hash >= 0 ? line.slice(0, hash) : line), `vertex ${i}`);
-    if (xyz.length !== 3) {
-      throw new Error(`line ${at}: vertex ${i} has ${xyz.length} coordinates`);
+  const xyz = [0, 0, 0];
+  for (let v = 0; v < vertexCount; v++) {
+    const n = integers(nextLine(), xyz, 0, 3, true);
+    if (n < 0) {
+      throw new Error(`line ${line}: vertex ${v} is not a list of integers`);
     }
-    vertices.set(xyz, i * 3);
+    if (n !== 3) {
+      throw new Error(`line ${line}: vertex ${v} has ${n} coordinates`);
+    }
+    vertices[v * 3] = xyz[0];
+    vertices[v * 3 + 1] = xyz[1];
+    vertices[v * 3 + 2] = xyz[2];
   }
 
-  const polygons = [];
+  const sizes = new Uint8Array(polygonCount);
+  const colors = new Int32Array(polygonCount);
+  let indices = new Uint32Array(polygonCount * 4);
+  let used = 0;
+  const fields = new Array(1026).fill(0);
   for (let p = 0; p < polygonCount; p++) {
-    const fields = numbers(next(), `polygon ${p}`);
+    const n = integers(nextLine(), fields, 0, fields.length, false);
+    if (n < 0) {
+      throw new Error(`line ${line}: polygon ${p} is not a list of integers`);
+    }
     const count = fields[1];
-    if (fields.length !== count + 2 || count < 3) {
-      throw new Error(`line ${at}: polygon ${p} does not hold the number of indices it gives`);
+    if (n < 2 || n !== count + 2 || count < 3 || n > fields.length) {
+      throw new Error(`line ${line}: polygon ${p} does not hold the number of indices it gives`);
     }
-    const indices = fields.slice(2);
-    if (indices.some((i) => i < 0 || i >= vertexCount)) {
-      throw new Error(`line ${at}: polygon ${p} names a vertex that does not exist`);
+    if (used + count > indices.length) {
+      const larger = new Uint32Array(Math.max(indices.length * 2, used + count));
+      larger.set(indices);
+      indices = larger;
     }
-    polygons.push({ color: fields[0], indices });
+    for (let k = 0; k < count; k++) {
+      const index = fields[2 + k];
+      if (index < 0 || index >= vertexCount) {
+        throw new Error(`line ${line}: polygon ${p} names a vertex that does not exist`);
+      }
+      indices[used + k] = index;
+    }
+    sizes[p] = count;
+    colors[p] = fields[0];
+    used += count;
   }
-  return { name, vertexCount, polygonCount, vertices, polygons };
+  return { name, vertexCount, polygonCount, vertices, sizes, colors, indices: indices.slice(0, used) };
+}
+
+// Polygon `p` of an object readPlg gave, as { color, indices }.
+export function polygonOf(object, p) {
+  let start = 0;
+  for (let q = 0; q < p; q++) {
+    start += object.sizes[q];
+  }
+  return { color: object.colors[p], indices: Array.from(object.indices.subarray(start, start + object.sizes[p])) };
 }

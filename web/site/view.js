@@ -1,13 +1,16 @@
 // The object in 3D with three.js: shaded, turned by OrbitControls (drag,
-// touch, Shift and the arrow keys; wheel and pinch to zoom), with the
-// polygons' edges and the two sides of each polygon on request.
+// touch, Shift and the arrow keys; wheel and pinch to zoom; + and - zoom and
+// 0 resets on the focused view), with the polygons' edges and the two sides
+// of each polygon on request. It draws from the typed arrays the worker
+// made (mesh.js): the object's vertices, shared by the surface's triangles
+// and the edges' line set.
 import {
   BackSide,
+  BufferAttribute,
   BufferGeometry,
   Color,
   DirectionalLight,
   DoubleSide,
-  Float32BufferAttribute,
   FrontSide,
   HemisphereLight,
   LineBasicMaterial,
@@ -15,6 +18,8 @@ import {
   Mesh,
   MeshStandardMaterial,
   PerspectiveCamera,
+  Points,
+  PointsMaterial,
   Scene,
   Vector3,
   WebGLRenderer,
@@ -26,62 +31,13 @@ const colours = {
   front: 0xe07b24,
   back: 0x3a78c9,
   edges: 0x1b2230,
+  lines: 0xe6e9ee, // the edges of an object drawn as its edges alone
   background: 0x0f141b,
 };
 
-// Every polygon as a fan of triangles from its first vertex, in the file's
-// order of vertices, so each triangle keeps the polygon's winding: three.js
-// takes counter-clockwise as the front, and its normals by the right-hand
-// rule, as a PLG reader that does the same would.
-function surfaceGeometry(object) {
-  let triangles = 0;
-  for (const p of object.polygons) {
-    triangles += p.indices.length - 2;
-  }
-  const positions = new Float32Array(triangles * 9);
-  const v = object.vertices;
-  let at = 0;
-  const put = (index) => {
-    positions[at++] = v[index * 3];
-    positions[at++] = v[index * 3 + 1];
-    positions[at++] = v[index * 3 + 2];
-  };
-  for (const { indices } of object.polygons) {
-    for (let k = 1; k + 1 < indices.length; k++) {
-      put(indices[0]);
-      put(indices[k]);
-      put(indices[k + 1]);
-    }
-  }
-  const geometry = new BufferGeometry();
-  geometry.setAttribute('position', new Float32BufferAttribute(positions, 3));
-  geometry.computeVertexNormals();
-  geometry.computeBoundingSphere();
-  return geometry;
-}
-
-// The polygons' own edges, each once (not the triangles' diagonals).
-function edgeGeometry(object) {
-  const seen = new Set();
-  const positions = [];
-  const v = object.vertices;
-  const count = object.vertexCount;
-  for (const { indices } of object.polygons) {
-    for (let k = 0; k < indices.length; k++) {
-      const a = indices[k];
-      const b = indices[(k + 1) % indices.length];
-      const key = a < b ? a * count + b : b * count + a;
-      if (a === b || seen.has(key)) {
-        continue;
-      }
-      seen.add(key);
-      positions.push(v[a * 3], v[a * 3 + 1], v[a * 3 + 2], v[b * 3], v[b * 3 + 1], v[b * 3 + 2]);
-    }
-  }
-  const geometry = new BufferGeometry();
-  geometry.setAttribute('position', new Float32BufferAttribute(positions, 3));
-  return geometry;
-}
+// Where the camera looks from, seen from the object's centre.
+const homeDirection = new Vector3(0.9, 0.55, 1.6).normalize();
+const zoomStep = 1.25;
 
 export class ObjectView {
   constructor(canvas) {
@@ -101,10 +57,39 @@ export class ObjectView {
     this.controls.listenToKeyEvents(canvas);
     this.controls.keyRotateSpeed = 12;
     this.controls.addEventListener('change', () => this.render());
+    canvas.addEventListener('keydown', (event) => this.key(event));
     this.options = { edges: false, sides: false, cull: false };
+    // One material of each kind for the life of the view: a run changes the
+    // geometry, not the shaders.
+    const offset = { polygonOffset: true, polygonOffsetFactor: 1, polygonOffsetUnits: 1 };
+    const shaded = (color) => ({ color, flatShading: true, roughness: 0.75, metalness: 0, ...offset });
+    this.materials = {
+      surface: new MeshStandardMaterial({ ...shaded(colours.surface), side: DoubleSide }),
+      culled: new MeshStandardMaterial({ ...shaded(colours.surface), side: FrontSide }),
+      front: new MeshStandardMaterial({ ...shaded(colours.front), side: FrontSide }),
+      back: new MeshStandardMaterial({ ...shaded(colours.back), side: BackSide }),
+      edges: new LineBasicMaterial({ color: colours.edges }),
+      lines: new LineBasicMaterial({ color: colours.lines }),
+      point: new PointsMaterial({ color: colours.lines, size: 6, sizeAttenuation: false }),
+    };
     this.parts = [];
+    this.kind = null;
+    this.home = null; // the camera's place for the object shown: centre and distance
+    // compileShaders and resize are the caller's to call, each when it
+    // suits: they are the costly steps of a new view.
     new ResizeObserver(() => this.resize()).observe(canvas);
-    this.resize();
+  }
+
+  // The default view's shaders compiled ahead, while the tool's first run
+  // is in the worker, rather than when its object arrives.
+  compileShaders() {
+    const triangle = new BufferGeometry();
+    triangle.setAttribute('position', new BufferAttribute(new Float32Array(9), 3));
+    const parts = [new Mesh(triangle, this.materials.surface), new LineSegments(triangle, this.materials.edges)];
+    this.scene.add(...parts);
+    this.renderer.compile(this.scene, this.camera);
+    this.scene.remove(...parts);
+    triangle.dispose();
   }
 
   resize() {
@@ -116,12 +101,23 @@ export class ObjectView {
     this.render();
   }
 
-  removeParts() {
+  // What is drawn now, for whoever checks the view: the kind of object and
+  // how many triangles, edges and points.
+  get drawn() {
+    const count = (part) => (part.geometry.index ? part.geometry.index.count : part.geometry.attributes.position.count);
+    const stats = { kind: this.kind, triangles: 0, edges: 0, points: 0 };
+    const seen = new Set();
     for (const part of this.parts) {
-      this.scene.remove(part);
-      part.material.dispose();
+      if (part.isMesh && !seen.has(part.geometry)) {
+        seen.add(part.geometry);
+        stats.triangles += count(part) / 3;
+      } else if (part.isLineSegments) {
+        stats.edges += count(part) / 2;
+      } else if (part.isPoints) {
+        stats.points += count(part);
+      }
     }
-    this.parts = [];
+    return stats;
   }
 
   clear() {
@@ -130,23 +126,76 @@ export class ObjectView {
     this.edges?.dispose();
     this.surface = null;
     this.edges = null;
+    this.kind = null;
     this.render();
   }
 
-  show(object) {
+  // Shows `object` (from readPlg) with its `mesh` (from meshOf). The camera
+  // stays where the user put it unless the new object is more than twice as
+  // large or small as the last one, or stands elsewhere.
+  show(object, mesh) {
+    const last = this.home;
     this.clear();
-    this.surface = surfaceGeometry(object);
-    this.edges = edgeGeometry(object);
+    const position = new BufferAttribute(object.vertices, 3);
+    this.surface = new BufferGeometry();
+    this.surface.setAttribute('position', position);
+    this.surface.setIndex(new BufferAttribute(mesh.triangles, 1));
+    this.surface.computeBoundingSphere();
+    this.edges = new BufferGeometry();
+    this.edges.setAttribute('position', position);
+    this.edges.setIndex(new BufferAttribute(mesh.edges, 1));
+    this.kind = mesh.kind;
     const sphere = this.surface.boundingSphere;
-    const radius = Math.max(sphere.radius, 1);
-    this.controls.target.copy(sphere.center);
-    const direction = new Vector3(0.9, 0.55, 1.6).normalize();
-    this.camera.position.copy(sphere.center).addScaledVector(direction, radius * 3.2);
-    this.camera.near = radius / 100;
-    this.camera.far = radius * 100;
+    const home = { center: sphere.center.clone(), distance: Math.max(sphere.radius, 1) * 3.2 };
+    const ratio = last ? home.distance / last.distance : 0;
+    const moved = last ? home.center.distanceTo(last.center) > last.distance / 3.2 : true;
+    this.home = home;
+    if (!last || ratio > 2 || ratio < 0.5 || moved) {
+      this.reset();
+    }
+    this.rebuild();
+  }
+
+  // The camera back at its place for the object shown.
+  reset() {
+    if (!this.home) {
+      return;
+    }
+    const { center, distance } = this.home;
+    this.controls.target.copy(center);
+    this.camera.position.copy(center).addScaledVector(homeDirection, distance);
+    this.camera.near = distance / 320;
+    this.camera.far = distance * 32;
     this.camera.updateProjectionMatrix();
     this.controls.update();
-    this.rebuild();
+    this.render();
+  }
+
+  // Nearer by `factor` (more than 1) or farther (less than 1).
+  zoom(factor) {
+    const target = this.controls.target;
+    const offset = this.camera.position.clone().sub(target).divideScalar(factor);
+    this.camera.position.copy(target).add(offset);
+    this.controls.update();
+    this.render();
+  }
+
+  key(event) {
+    if (event.ctrlKey || event.metaKey || event.altKey) {
+      return;
+    }
+    const actions = {
+      '+': () => this.zoom(zoomStep),
+      '=': () => this.zoom(zoomStep),
+      '-': () => this.zoom(1 / zoomStep),
+      _: () => this.zoom(1 / zoomStep),
+      0: () => this.reset(),
+    };
+    const action = actions[event.key];
+    if (action) {
+      event.preventDefault();
+      action();
+    }
   }
 
   setOptions(options) {
@@ -156,26 +205,39 @@ export class ObjectView {
     }
   }
 
+  removeParts() {
+    for (const part of this.parts) {
+      this.scene.remove(part);
+      if (part.isPoints) {
+        part.geometry.dispose();
+      }
+    }
+    this.parts = [];
+  }
+
   rebuild() {
     this.removeParts();
     const { edges, sides, cull } = this.options;
-    // Lines drawn over a surface need the surface pushed back a little.
-    const offset = { polygonOffset: true, polygonOffsetFactor: 1, polygonOffsetUnits: 1 };
-    const surface = (colour, side) =>
-      new Mesh(
-        this.surface,
-        new MeshStandardMaterial({ color: colour, side, flatShading: true, roughness: 0.75, metalness: 0, ...offset }),
-      );
-    if (sides) {
-      this.parts.push(surface(colours.front, FrontSide));
-      if (!cull) {
-        this.parts.push(surface(colours.back, BackSide));
-      }
+    const m = this.materials;
+    if (this.kind === 'point') {
+      const point = new BufferGeometry();
+      point.setAttribute('position', new BufferAttribute(this.surface.attributes.position.array.slice(0, 3), 3));
+      this.parts.push(new Points(point, m.point));
+    } else if (this.kind !== 'solid') {
+      // No surface to shade: the polygons drawn as their edges.
+      this.parts.push(new LineSegments(this.edges, m.lines));
     } else {
-      this.parts.push(surface(colours.surface, cull ? FrontSide : DoubleSide));
-    }
-    if (edges) {
-      this.parts.push(new LineSegments(this.edges, new LineBasicMaterial({ color: colours.edges })));
+      if (sides) {
+        this.parts.push(new Mesh(this.surface, m.front));
+        if (!cull) {
+          this.parts.push(new Mesh(this.surface, m.back));
+        }
+      } else {
+        this.parts.push(new Mesh(this.surface, cull ? m.culled : m.surface));
+      }
+      if (edges) {
+        this.parts.push(new LineSegments(this.edges, m.edges));
+      }
     }
     for (const part of this.parts) {
       this.scene.add(part);

@@ -69,6 +69,9 @@ test('in Firefox the page gives the tool\'s own results and files', async () => 
         file,
         name: link?.download ?? null,
         viewProblem: document.getElementById('view-problem').hidden ? null : text('view-problem'),
+        // Controls that do nothing without a view are hidden then.
+        controlsShown: document.querySelector('#viewer .options').offsetParent !== null,
+        summary: text('summary'),
       };
     });
     assert.deepEqual(
@@ -81,9 +84,14 @@ test('in Firefox the page gives the tool\'s own results and files', async () => 
     if (written) {
       assert.equal(got.name, args[0]);
       assert.ok(sameFile(Buffer.from(got.file, 'base64'), want.file), `${describeSet(args)}: the download differs`);
-      if (got.viewProblem !== null) {
-        assert.match(got.viewProblem, /cannot draw the object/);
-      }
+    }
+    if (got.viewProblem !== null) {
+      assert.match(got.viewProblem, /This browser cannot draw in 3D here\. Everything else on the page, the results and the\s+download, is complete\./);
+      assert.equal(got.controlsShown, false, `${describeSet(args)}: the view's options are shown without a view`);
+    }
+    assert.match(got.summary, new RegExp(`Exit status ${want.status}: `), describeSet(args));
+    if (want.stderr !== '') {
+      assert.ok(got.summary.includes(want.stderr.split('\n')[0]), `${describeSet(args)}: the summary lacks the message`);
     }
   }
   await page.close();

@@ -19,7 +19,7 @@ const native = required('TOLVARAN_NATIVE');
 const project = installPackage('guards');
 const packageFolder = join(project, 'node_modules', 'tolvaran');
 const api = await import(pathToFileURL(join(packageFolder, 'index.js')).href);
-const bin = join(packageFolder, 'bin', 'tolvaran.js');
+const bin = join(packageFolder, 'bin', 'tolvaran.cjs');
 const here = dirname(fileURLToPath(import.meta.url));
 
 const capArgs = ['cap', '100', '4', '3', '7'];

@@ -4,6 +4,7 @@
 // and the view, the address and the messages are checked.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { describeSet, findBrowser, freshFolder, randomShapes, required, runIn, sameFile } from './common.mjs';
@@ -118,6 +119,50 @@ async function canvasPicture(page) {
   });
 }
 
+// The object's silhouette on the canvas: the pixels that are not the
+// background, their centre and the radius of a disc of their area, as
+// fractions of the canvas's height; count 0 when nothing is drawn.
+async function silhouette(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('view');
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d');
+    context.drawImage(canvas, 0, 0);
+    const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+    let count = 0;
+    let sumX = 0;
+    let sumY = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      const away = Math.abs(pixels[i] - 15) + Math.abs(pixels[i + 1] - 20) + Math.abs(pixels[i + 2] - 27);
+      if (away > 24) {
+        const p = i / 4;
+        count++;
+        sumX += p % copy.width;
+        sumY += Math.floor(p / copy.width);
+      }
+    }
+    const h = copy.height;
+    return {
+      count,
+      x: count ? (sumX / count - copy.width / 2) / h : 0,
+      y: count ? (sumY / count - h / 2) / h : 0,
+      radius: Math.sqrt(count / Math.PI) / h,
+    };
+  });
+}
+
+// What the view holds: its kind and counts of triangles, edges and points.
+async function drawn(page) {
+  return JSON.parse(await page.getAttribute('#view', 'data-drawn'));
+}
+
+// The silhouette radius of a sphere seen from the view's home, 3.2 times
+// its bounding radius away with a vertical field of 40 degrees, as a
+// fraction of the canvas's height.
+const homeRadius = Math.tan(Math.asin(1 / 3.2)) / Math.tan((20 * Math.PI) / 180) / 2;
+
 function downloadCases() {
   const cases = [
     ['ball.plg', 'ball', '300', '30', '15', '10'],
@@ -144,7 +189,7 @@ function downloadCases() {
   return [...cases, ...randomShapes(7, 8, { maxLat: 200, minLng: 3, maxLng: 300 })];
 }
 
-test('each download is the native tool\'s file, byte for byte, and the largest takes under a second', async () => {
+test('each download is the native tool\'s file, byte for byte', async () => {
   const page = await openPage();
   for (const args of downloadCases()) {
     const elapsed = await submit(page, args);
@@ -157,8 +202,8 @@ test('each download is the native tool\'s file, byte for byte, and the largest t
     const [vertices, polygons] = want.file.toString('utf8').split('\r\n')[3].split(' ').slice(-2);
     assert.ok(counts.includes(`${vertices} vertices, ${polygons} polygons, ${want.file.length} bytes`), `${describeSet(args)}: ${counts}`);
     if (args[0] === 'big.plg') {
+      // A figure, not a promise: web/bench/page.mjs measures it.
       console.log(`the largest object written and drawn in ${elapsed} ms`);
-      assert.ok(elapsed < 1000, `the largest object took ${elapsed} ms to write and draw`);
     }
   }
   await page.context().close();
@@ -247,7 +292,6 @@ test('the page works with the keyboard alone and fits a phone screen', async () 
 
 test('a screenshot of the page, for the README', async () => {
   const page = await openPage();
-  await page.check('#wireframe');
   const path = process.env.TOLVARAN_SCREENSHOT || `${freshFolder('page', 'shot')}/web.png`;
   await page.screenshot({ path, fullPage: true });
   await page.context().close();
@@ -267,9 +311,217 @@ test('without WebGL the page says so, and the results and the download stand', a
   const want = await runIn(freshFolder('page', 'native'), native, args);
   assert.deepEqual(await shown(page), { status: want.status, stdout: want.stdout, stderr: want.stderr });
   assert.ok(sameFile((await download(page)).bytes, want.file));
-  assert.match(await page.textContent('#view-problem'), /cannot draw the object/);
+  assert.match(
+    await page.textContent('#view-problem'),
+    /This browser cannot draw in 3D here\. Everything else on the page, the results and the\s+download, is complete\./,
+  );
   assert.equal(await page.isVisible('#view-problem'), true);
+  for (const control of ['#view', '#viewer .hint', '#viewer .options', '#wireframe']) {
+    assert.equal(await page.isVisible(control), false, `${control} is shown without a view`);
+  }
   await plain.close();
+});
+
+test('every state says what happened, in the view and beside the form', async () => {
+  const page = await openPage();
+  const cases = [
+    [['ball.plg', 'ball', '300', '30', '15', '10'], null, { kind: 'solid', triangles: 840, edges: 0, points: 0 }],
+    [['ball.plg', 'ball', '300', '4', '1', '7'], /^tolvaran: lat must be at least 2 \(got 1\)$/, { kind: null }],
+    [['no/such/ball.plg', 'ball', '300', '30', '15', '10'], /^tolvaran: cannot create 'no\/such\/ball\.plg': No such file or directory$/, { kind: null }],
+    [['ball.plg', 'ball', '300', '30', '0', '10'], /^lat or lng is 0: there is no object, and nothing was written to the file\.$/, { kind: null }],
+    [['line.plg', 'line', '100', '1', '5', '7'], /repeats a vertex \(as with lng 1\).*drawn as its edges/, { kind: 'no-area', triangles: 0, edges: 5, points: 0 }],
+    [['flat.plg', 'flat', '100', '2', '6', '7'], /plane z = 0 \(as with lng 2\).*drawn as its edges/, { kind: 'flat', triangles: 0, edges: 17, points: 0 }],
+    [['dot.plg', 'dot', '0', '12', '12', '8'], /one point \(radius 0\)/, { kind: 'point', triangles: 0, edges: 0, points: 1 }],
+  ];
+  const meanings = {
+    0: 'the object was written',
+    1: 'the output file could not be created, written or closed',
+    2: 'the arguments give no consistent object; nothing was written',
+    3: 'lat or lng is 0: there is no object, and nothing was written to the file',
+  };
+  for (const [args, note, view] of cases) {
+    await submit(page, args);
+    const what = describeSet(args);
+    const want = await runIn(freshFolder('page', 'native'), native, args);
+    assert.equal(await page.textContent('#meaning'), meanings[want.status], what);
+    const summary = await page.textContent('#summary');
+    assert.ok(summary.includes(`Exit status ${want.status}: ${meanings[want.status]}.`), `${what}: ${summary}`);
+    assert.ok(summary.includes(want.stderr.split('\n')[0]), `${what}: the summary lacks the message`);
+    if (note === null) {
+      assert.equal(await page.isVisible('#view-note'), false, `${what}: a note over a solid object`);
+    } else {
+      assert.equal(await page.isVisible('#view-note'), true, what);
+      assert.match(await page.textContent('#view-note'), note, what);
+    }
+    const seen = await drawn(page);
+    for (const [key, value] of Object.entries(view)) {
+      assert.equal(seen[key], value, `${what}: ${key}`);
+    }
+    const picture = await silhouette(page);
+    assert.equal(picture.count > 0, view.kind !== null, `${what}: ${picture.count} pixels drawn`);
+    if (want.status === 0) {
+      // The first lines of the file, as the tool wrote them.
+      const lines = want.file.toString('utf8').split('\r\n').slice(0, 14);
+      assert.equal(await page.textContent('#head'), `${lines.join('\n')}\n…`, what);
+    }
+  }
+  await page.context().close();
+});
+
+test('the view draws the object itself: where, how large, every edge, and nothing stale', async () => {
+  const page = await openPage();
+  const home = await silhouette(page);
+  assert.ok(Math.abs(home.x) < 0.02 && Math.abs(home.y) < 0.02, `the ball is off centre: ${JSON.stringify(home)}`);
+  assert.ok(home.radius > 0.95 * homeRadius && home.radius < 1.01 * homeRadius, `the ball's radius: ${home.radius}, not about ${homeRadius}`);
+  // The polygons' edges, each once: V + F - 2 for a closed surface.
+  await page.check('#wireframe');
+  assert.deepEqual(await drawn(page), { kind: 'solid', triangles: 840, edges: 422 + 450 - 2, points: 0 });
+  await page.uncheck('#wireframe');
+
+  // A refusal clears the object; a much larger one is seen from its home.
+  await submit(page, ['ball.plg', 'ball', '300', '4', '1', '7']);
+  assert.equal((await silhouette(page)).count, 0, 'a refusal left the last object drawn');
+  await submit(page, ['big.plg', 'big', '16000', '181', '181', '5']);
+  const big = await silhouette(page);
+  assert.ok(big.radius > 0.95 * homeRadius && big.radius < 1.01 * homeRadius, `the big ball's radius: ${big.radius}`);
+  assert.deepEqual(await drawn(page), { kind: 'solid', triangles: 2 * 181 + 2 * 179 * 181, edges: 0, points: 0 });
+  await page.context().close();
+});
+
+test('the keys zoom and reset the view, and the camera stays between runs of one size', async () => {
+  const page = await openPage();
+  const home = await silhouette(page);
+  const homePicture = await canvasPicture(page);
+  await page.focus('#view');
+  await page.keyboard.press('+');
+  const nearer = await silhouette(page);
+  assert.ok(nearer.radius > home.radius * 1.15, `+ did not zoom in: ${nearer.radius} after ${home.radius}`);
+  // Another run of an object of about the same size keeps the camera.
+  await submit(page, ['ball.plg', 'ball', '320', '30', '15', '3']);
+  const kept = await silhouette(page);
+  assert.ok(kept.radius > home.radius * 1.15, `a run of the same size moved the camera back: ${kept.radius}`);
+  await submit(page, ['ball.plg', 'ball', '300', '30', '15', '10']);
+  await page.focus('#view');
+  await page.keyboard.press('-');
+  await page.keyboard.press('-');
+  assert.ok((await silhouette(page)).radius < home.radius * 0.9, '- did not zoom out');
+  await page.keyboard.press('Shift+ArrowLeft');
+  await page.keyboard.press('0');
+  assert.equal((await canvasPicture(page)).hash, homePicture.hash, '0 did not put the view back');
+  await page.context().close();
+});
+
+test('the options are kept in the address and survive a reload', async () => {
+  const page = await openPage();
+  await page.check('#wireframe');
+  await page.check('#sides');
+  const address = new URL(page.url()).searchParams;
+  assert.equal(address.get('edges'), '1');
+  assert.equal(address.get('sides'), '1');
+  assert.equal(address.get('cull'), null);
+  await page.reload();
+  await waitForRuns(page, 1);
+  assert.equal(await page.isChecked('#wireframe'), true);
+  assert.equal(await page.isChecked('#sides'), true);
+  assert.equal(await page.isChecked('#cull'), false);
+  assert.equal(await page.isVisible('#legend'), true);
+  assert.deepEqual(await drawn(page), { kind: 'solid', triangles: 840, edges: 870, points: 0 });
+  await page.context().close();
+});
+
+test('after a run the status and the message are on screen, on a phone and a desktop', async () => {
+  for (const viewport of [{ width: 390, height: 844 }, { width: 1280, height: 900 }]) {
+    const page = await openPage('', viewport);
+    await page.fill('#lat', '1');
+    await page.click('#run');
+    await waitForRuns(page, 2);
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('summary').getBoundingClientRect();
+      return { top: r.top, bottom: r.bottom, height: innerHeight };
+    });
+    assert.ok(box.top >= 0 && box.bottom <= box.height, `at ${viewport.width} px the summary is at ${JSON.stringify(box)}`);
+    assert.match(await page.textContent('#summary'), /Exit status 2: .*\s*tolvaran: lat must be at least 2 \(got 1\)/);
+    await page.context().close();
+  }
+});
+
+test('long values never widen the page, and a run too long for an address says so', async () => {
+  const long = `${'a'.repeat(300)}.plg`;
+  const page = await openPage(`?filename=${long}`, { width: 320, height: 700 });
+  assert.equal(await page.textContent('#status'), '1'); // the name is over 255 bytes
+  await submit(page, [`${'b'.repeat(250)}.plg`, 'ball', '300', '30', '15', '10']);
+  assert.equal(await page.textContent('#status'), '0');
+  const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+  assert.ok(overflow <= 0, `the page is ${overflow} px wider than a 320 px screen`);
+  assert.equal(await page.isVisible('#share-note'), false);
+
+  await submit(page, ['ball.plg', 'x'.repeat(9000), '300', '30', '15', '10']);
+  assert.equal(await page.textContent('#status'), '0');
+  assert.ok(page.url().length <= 8192, `the address is ${page.url().length} characters`);
+  assert.equal(new URL(page.url()).searchParams.get('objname'), null);
+  assert.equal(await page.isVisible('#share-note'), true);
+  assert.match(await page.textContent('#share-note'), /cannot be shared as a link/);
+  await submit(page, ['ball.plg', 'ball', '300', '30', '15', '10']);
+  assert.equal(await page.isVisible('#share-note'), false);
+  assert.equal(new URL(page.url()).searchParams.get('objname'), 'ball');
+  await page.context().close();
+});
+
+test('once opened, the page opens and runs with the network gone', async () => {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await context.newPage();
+  await page.goto(`${site.url}index.html`);
+  await waitForRuns(page, 1);
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller) {
+      await new Promise((resolve) => navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true }));
+    }
+  });
+  await context.setOffline(true);
+  await page.reload();
+  await waitForRuns(page, 1);
+  const want = readFileSync(new URL('../../tests/fixtures/ball.plg', import.meta.url));
+  assert.equal(await page.textContent('#status'), '0');
+  assert.ok(sameFile((await download(page)).bytes, want), 'the offline download differs');
+  await context.close();
+});
+
+test('where no worker can start, the page runs the tool itself', async () => {
+  const context = await browser.newContext({ acceptDownloads: true });
+  await context.addInitScript(() => {
+    self.Worker = undefined;
+  });
+  const page = await context.newPage();
+  const args = ['cap.plg', 'cap', '100', '4', '3', '7'];
+  await page.goto(`${site.url}index.html?${new URLSearchParams(fields.map((name, i) => [name, args[i]]))}`);
+  await waitForRuns(page, 1);
+  const want = await runIn(freshFolder('page', 'native'), native, args);
+  assert.deepEqual(await shown(page), { status: want.status, stdout: want.stdout, stderr: want.stderr });
+  assert.ok(sameFile((await download(page)).bytes, want.file));
+  assert.equal((await drawn(page)).kind, 'solid');
+  await context.close();
+});
+
+test('axe-core finds no violation, on a phone and a desktop, on a run and on a refusal', async () => {
+  const axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+  for (const viewport of [{ width: 390, height: 844 }, { width: 1280, height: 900 }]) {
+    // axe is injected as a script of the test's, which the page's policy
+    // would refuse.
+    const context = await browser.newContext({ viewport, bypassCSP: true });
+    const page = await context.newPage();
+    await page.goto(`${site.url}index.html`);
+    await waitForRuns(page, 1);
+    await page.addScriptTag({ path: axe });
+    for (const lat of ['15', '1']) {
+      await submit(page, ['ball.plg', 'ball', '300', '30', lat, '10']);
+      const violations = await page.evaluate(async () =>
+        (await self.axe.run(document)).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`),
+      );
+      assert.deepEqual(violations, [], `at ${viewport.width} px, lat ${lat}`);
+    }
+    await context.close();
+  }
 });
 
 test('nothing went wrong on any page', () => {

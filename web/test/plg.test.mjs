@@ -3,7 +3,8 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import { readPlg } from '../site/plg.js';
+import { meshOf } from '../site/mesh.js';
+import { polygonOf, readPlg } from '../site/plg.js';
 
 const fixture = (name) => readFileSync(new URL(`../../tests/fixtures/${name}`, import.meta.url));
 
@@ -14,16 +15,16 @@ test('reads the worked example exactly', () => {
   assert.equal(cap.polygonCount, 12);
   assert.deepEqual(Array.from(cap.vertices.subarray(0, 12)), [86, 49, 0, 0, 49, 85, -85, 49, 0, 0, 49, -85]);
   assert.deepEqual(Array.from(cap.vertices.subarray(24)), [0, 200, 0, 0, 0, 0]);
-  assert.deepEqual(cap.polygons[0], { color: 7, indices: [9, 1, 0] });
-  assert.deepEqual(cap.polygons[7], { color: 7, indices: [0, 4, 7, 3] });
-  assert.deepEqual(cap.polygons[11], { color: 7, indices: [8, 7, 4] });
+  assert.deepEqual(polygonOf(cap, 0), { color: 7, indices: [9, 1, 0] });
+  assert.deepEqual(polygonOf(cap, 7), { color: 7, indices: [0, 4, 7, 3] });
+  assert.deepEqual(polygonOf(cap, 11), { color: 7, indices: [8, 7, 4] });
 });
 
 test('reads the usage example: every count and the last polygon', () => {
   const ball = readPlg(fixture('ball.plg'));
   assert.equal(ball.vertices.length, 422 * 3);
-  assert.equal(ball.polygons.length, 450);
-  assert.deepEqual(ball.polygons[449], { color: 10, indices: [420, 419, 390] });
+  assert.equal(ball.polygonCount, 450);
+  assert.deepEqual(polygonOf(ball, 449), { color: 10, indices: [420, 419, 390] });
 });
 
 test('reads every name the tool writes: white space to Unicode is part of the name', () => {
@@ -33,7 +34,8 @@ test('reads every name the tool writes: white space to Unicode is part of the na
     const read = readPlg(new TextEncoder().encode(text));
     assert.equal(read.name, name, JSON.stringify(name));
     assert.equal(read.vertexCount, 10);
-    assert.equal(read.polygons.length, 12);
+    assert.equal(read.polygonCount, 12);
+    assert.equal(read.sizes.length, 12);
   }
 });
 
@@ -45,9 +47,56 @@ test('refuses text that is not an object, naming the line', () => {
     ['s 1 0\r\n1 2\r\n', /has 2 coordinates/],
     ['s 1 1\r\n1 2 3\r\n7 3 0 0\r\n', /line 3: polygon 0 does not hold/],
     ['s 1 1\r\n1 2 3\r\n7 3 0 0 1\r\n', /names a vertex that does not exist/],
-    ['s 1 0\r\n1 x 3\r\n', /not a list of integers/],
+    ['s 1 0\r\n1 x 3\r\n', /line 2: vertex 0 is not a list of integers/],
+    ['s 1 0\r\n1 2 3x\r\n', /not a list of integers/],
+    ['s 1 0\r\n1 2 3 4\r\n', /has 4 coordinates/],
+    ['s x 0\r\n', /the counts are not counts/],
+    ['s 1 1\r\n1 2 3\r\n7 3 0 0 -1\r\n', /names a vertex that does not exist/],
+    ['s 2 0\r\n1 2 3\r\n', /the file ends early, at line 3/],
   ];
   for (const [text, message] of cases) {
     assert.throws(() => readPlg(new TextEncoder().encode(text)), message, JSON.stringify(text));
+  }
+});
+
+test('reads fields between blanks and TABs, comments and empty lines anywhere', () => {
+  const text = '#c\r\n\r\n  s\t2 1  \r\n# v\r\n1 -2 +3 \t #0\r\n\t4 5 6#1\r\n\r\n7 3 0 1 0\r\n';
+  const read = readPlg(new TextEncoder().encode(text));
+  assert.equal(read.name, 's');
+  assert.deepEqual(Array.from(read.vertices), [1, -2, 3, 4, 5, 6]);
+  assert.deepEqual(polygonOf(read, 0), { color: 7, indices: [0, 1, 0] });
+});
+
+test('the mesh: each polygon as a fan of triangles, each edge once, and the kind of shape', () => {
+  const cap = readPlg(fixture('cap.plg'));
+  const mesh = meshOf(cap);
+  assert.equal(mesh.kind, 'solid');
+  // 8 triangles and 4 quadrilaterals: 8 + 4 * 2 triangles; V + F - 2 edges.
+  assert.equal(mesh.triangles.length, 16 * 3);
+  assert.equal(mesh.edges.length / 2, 10 + 12 - 2);
+  assert.deepEqual(Array.from(mesh.triangles.subarray(0, 3)), [9, 1, 0]);
+  // Polygon 7, the quadrilateral 0 4 7 3, after 4 triangles and 3
+  // quadrilaterals: 0 4 7 and 0 7 3, its winding kept.
+  const quad = Array.from(mesh.triangles.subarray(10 * 3, 10 * 3 + 6));
+  assert.deepEqual(quad, [0, 4, 7, 0, 7, 3]);
+  const pairs = new Set();
+  for (let i = 0; i < mesh.edges.length; i += 2) {
+    const [a, b] = [mesh.edges[i], mesh.edges[i + 1]];
+    pairs.add(`${Math.min(a, b)}-${Math.max(a, b)}`);
+  }
+  assert.equal(pairs.size, mesh.edges.length / 2, 'an edge twice');
+  for (const edge of ['0-4', '4-7', '3-7', '0-3', '1-9', '0-1']) {
+    assert.ok(pairs.has(edge), `the edge ${edge} is missing`);
+  }
+  assert.ok(!pairs.has('0-7'), 'a diagonal drawn as an edge');
+
+  const kinds = [
+    ['t 3 1\r\n0 0 0\r\n0 0 0\r\n0 0 0\r\n1 3 0 1 2\r\n', 'point'],
+    ['t 3 1\r\n0 0 0\r\n0 5 0\r\n3 7 1\r\n1 4 0 1 1 2\r\n', 'no-area'],
+    ['t 3 1\r\n0 0 0\r\n0 5 0\r\n3 7 0\r\n1 3 0 1 2\r\n', 'flat'],
+    ['t 3 1\r\n0 0 0\r\n0 5 0\r\n3 7 1\r\n1 3 0 1 2\r\n', 'solid'],
+  ];
+  for (const [text, kind] of kinds) {
+    assert.equal(meshOf(readPlg(new TextEncoder().encode(text))).kind, kind, text);
   }
 });

@@ -1,0 +1,145 @@
+// Times the page and the npm command (a benchmark, not a test):
+//   node web/bench/page.mjs [--site build/web/site] [--tarball build/web/tolvaran-1.0.0.tgz] [--runs 15]
+// In Debian's chromium with software WebGL, on the built site served from
+// 127.0.0.1: the first result after load (navigation start to the frame
+// that shows the usage example's status, messages and download, timed in
+// the page), the first drawing after load (to the frame that shows its
+// object), and click to drawn for the largest object
+// (big.plg big 16000 181 181 5), without and with its edges. Then the
+// installed npm command on the usage example against `node -e 0`. Each
+// figure is printed as its median and its range.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { parseArgs } from 'node:util';
+import { chromium } from 'playwright-core';
+import { findBrowser } from '../test/common.mjs';
+import { serve } from '../test/server.mjs';
+
+const { values } = parseArgs({
+  options: {
+    site: { type: 'string', default: 'build/web/site' },
+    tarball: { type: 'string', default: 'build/web/tolvaran-1.0.0.tgz' },
+    runs: { type: 'string', default: '15' },
+  },
+});
+const runs = Number(values.runs);
+
+function figure(what, samples, unit = 'ms') {
+  const sorted = [...samples].sort((a, b) => a - b);
+  const median = sorted[Math.floor(sorted.length / 2)];
+  const show = (v) => (unit === 'ms' ? v.toFixed(0) : v.toFixed(2));
+  console.log(`${what}: median ${show(median)} ${unit} (${show(sorted[0])}-${show(sorted.at(-1))}, ${samples.length} runs)`);
+  return median;
+}
+
+const finished = (page, count) =>
+  page.waitForFunction((n) => Number(document.getElementById('result').dataset.runs ?? 0) >= n, count, {
+    polling: 'raf',
+    timeout: 60000,
+  });
+
+const site = await serve(values.site);
+const browser = await chromium.launch({
+  executablePath: findBrowser('CHROMIUM', ['chromium'], '/usr/bin/chromium'),
+  args: ['--enable-unsafe-swiftshader', '--disable-background-networking', '--no-first-run'],
+});
+try {
+  const firsts = [];
+  const drawings = [];
+  for (let i = 0; i < runs; i++) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const page = await context.newPage();
+    // Taken in the page: when the first run's status is shown, and when
+    // the run is over, its object drawn; each up to the frame that shows it.
+    await page.addInitScript(() => {
+      const atNextFrame = (name) => requestAnimationFrame(() => {
+        self[name] = performance.now();
+      });
+      new MutationObserver((changes, observer) => {
+        if (document.getElementById('status')?.textContent) {
+          observer.disconnect();
+          atNextFrame('tolvaranFirstResult');
+        }
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+      new MutationObserver((changes, observer) => {
+        observer.disconnect();
+        atNextFrame('tolvaranFirstDrawn');
+      }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-runs'] });
+    });
+    await page.goto(`${site.url}index.html`);
+    await page.waitForFunction(() => self.tolvaranFirstDrawn !== undefined, null, { timeout: 60000 });
+    const times = await page.evaluate(() => [self.tolvaranFirstResult, self.tolvaranFirstDrawn]);
+    firsts.push(times[0]);
+    drawings.push(times[1]);
+    await context.close();
+  }
+  figure('first result after load (status, messages, download)', firsts);
+  figure('first drawing after load', drawings);
+
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const page = await context.newPage();
+  await page.goto(`${site.url}index.html`);
+  await finished(page, 1);
+  const big = ['big.plg', 'big', '16000', '181', '181', '5'];
+  const small = ['cap.plg', 'cap', '100', '4', '3', '7'];
+  const fill = async (args) => {
+    for (const [i, name] of ['filename', 'objname', 'radius', 'lng', 'lat', 'color'].entries()) {
+      await page.fill(`#${name}`, args[i]);
+    }
+  };
+  const clickToDrawn = async () => {
+    const before = Number(await page.getAttribute('#result', 'data-runs'));
+    const start = Date.now();
+    await page.click('#run');
+    await finished(page, before + 1);
+    return Date.now() - start;
+  };
+  for (const edges of [false, true]) {
+    await page.setChecked('#wireframe', edges);
+    const samples = [];
+    for (let i = 0; i < runs; i++) {
+      await fill(small); // so that each big run starts from another object
+      await clickToDrawn();
+      await fill(big);
+      samples.push(await clickToDrawn());
+    }
+    figure(`click to drawn, largest object${edges ? ', edges shown' : ''}`, samples);
+  }
+  await context.close();
+} finally {
+  await browser.close();
+  await site.close();
+}
+
+// The npm command against Node starting and doing nothing.
+const project = mkdtempSync(join(tmpdir(), 'tolvaran-bench-'));
+try {
+  execFileSync('npm', ['init', '-y'], { cwd: project, stdio: 'ignore' });
+  execFileSync('npm', ['install', '--no-audit', '--no-fund', '--loglevel=error', resolve(values.tarball)], { cwd: project, stdio: 'ignore' });
+  const time = (command, args) => {
+    const start = process.hrtime.bigint();
+    const result = spawnSync(command, args, { cwd: project, stdio: 'ignore' });
+    if (result.status !== 0) {
+      throw new Error(`${command} ${args.join(' ')}: status ${result.status}`);
+    }
+    return Number(process.hrtime.bigint() - start) / 1e6;
+  };
+  const bin = join(project, 'node_modules', '.bin', 'tolvaran');
+  const nodeSamples = [];
+  const toolSamples = [];
+  const ratios = [];
+  for (let i = 0; i < 4 * runs; i++) {
+    const a = time(process.execPath, ['-e', '0']);
+    const b = time(bin, ['ball.plg', 'ball', '300', '30', '15', '10']);
+    nodeSamples.push(a);
+    toolSamples.push(b);
+    ratios.push(b / a);
+  }
+  figure('node -e 0', nodeSamples);
+  figure('node_modules/.bin/tolvaran ball.plg ball 300 30 15 10', toolSamples);
+  figure('the command against node -e 0', ratios, 'x');
+} finally {
+  rmSync(project, { recursive: true, force: true });
+}
