@@ -55,7 +55,8 @@ for shape in big small; do
   for ((i = 0; i < rounds; i++)); do
     for label in "${labels[@]}"; do run_once "$shape" "$label"; done
   done
-  median() { printf '%s\n' $1 | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+  # $1: the times, a word each.
+  median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
   cp_m=$(median "${times[$shape.cp]}")
   floor_m=$(median "${times[$shape.floor]}")
   echo "$shape (${args[$shape]}, $(stat -c %s "$work/$shape.ref") bytes), median of $rounds rounds:"

@@ -40,7 +40,7 @@
         if (!info.isFile() && !info.isDirectory()) {
           stream.seekable = false;
         }
-      } catch (e) {
+      } catch {
         // Left seekable: the write reports what is wrong.
       }
     }

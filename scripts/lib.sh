@@ -1,0 +1,67 @@
+# What the scripts share, sourced by them (". scripts/lib.sh" from the
+# project's root): the version, the targets of scripts/targets, and how each
+# target's programs are run here.
+# shellcheck shell=bash
+
+# The version, from CMakeLists.txt; npm's is semantic (1.0 is 1.0.0).
+version=$(sed -n 's/^project(tolvaran VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
+npm_version=$version
+[[ $npm_version =~ ^[0-9]+\.[0-9]+$ ]] && npm_version=$version.0
+export version npm_version
+
+# What a Windows zip and a Linux tarball hold, in name order.
+windows_zip_files="LICENSE.txt tolvaran.exe tolvaran.html"
+linux_tarball_files="LICENSE README.md tolvaran tolvaran.1"
+# The DLLs tolvaran.exe may need: those Windows ships.
+windows_dlls="KERNEL32.dll SHELL32.dll msvcrt.dll"
+export windows_zip_files linux_tarball_files windows_dlls
+
+# target_rows: the table's rows, a line each, its fields split by '|' and
+# trimmed: name toolchain link runner release deb.
+target_rows() {
+  sed -e 's/#.*//' -e '/^[[:space:]]*$/d' -e 's/[[:space:]]*|[[:space:]]*/|/g' \
+      -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' scripts/targets
+}
+
+# targets_where COLUMN VALUE: the names of the rows whose COLUMN (name,
+# toolchain, link, runner, release, deb) is VALUE, or, with VALUE '+', is
+# not '-'.
+targets_where() {
+  local column=$1 value=$2
+  target_rows | awk -F'|' -v c="$column" -v v="$value" '
+    BEGIN { split("name toolchain link runner release deb", names, " "); for (i in names) at[names[i]] = i }
+    (v == "+" && $at[c] != "-") || $at[c] == v { print $1 }'
+}
+
+# target NAME COLUMN: one field of a row.
+target() {
+  local name=$1 column=$2
+  target_rows | awk -F'|' -v n="$name" -v c="$column" '
+    BEGIN { split("name toolchain link runner release deb", names, " "); for (i in names) at[names[i]] = i }
+    $1 == n { print $at[c]; found = 1 } END { exit !found }'
+}
+
+# triple_of NAME: the target's compiler triple, from its toolchain file.
+triple_of() {
+  local toolchain
+  toolchain=$(target "$1" toolchain)
+  [ "$toolchain" = - ] && { gcc -dumpmachine; return; }
+  basename "$toolchain" .cmake
+}
+
+# runner_of NAME [dynamic]: sets the array `runner` to the words that run
+# the target's program here (empty natively). "dynamic": for a dynamically
+# linked program, which finds its C library under the cross sysroot.
+runner_of() {
+  local word
+  word=$(target "$1" runner)
+  runner=()
+  case $word in
+    -) ;;
+    wine64 | wine) runner=(env WINEDEBUG=-all "/usr/lib/wine/$word") ;;
+    qemu-*) runner=("$word")
+            [ "${2:-}" = dynamic ] && runner+=(-L "/usr/$(triple_of "$1")") ;;
+    *) echo "scripts/targets: $1: unknown runner '$word'" >&2; exit 1 ;;
+  esac
+}
