@@ -395,7 +395,10 @@ test('the keys zoom and reset the view, and the camera stays between runs of one
   await page.focus('#view');
   await page.keyboard.press('+');
   const nearer = await silhouette(page);
-  assert.ok(nearer.radius > home.radius * 1.15, `+ did not zoom in: ${nearer.radius} after ${home.radius}`);
+  // One step of + brings the camera 1.25 times nearer: the silhouette grows
+  // by about that.
+  const step = nearer.radius / home.radius;
+  assert.ok(step > 1.18 && step < 1.32, `+ zoomed by ${step}, not about 1.25`);
   // Another run of an object of about the same size keeps the camera.
   await submit(page, ['ball.plg', 'ball', '320', '30', '15', '3']);
   const kept = await silhouette(page);
