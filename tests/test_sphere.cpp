@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/run.hpp"
 #include "helpers/helpers.hpp"
 #include "helpers/plg_reader.hpp"
 #include "sphere/numerics.hpp"
@@ -182,10 +183,12 @@ TEST(PolygonLattice, FansAndBandsInFileOrder) {
     }
 }
 
+// Each rule refuses exactly the arguments that break it, and is worded
+// with the argument and its value.
 TEST(JudgeShape, RefusesExactlyTheShapesThatBreakTheObject) {
     struct consistency_case {
         test_shape shape;
-        const char* problem;  // "" for a consistent shape
+        const char* problem;  // the refusal in words, "" for a consistent shape
     };
     const consistency_case cases[] = {
         {{300, 30, 15}, ""},
@@ -215,7 +218,8 @@ TEST(JudgeShape, RefusesExactlyTheShapesThatBreakTheObject) {
     };
     for (const auto& c : cases) {
         const tolvaran::shape_judgement judgement = tolvaran::judge_shape(c.shape.params());
-        EXPECT_EQ(judgement.refusal, c.problem) << c.shape;
+        EXPECT_EQ(tolvaran::refusal_text(judgement.refused, c.shape.params()), c.problem)
+            << c.shape;
         EXPECT_EQ(judgement.shape.has_value(), std::string(c.problem).empty()) << c.shape;
         if (judgement.shape) {
             EXPECT_EQ(judgement.shape->counts().vertex_count, (c.shape.lat - 1) * c.shape.lng + 2);

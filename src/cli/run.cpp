@@ -21,30 +21,15 @@ constexpr const char* usage_text =
 
 constexpr const char* banner = "Tolvaran 1.0 by Dremmick\n";
 
-// The refusal of an object name, naming it as file names are named in
-// messages, so that no byte of it can break the line or drive a terminal.
-std::string objname_refusal(objname_fault fault, std::string_view objname) {
-    const char* rule = "";
-    switch (fault) {
-    case objname_fault::empty:
-        rule = "must not be empty";
-        break;
-    case objname_fault::begins_with_hash:
-        rule = "must not begin with '#'";
-        break;
-    case objname_fault::blank_or_control:
-        rule = "must not contain blanks or control characters";
-        break;
-    case objname_fault::none:
-        break;
-    }
-    return std::string("objname ") + rule + " (got " + quote_name(objname) + ")";
+// Every line of the tool's own on standard error, bar the zero stop's two.
+void complain(std::FILE* err, const std::string& text) {
+    std::fprintf(err, "tolvaran: %s\n", text.c_str());
 }
 
 void report_io_failure(std::FILE* err, const plg_writer& writer) {
-    std::fprintf(err, "tolvaran: cannot %s %s: %s\n", writer.failure().action,
-                 quote_name(writer.filename()).c_str(),
-                 platform::error_text(writer.failure().code));
+    complain(err, std::string("cannot ") + writer.failure().action + " " +
+                      quote_name(writer.filename()) + ": " +
+                      platform::error_text(writer.failure().code));
 }
 
 // Console text reaches standard output in full at the point of the run where
@@ -70,7 +55,7 @@ int run_sequence(int argc, const char* const* argv, std::FILE* out, std::FILE* e
     }
     say(out, banner, out_error);
     if (plan.what == run_plan::kind::refused) {
-        std::fprintf(err, "tolvaran: %s\n", plan.refusal.c_str());
+        complain(err, plan.refusal);
         return exit_refused;
     }
 
@@ -120,20 +105,44 @@ run_plan plan_run(int argc, const char* const* argv) {
         plan.what = run_plan::kind::zero_count;
         return plan;
     }
-    if (const objname_fault fault = objname_problem(params.objname); fault != objname_fault::none) {
-        plan.what = run_plan::kind::refused;
-        plan.refusal = objname_refusal(fault, params.objname);
-        return plan;
-    }
     shape_judgement judgement = judge_shape(params);
     if (!judgement.shape) {
         plan.what = run_plan::kind::refused;
-        plan.refusal = std::move(judgement.refusal);
+        plan.refusal = refusal_text(judgement.refused, params);
         return plan;
     }
     plan.what = run_plan::kind::sphere;
     plan.shape = judgement.shape;
     return plan;
+}
+
+std::string refusal_text(refusal_rule rule, const sphere_params& p) {
+    const auto n = [](long value) { return std::to_string(value); };
+    const std::string name = quote_name(p.objname);
+    const long vertices = (long{p.lat} - 1) * p.lng + 2;
+    const long polygons = long{p.lat} * p.lng;
+    const std::string counts = "lat " + n(p.lat) + " and lng " + n(p.lng) + " give ";
+    switch (rule) {
+    case refusal_rule::objname_empty:
+        return "objname must not be empty (got " + name + ")";
+    case refusal_rule::objname_begins_with_hash:
+        return "objname must not begin with '#' (got " + name + ")";
+    case refusal_rule::objname_blank_or_control:
+        return "objname must not contain blanks or control characters (got " + name + ")";
+    case refusal_rule::radius_out_of_range:
+        return "radius must be between -16383 and 16383 (got " + n(p.radius) + ")";
+    case refusal_rule::lng_below_1:
+        return "lng must be at least 1 (got " + n(p.lng) + ")";
+    case refusal_rule::lat_below_2:
+        return "lat must be at least 2 (got " + n(p.lat) + ")";
+    case refusal_rule::too_many_vertices:
+        return counts + n(vertices) + " vertices, more than 32767";
+    case refusal_rule::too_many_polygons:
+        return counts + n(polygons) + " polygons, more than 32767";
+    case refusal_rule::none:
+        break;
+    }
+    return {};
 }
 
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {

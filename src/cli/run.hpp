@@ -37,6 +37,11 @@ struct run_plan {
 // Caller guarantees: argv holds argc non-null strings, which outlive the plan.
 run_plan plan_run(int argc, const char* const* argv);
 
+// A refusal in words, one line without the program name: the argument, the
+// rule and the value, "lat must be at least 2 (got 1)". Names are quoted as
+// file names are.
+std::string refusal_text(refusal_rule rule, const sphere_params& params);
+
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 }  // namespace tolvaran

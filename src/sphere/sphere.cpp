@@ -14,11 +14,6 @@ namespace {
 
 constexpr long max16 = 32767;
 
-std::string counts_too_large(const sphere_params& p, long count, const char* what) {
-    return "lat " + std::to_string(p.lat) + " and lng " + std::to_string(p.lng) + " give " +
-           std::to_string(count) + " " + what + ", more than " + std::to_string(max16);
-}
-
 // Both angles advance by repeated addition of the step, never by step times
 // counter, and the first ring sits one lat_step from the origin pole.
 // `point(ring_radius, j)` gives point j of a ring, j = 0 ... lng - 1 in turn.
@@ -93,29 +88,37 @@ sphere_counts count_sphere(const sphere_params& params) {
 
 shape_judgement judge_shape(const sphere_params& params) {
     assert(params.lat != 0 && params.lng != 0);
+    switch (objname_problem(params.objname)) {
+    case objname_fault::empty:
+        return {{}, refusal_rule::objname_empty};
+    case objname_fault::begins_with_hash:
+        return {{}, refusal_rule::objname_begins_with_hash};
+    case objname_fault::blank_or_control:
+        return {{}, refusal_rule::objname_blank_or_control};
+    case objname_fault::none:
+        break;
+    }
     // Full-width arithmetic: these are the checks that keep every 16-bit
     // value of the object from wrapping.
     const long radius = params.radius;
     const long lng = params.lng;
     const long lat = params.lat;
     if (2 * std::labs(radius) > max16) {
-        return {{},
-                "radius must be between -" + std::to_string(max16 / 2) + " and " +
-                    std::to_string(max16 / 2) + " (got " + std::to_string(radius) + ")"};
+        return {{}, refusal_rule::radius_out_of_range};
     }
     if (lng < 1) {
-        return {{}, "lng must be at least 1 (got " + std::to_string(lng) + ")"};
+        return {{}, refusal_rule::lng_below_1};
     }
     if (lat < 2) {
-        return {{}, "lat must be at least 2 (got " + std::to_string(lat) + ")"};
+        return {{}, refusal_rule::lat_below_2};
     }
-    if (const long vertices = (lat - 1) * lng + 2; vertices > max16) {
-        return {{}, counts_too_large(params, vertices, "vertices")};
+    if ((lat - 1) * lng + 2 > max16) {
+        return {{}, refusal_rule::too_many_vertices};
     }
-    if (const long polygons = lat * lng; polygons > max16) {
-        return {{}, counts_too_large(params, polygons, "polygons")};
+    if (lat * lng > max16) {
+        return {{}, refusal_rule::too_many_polygons};
     }
-    return {sphere_shape(params, count_sphere(params)), {}};
+    return {sphere_shape(params, count_sphere(params)), refusal_rule::none};
 }
 
 void make_sphere(plg_writer& writer, const sphere_shape& shape) {

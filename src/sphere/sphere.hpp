@@ -11,7 +11,7 @@ namespace tolvaran {
 
 class plg_writer;
 
-// The run's arguments after conversion; never changed once filled.
+// The run's arguments after conversion.
 struct sphere_params {
     std::string_view objname;
     std::int16_t radius = 0;
@@ -50,14 +50,28 @@ private:
     sphere_counts counts_;
 };
 
-// The shape a sphere_params gives, or why it gives none.
-struct shape_judgement {
-    std::optional<sphere_shape> shape;
-    // One line without the program name, "lat must be at least 2 (got 1)".
-    std::string refusal;
+// The rules an argument can break, so that the arguments give no consistent
+// object, in the order they are judged. Each names its argument; the command
+// line words them (refusal_text), with the argument's value.
+enum class refusal_rule {
+    none,
+    objname_empty,             // objname
+    objname_begins_with_hash,  // objname: it would read as a comment
+    objname_blank_or_control,  // objname: it would break the object line
+    radius_out_of_range,       // radius: the opposite pole lies at twice it
+    lng_below_1,               // lng
+    lat_below_2,               // lat
+    too_many_vertices,         // lat and lng: more than 32767 vertices
+    too_many_polygons,         // lat and lng: more than 32767 polygons
 };
 
-// Judges radius, lng and lat; the object name is not judged here.
+// The shape a sphere_params gives, or the first rule it breaks.
+struct shape_judgement {
+    std::optional<sphere_shape> shape;
+    refusal_rule refused = refusal_rule::none;
+};
+
+// Judges every argument of the object: the name, then radius, lng and lat.
 // Caller guarantees: lat and lng are non-zero (the zero-count stop is
 // decided before, and has its own outcome).
 shape_judgement judge_shape(const sphere_params& params);

@@ -118,7 +118,8 @@ std::string captured(const std::function<void(plg_writer&)>& write) {
 std::string sphere_text(const sphere_params& params) {
     const shape_judgement judgement = judge_shape(params);
     if (!judgement.shape) {
-        throw std::invalid_argument("no consistent object: " + judgement.refusal);
+        throw std::invalid_argument("no consistent object: refusal rule " +
+                                    std::to_string(static_cast<int>(judgement.refused)));
     }
     return captured([&](plg_writer& writer) { make_sphere(writer, *judgement.shape); });
 }
