@@ -18,8 +18,7 @@ namespace {
 using tolvaran::testing::read_object;
 using tolvaran::testing::test_shape;
 
-// Newell's normal of a polygon, which is robust for thin or slightly
-// non-planar polygons.
+// A directed edge as one number, for counting how often each is used.
 constexpr std::uint32_t edge_key(int from, int to) {
     return static_cast<std::uint32_t>(from) << 16 | static_cast<std::uint32_t>(to);
 }
@@ -51,6 +50,8 @@ std::string check_lattice(std::int16_t radius, std::int16_t lng, std::int16_t la
     const vec3 centre{0, static_cast<double>(radius), 0};
     for (std::size_t p = 0; p < object.polygons.size(); ++p) {
         const auto& idx = object.polygons[p].indices;
+        // Newell's normal of the polygon, which is robust for thin or
+        // slightly non-planar polygons.
         vec3 normal;
         vec3 centroid;
         for (std::size_t k = 0; k < idx.size(); ++k) {
