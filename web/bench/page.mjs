@@ -14,7 +14,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { chromium } from 'playwright-core';
-import { findBrowser } from '../test/common.mjs';
+import { fields, launchChromium } from '../test/common.mjs';
 import { serve } from '../test/server.mjs';
 
 const { values } = parseArgs({
@@ -41,10 +41,7 @@ const finished = (page, count) =>
   });
 
 const site = await serve(values.site);
-const browser = await chromium.launch({
-  executablePath: findBrowser('CHROMIUM', ['chromium'], '/usr/bin/chromium'),
-  args: ['--enable-unsafe-swiftshader', '--disable-background-networking', '--no-first-run'],
-});
+const browser = await launchChromium(chromium);
 try {
   const firsts = [];
   const drawings = [];
@@ -85,7 +82,7 @@ try {
   const big = ['big.plg', 'big', '16000', '181', '181', '5'];
   const small = ['cap.plg', 'cap', '100', '4', '3', '7'];
   const fill = async (args) => {
-    for (const [i, name] of ['filename', 'objname', 'radius', 'lng', 'lat', 'color'].entries()) {
+    for (const [i, name] of fields.entries()) {
       await page.fill(`#${name}`, args[i]);
     }
   };

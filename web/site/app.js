@@ -6,9 +6,20 @@
 // The view (three.js, most of the page's bytes) comes in a script of its
 // own, view.js, which runs after this one: the tool's first run is then on
 // its way in the worker while the browser reads three.js.
+import { startRunner } from './runner.js';
 
 const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
-const options = { edges: 'wireframe', sides: 'sides', cull: 'cull' }; // address name: checkbox id
+// The view's options, each a checkbox, a key of the address and a setting
+// of the view: a new one is a row here and its handling in view.js.
+const options = [
+  { key: 'edges', id: 'wireframe', label: "the polygons' edges" },
+  { key: 'sides', id: 'sides', label: 'which side of each polygon faces you' },
+  {
+    key: 'cull',
+    id: 'cull',
+    label: 'only the polygons whose front faces you (as a reader that culls back faces draws them)',
+  },
+];
 // The page always gives six arguments, so no usage text: only these.
 const meanings = {
   0: 'the object was written',
@@ -33,54 +44,6 @@ const form = $('arguments');
 const status = $('status');
 let view = null;
 let downloadUrl = null;
-
-// The tool, in a worker where one can start; in the page itself where not
-// (a page opened from a file), by loading the same script.
-function startRunner() {
-  let worker = self.tolvaranWorker ?? null;
-  const waiting = new Map();
-  let nextId = 1;
-  let fallback = null;
-  const inPage = () => {
-    fallback ??= new Promise((resolve, reject) => {
-      const script = document.createElement('script');
-      script.src = 'worker.js';
-      script.onload = () => resolve(self.tolvaranRun);
-      script.onerror = () => reject(new Error('cannot load worker.js'));
-      document.head.append(script);
-    });
-    return fallback;
-  };
-  if (worker) {
-    worker.onmessage = (event) => {
-      const { id, ...result } = event.data;
-      waiting.get(id)?.(result);
-      waiting.delete(id);
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      worker = null;
-      for (const [id, resolve] of waiting) {
-        waiting.delete(id);
-        resolve({ retry: true });
-      }
-    };
-  }
-  return async function run(args) {
-    if (worker) {
-      const id = nextId++;
-      const result = await new Promise((resolve) => {
-        waiting.set(id, resolve);
-        worker.postMessage({ id, args });
-      });
-      if (!result.retry) {
-        return result;
-      }
-    }
-    const runInPage = await inPage();
-    return runInPage(args);
-  };
-}
 
 const runTool = startRunner();
 
@@ -123,7 +86,20 @@ function viewFailed(error) {
 }
 
 function viewOptions() {
-  return Object.fromEntries(Object.entries(options).map(([name, id]) => [name, $(id).checked]));
+  return Object.fromEntries(options.map(({ key, id }) => [key, $(id).checked]));
+}
+
+// The options' checkboxes, in the view's fieldset.
+function addOptionBoxes() {
+  const box = document.querySelector('#viewer .options');
+  for (const { id, label } of options) {
+    const input = document.createElement('input');
+    input.type = 'checkbox';
+    input.id = id;
+    const text = document.createElement('label');
+    text.append(input, ` ${label}`);
+    box.append(text);
+  }
 }
 
 // A short text in the view's box, where the eye is when nothing is drawn
@@ -182,10 +158,10 @@ function keepInAddress(args) {
   const query = new URLSearchParams();
   fields.forEach((name, i) => query.set(name, args[i]));
   const shown = new URLSearchParams();
-  for (const [name, id] of Object.entries(options)) {
+  for (const { key, id } of options) {
     if ($(id).checked) {
-      query.set(name, '1');
-      shown.set(name, '1');
+      query.set(key, '1');
+      shown.set(key, '1');
     }
   }
   let address = `${location.pathname}?${query}`;
@@ -263,7 +239,8 @@ form.addEventListener('submit', (event) => {
   event.preventDefault();
   runForm({ fromUser: true });
 });
-for (const id of Object.values(options)) {
+addOptionBoxes();
+for (const { id } of options) {
   $(id).addEventListener('change', () => {
     $('legend').hidden = !$('sides').checked;
     view?.setOptions(viewOptions());
@@ -280,8 +257,8 @@ for (const name of fields) {
     form.elements[name].value = query.get(name);
   }
 }
-for (const [name, id] of Object.entries(options)) {
-  $(id).checked = query.get(name) === '1';
+for (const { key, id } of options) {
+  $(id).checked = query.get(key) === '1';
 }
 $('legend').hidden = !$('sides').checked;
 // The view is made once view.js has run (before DOMContentLoaded) and the

@@ -42,8 +42,13 @@ const zoomStep = 1.25;
 export class ObjectView {
   constructor(canvas) {
     this.canvas = canvas;
-    // The drawing stays readable after it is shown, for a screenshot.
-    this.renderer = new WebGLRenderer({ canvas, antialias: true, preserveDrawingBuffer: true });
+    // The drawing stays readable after it is shown only where a test asks
+    // for it (self.tolvaranKeepDrawing), to read the canvas's pixels.
+    this.renderer = new WebGLRenderer({
+      canvas,
+      antialias: true,
+      preserveDrawingBuffer: self.tolvaranKeepDrawing === true,
+    });
     this.renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, 2));
     this.scene = new Scene();
     this.scene.background = new Color(colours.background);

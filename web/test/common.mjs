@@ -147,6 +147,21 @@ export function randomShapes(seed, count, { maxLat, minLng, maxLng }) {
   return shapes;
 }
 
+// The page's six fields, the tool's arguments in order.
+export const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
+
+// Debian's chromium, or another one named by CHROMIUM or found on PATH,
+// started by playwright-core's `chromium`: no connection anywhere but the
+// site, and WebGL in software, or (webgl false) no WebGL at all.
+export function launchChromium(chromium, { webgl = true } = {}) {
+  const quiet = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--no-first-run', '--disable-quic'];
+  return chromium.launch({
+    executablePath: findBrowser('CHROMIUM', ['chromium', 'chromium-browser'], '/usr/bin/chromium'),
+    args: [...quiet, ...(webgl ? ['--enable-unsafe-swiftshader'] : ['--disable-webgl', '--disable-3d-apis'])],
+  });
+}
+
 // A browser: the one the environment variable names, else the first of
 // `names` on PATH, else `fallback`. Never one a tool downloads for itself.
 export function findBrowser(variable, names, fallback) {

@@ -6,11 +6,10 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
-import { describeSet, findBrowser, freshFolder, required, runIn, sameFile } from './common.mjs';
+import { describeSet, fields, findBrowser, freshFolder, required, runIn, sameFile } from './common.mjs';
 import { serve } from './server.mjs';
 
 const native = [required('TOLVARAN_NATIVE')];
-const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
 
 const findFirefox = () => findBrowser('FIREFOX', ['firefox-esr', 'firefox'], '/usr/bin/firefox-esr');
 

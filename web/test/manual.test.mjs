@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { findBrowser, freshFolder, required } from './common.mjs';
+import { freshFolder, launchChromium, required } from './common.mjs';
 
 test('the Windows manual reads on a phone and speaks Windows', async () => {
   const source = required('TOLVARAN_SOURCE');
@@ -27,7 +27,7 @@ test('the Windows manual reads on a phone and speaks Windows', async () => {
   const text = readFileSync(html, 'utf8');
   assert.doesNotMatch(text, /<a |href=|\/usr\/|\/dev\//);
 
-  const browser = await chromium.launch({ executablePath: findBrowser('CHROMIUM', ['chromium'], '/usr/bin/chromium') });
+  const browser = await launchChromium(chromium);
   try {
     const page = await browser.newPage({ viewport: { width: 390, height: 844 } });
     await page.goto(pathToFileURL(html).href);

@@ -7,14 +7,11 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { describeSet, findBrowser, freshFolder, randomShapes, required, runIn, sameFile } from './common.mjs';
+import { describeSet, fields, freshFolder, launchChromium, randomShapes, required, runIn, sameFile } from './common.mjs';
 import { serve } from './server.mjs';
 
 const native = [required('TOLVARAN_NATIVE')];
-const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
 
-// Debian's chromium, or another one named by CHROMIUM or found on PATH.
-const findChromium = () => findBrowser('CHROMIUM', ['chromium', 'chromium-browser'], '/usr/bin/chromium');
 
 let site;
 let browser;
@@ -22,18 +19,7 @@ const problems = [];
 
 before(async () => {
   site = await serve(required('TOLVARAN_SITE'));
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    // No connection anywhere but the site, and WebGL in software.
-    args: [
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-      '--disable-quic',
-      '--enable-unsafe-swiftshader',
-    ],
-  });
+  browser = await launchChromium(chromium);
 });
 
 after(async () => {
@@ -43,6 +29,10 @@ after(async () => {
 
 async function openPage(query = '', viewport = { width: 1280, height: 1000 }) {
   const context = await browser.newContext({ acceptDownloads: true, viewport });
+  // The canvas's pixels stay readable after each frame, for canvasPicture.
+  await context.addInitScript(() => {
+    self.tolvaranKeepDrawing = true;
+  });
   const page = await context.newPage();
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => {
@@ -290,19 +280,8 @@ test('the page works with the keyboard alone and fits a phone screen', async () 
   await page.context().close();
 });
 
-test('a screenshot of the page, for the README', async () => {
-  const page = await openPage();
-  const path = process.env.TOLVARAN_SCREENSHOT || `${freshFolder('page', 'shot')}/web.png`;
-  await page.screenshot({ path, fullPage: true });
-  await page.context().close();
-});
-
 test('without WebGL the page says so, and the results and the download stand', async () => {
-  const plain = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-      '--disable-quic', '--disable-webgl', '--disable-3d-apis'],
-  });
+  const plain = await launchChromium(chromium, { webgl: false });
   const context = await plain.newContext({ acceptDownloads: true });
   const page = await context.newPage();
   const args = ['cap.plg', 'cap', '100', '4', '3', '7'];
