@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "fuzz/run_check.hpp"
+#include "helpers/run_check.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using tolvaran::testing::read_object;
+using tolvaran::testing::plg_object;
 using tolvaran::testing::test_shape;
 
 // A directed edge as one number, for counting how often each is used.
@@ -29,7 +29,7 @@ struct vec3 {
 
 std::string check_lattice(std::int16_t radius, std::int16_t lng, std::int16_t lat,
                           bool proper_surface) {
-    read_object object;
+    plg_object object;
     std::string text;
     try {
         text = tolvaran::testing::sphere_text({"s", radius, lng, lat, 1});

@@ -55,7 +55,7 @@ TEST(PlgWriter, KeepsTheFirstFailureOfADescriptorThatRefusesWrites) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     plg_writer writer;
-    writer.attach(fd, path);
+    ASSERT_TRUE(writer.attach(fd, path));
     for (int i = 0; i < 60000; ++i) {
         writer.write_triangle(1, 2, 3, 4);
     }

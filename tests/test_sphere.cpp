@@ -17,7 +17,7 @@
 namespace {
 
 using tolvaran::sphere_params;
-using tolvaran::testing::read_object;
+using tolvaran::testing::plg_object;
 using tolvaran::testing::read_plg;
 using tolvaran::testing::sphere_text;
 using tolvaran::testing::test_shape;
@@ -27,7 +27,7 @@ struct xyz {
     bool operator==(const xyz&) const = default;
 };
 
-std::vector<xyz> vertices_of(const read_object& object) {
+std::vector<xyz> vertices_of(const plg_object& object) {
     std::vector<xyz> out;
     for (const auto& v : object.vertices) {
         out.push_back({v.x, v.y, v.z});
@@ -37,8 +37,8 @@ std::vector<xyz> vertices_of(const read_object& object) {
 
 // The object of a row's shape read back; a shape with no object fails the
 // row by name instead of ending the test with an exception.
-read_object written(const sphere_params& params) {
-    read_object object;
+plg_object written(const sphere_params& params) {
+    plg_object object;
     const test_shape shape{params.radius, params.lng, params.lat};
     try {
         const std::string fault = read_plg(sphere_text(params), object);
@@ -76,7 +76,7 @@ TEST(VertexRings, TruncatedCoordinatesOfTheWorkedShapes) {
     };
     // clang-format on
     for (const auto& c : cases) {
-        const read_object object = written(c.shape.params());
+        const plg_object object = written(c.shape.params());
         EXPECT_EQ(vertices_of(object), c.vertices) << c.shape << ": " << show(vertices_of(object));
     }
 }
@@ -90,7 +90,7 @@ TEST(VertexRings, IndexCommentsCountOnThroughLongRings) {
         {100, 1001, 32}, {100, 3276, 10}, {100, 9999, 3},  {100, 10001, 3}, {-5, 16383, 2},
     };
     for (const auto& shape : shapes) {
-        const read_object object = written(shape.params());
+        const plg_object object = written(shape.params());
         EXPECT_EQ(object.vertices.size(), static_cast<std::size_t>((shape.lat - 1) * shape.lng + 2))
             << shape;
     }
@@ -173,7 +173,7 @@ TEST(PolygonLattice, FansAndBandsInFileOrder) {
     };
     // clang-format on
     for (const auto& c : cases) {
-        const read_object object = written({"s", 100, c.lng, c.lat, 7});
+        const plg_object object = written({"s", 100, c.lng, c.lat, 7});
         std::vector<std::vector<int>> polygons;
         for (const auto& p : object.polygons) {
             EXPECT_EQ(p.color, 7);

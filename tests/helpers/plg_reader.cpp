@@ -63,8 +63,8 @@ bool expect_line(line_cursor& lines, std::string_view text) {
 
 }  // namespace
 
-std::string read_plg(std::string_view text, read_object& object) {
-    object = read_object{};
+std::string read_plg(std::string_view text, plg_object& object) {
+    object = plg_object{};
     const auto all_lines = crlf_lines(text);
     if (!all_lines) {
         return "a line lacks its CR LF or holds a stray CR or LF";
@@ -98,7 +98,7 @@ std::string read_plg(std::string_view text, read_object& object) {
         if (!lines.next(line)) {
             return "vertex " + std::to_string(i) + " is missing";
         }
-        read_vertex v;
+        plg_vertex v;
         bool ok = true;
         if (i == object.vertex_count - 1) {
             ok = take_text(line, "0 0 0     \t #");
@@ -124,7 +124,7 @@ std::string read_plg(std::string_view text, read_object& object) {
         if (!lines.next(line)) {
             return "polygon " + std::to_string(i) + " is missing";
         }
-        read_polygon p;
+        plg_polygon p;
         int corners = 0;
         if (!take_number(line, p.color) || !take_text(line, " ") || !take_number(line, corners) ||
             (corners != 3 && corners != 4)) {

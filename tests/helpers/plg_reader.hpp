@@ -11,27 +11,27 @@
 
 namespace tolvaran::testing {
 
-struct read_vertex {
+struct plg_vertex {
     int x = 0;
     int y = 0;
     int z = 0;
 };
 
-struct read_polygon {
+struct plg_polygon {
     int color = 0;
     std::vector<int> indices;
 };
 
-struct read_object {
+struct plg_object {
     std::string name;
     int vertex_count = 0;
     int polygon_count = 0;
-    std::vector<read_vertex> vertices;  // in file order; the index comments are checked
-    std::vector<read_polygon> polygons;
+    std::vector<plg_vertex> vertices;  // in file order; the index comments are checked
+    std::vector<plg_polygon> polygons;
 };
 
 // Reads `text` into `object`. Returns an empty string for a sound object, or
 // what is wrong with it (the first fault found).
-std::string read_plg(std::string_view text, read_object& object);
+std::string read_plg(std::string_view text, plg_object& object);
 
 }  // namespace tolvaran::testing

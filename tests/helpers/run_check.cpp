@@ -1,4 +1,4 @@
-#include "fuzz/run_check.hpp"
+#include "helpers/run_check.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +66,7 @@ std::string check_run(const std::uint8_t* data, std::size_t size) {
     }
     switch (status) {
     case 0: {
-        read_object object;
+        plg_object object;
         if (std::string fault = read_plg(content, object); !fault.empty()) {
             return "status 0 but an unsound object: " + fault;
         }
