@@ -16,8 +16,6 @@ add_custom_target(tolvaran_docs ALL DEPENDS "${_manual_html}" "${_licence_txt}")
 install(TARGETS tolvaran RUNTIME DESTINATION .)
 install(FILES "${_licence_txt}" "${_manual_html}" DESTINATION .)
 
-set(CPACK_PACKAGE_NAME tolvaran)
-set(CPACK_PACKAGE_VENDOR "Dremmick")
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(CPACK_PACKAGE_FILE_NAME "tolvaran-${PROJECT_VERSION}-win64")
 else()

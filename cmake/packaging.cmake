@@ -3,6 +3,10 @@
 # from LICENSE, and a Debian package (cpack -G DEB) that is policy-clean and
 # byte-for-byte reproducible.
 
+# Every package, Debian's or a Windows zip, is tolvaran by Dremmick.
+set(CPACK_PACKAGE_NAME tolvaran)
+set(CPACK_PACKAGE_VENDOR "Dremmick")
+
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/packaging-windows.cmake)
   return()
@@ -186,8 +190,6 @@ configure_file("${PROJECT_SOURCE_DIR}/cmake/cpack-options.cmake.in"
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/cpack-options.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/deb-normalise.cmake")
 
-set(CPACK_PACKAGE_NAME tolvaran)
-set(CPACK_PACKAGE_VENDOR "Dremmick")
 set(CPACK_PACKAGE_CONTACT "${TOLVARAN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write a sphere as a PLG polygon object")
 # Lines under 80 columns; an empty line starts a paragraph.
