@@ -7,7 +7,9 @@
 version=$(sed -n 's/^project(tolvaran VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
 npm_version=$version
-[[ $npm_version =~ ^[0-9]+\.[0-9]+$ ]] && npm_version=$version.0
+if [[ $npm_version =~ ^[0-9]+\.[0-9]+$ ]]; then
+  npm_version=$version.0
+fi
 export version npm_version
 
 # What a Windows zip and a Linux tarball hold, in name order.
@@ -46,8 +48,11 @@ target() {
 triple_of() {
   local toolchain
   toolchain=$(target "$1" toolchain)
-  [ "$toolchain" = - ] && { gcc -dumpmachine; return; }
-  basename "$toolchain" .cmake
+  if [ "$toolchain" = - ]; then
+    gcc -dumpmachine
+  else
+    basename "$toolchain" .cmake
+  fi
 }
 
 # runner_of NAME [dynamic]: sets the array `runner` to the words that run
@@ -61,7 +66,9 @@ runner_of() {
     -) ;;
     wine64 | wine) runner=(env WINEDEBUG=-all "/usr/lib/wine/$word") ;;
     qemu-*) runner=("$word")
-            [ "${2:-}" = dynamic ] && runner+=(-L "/usr/$(triple_of "$1")") ;;
+            if [ "${2:-}" = dynamic ]; then
+              runner+=(-L "/usr/$(triple_of "$1")")
+            fi ;;
     *) echo "scripts/targets: $1: unknown runner '$word'" >&2; exit 1 ;;
   esac
 }
