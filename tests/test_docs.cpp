@@ -1,9 +1,10 @@
-// The documents against the tool: every shell session README.md shows (an
-// indented block that begins with "$ ") and every example of the manual (an
-// .EX block) is run in a scratch folder, one folder per document, and what
-// it prints and its statuses are compared with what the document shows. A
-// message the README quotes in its text must appear in one of its sessions,
-// so that no example can drift from the tool unseen.
+// The documents against the tool: every shell session README.md and the
+// documents under docs/ show (an indented block that begins with "$ ") and
+// every example of the manual (an .EX block) is run in a scratch folder, one
+// folder per document, and what it prints and its statuses are compared
+// with what the document shows. A message a document quotes in its text
+// must appear in one of the sessions, so that no example can drift from the
+// tool unseen.
 //
 // In a session, a line "$ command" is run by bash with standard output and
 // standard error together; the lines after it are its output; a last line
@@ -74,8 +75,12 @@ session parse_session(std::string where, const std::vector<std::string>& block) 
     return s;
 }
 
+// The Markdown documents whose sessions and quoted messages are checked.
+const char* const markdown_documents[] = {"README.md", "docs/building.md", "docs/testing.md",
+                                          "docs/performance.md", "docs/architecture.md"};
+
 // Indented code blocks of Markdown that begin with "$ ".
-std::vector<session> readme_sessions(const std::string& text) {
+std::vector<session> markdown_sessions(const std::string& name, const std::string& text) {
     std::vector<session> sessions;
     const std::vector<std::string> lines = lines_of(text);
     for (std::size_t i = 0; i < lines.size();) {
@@ -90,7 +95,7 @@ std::vector<session> readme_sessions(const std::string& text) {
             ++i;
         }
         if (block.front().rfind("$ ", 0) == 0) {
-            sessions.push_back(parse_session("README.md:" + std::to_string(first + 1), block));
+            sessions.push_back(parse_session(name + ":" + std::to_string(first + 1), block));
         }
     }
     return sessions;
@@ -239,15 +244,20 @@ constexpr bool sanitized = true;
 constexpr bool sanitized = false;
 #endif
 
-TEST(DocumentExamples, EverySessionOfTheReadmeIsWhatTheToolDoes) {
+TEST(DocumentExamples, EverySessionOfTheDocumentsIsWhatTheToolDoes) {
     if (sanitized) {
         // The sanitizers' runtime needs descriptors of its own before main,
         // which the sessions' descriptor limit does not leave it.
         GTEST_SKIP() << "the documents are checked against the plain builds";
     }
-    const std::vector<session> sessions = readme_sessions(document("README.md"));
+    const std::vector<session> sessions = markdown_sessions("README.md", document("README.md"));
     ASSERT_FALSE(sessions.empty());
     run_sessions(sessions);
+    for (const char* name : markdown_documents) {
+        if (std::string(name) != "README.md") {
+            run_sessions(markdown_sessions(name, document(name)));
+        }
+    }
 }
 
 TEST(DocumentExamples, EveryExampleOfTheManualIsWhatTheToolDoes) {
@@ -261,31 +271,34 @@ TEST(DocumentExamples, EveryExampleOfTheManualIsWhatTheToolDoes) {
     run_sessions(sessions);
 }
 
-TEST(DocumentExamples, EveryMessageTheReadmeQuotesIsInASession) {
-    const std::string text = document("README.md");
+TEST(DocumentExamples, EveryMessageTheDocumentsQuoteIsInASession) {
     std::string shown;
-    for (const session& s : readme_sessions(text)) {
-        for (const session_step& step : s.steps) {
-            shown += joined(step.output);
+    for (const char* name : markdown_documents) {
+        for (const session& s : markdown_sessions(name, document(name))) {
+            for (const session_step& step : s.steps) {
+                shown += joined(step.output);
+            }
         }
     }
     // Inline code in the prose that is a message or a quoted name.
     const std::regex code_span("`([^`]+)`");
     int quoted = 0;
-    std::size_t line_number = 0;
-    for (const std::string& line : lines_of(text)) {
-        ++line_number;
-        if (line.rfind("    ", 0) == 0) {
-            continue;
-        }
-        for (auto it = std::sregex_iterator(line.begin(), line.end(), code_span);
-             it != std::sregex_iterator(); ++it) {
-            const std::string span = (*it)[1].str();
-            if (span.rfind("tolvaran: ", 0) == 0 || span.find("$'") != std::string::npos) {
-                ++quoted;
-                EXPECT_NE(shown.find(span), std::string::npos)
-                    << "README.md:" << line_number << " quotes `" << span
-                    << "`, which no session shows";
+    for (const char* name : markdown_documents) {
+        std::size_t line_number = 0;
+        for (const std::string& line : lines_of(document(name))) {
+            ++line_number;
+            if (line.rfind("    ", 0) == 0) {
+                continue;
+            }
+            for (auto it = std::sregex_iterator(line.begin(), line.end(), code_span);
+                 it != std::sregex_iterator(); ++it) {
+                const std::string span = (*it)[1].str();
+                if (span.rfind("tolvaran: ", 0) == 0 || span.find("$'") != std::string::npos) {
+                    ++quoted;
+                    EXPECT_NE(shown.find(span), std::string::npos)
+                        << name << ":" << line_number << " quotes `" << span
+                        << "`, which no session shows";
+                }
             }
         }
     }
