@@ -1,18 +1,12 @@
 // End-to-end runs of the built executable: console text, exit status and the
 // file it leaves behind, for the golden objects, the stops and the refusals.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "cli/run.hpp"
 #include "cli_expectations.hpp"
 #include "helpers/child.hpp"
 #include "helpers/helpers.hpp"
@@ -23,11 +17,9 @@ namespace {
 using tolvaran::testing::banner;
 using tolvaran::testing::check_file_after;
 using tolvaran::testing::crlf_lines;
-using tolvaran::testing::expected_file;
 using tolvaran::testing::fixture;
 using tolvaran::testing::read_file;
 using tolvaran::testing::run_tool;
-using tolvaran::testing::sanitized;
 using tolvaran::testing::scratch_dir;
 using tolvaran::testing::table_row;
 using tolvaran::testing::usage;

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/run.hpp"
@@ -23,7 +22,6 @@ namespace {
 
 using tolvaran::testing::banner;
 using tolvaran::testing::check_file_after;
-using tolvaran::testing::crlf_lines;
 using tolvaran::testing::expected_file;
 using tolvaran::testing::fixture;
 using tolvaran::testing::read_file;

@@ -1,38 +1,15 @@
 // plan_run: the one judgement of an argument vector, before anything is
 // printed or touched.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/run.hpp"
-#include "cli_expectations.hpp"
-#include "helpers/child.hpp"
 #include "helpers/helpers.hpp"
-#include "table_row.hpp"
 
 namespace {
-
-using tolvaran::testing::banner;
-using tolvaran::testing::check_file_after;
-using tolvaran::testing::crlf_lines;
-using tolvaran::testing::expected_file;
-using tolvaran::testing::fixture;
-using tolvaran::testing::read_file;
-using tolvaran::testing::run_tool;
-using tolvaran::testing::sanitized;
-using tolvaran::testing::scratch_dir;
-using tolvaran::testing::table_row;
-using tolvaran::testing::usage;
-using tolvaran::testing::write_file;
-using tolvaran::testing::zero_stop;
 
 // One judgement decides the kind of run before anything is printed or
 // touched; the zero-count stop comes before every refusal.

@@ -88,8 +88,11 @@ async function download(page) {
   return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
 }
 
-// A fingerprint of what the canvas shows, and how many colours it holds.
-async function canvasPicture(page) {
+// What the canvas shows: a fingerprint of it and how many colours it holds,
+// and the object's silhouette, the pixels that are not the background:
+// their count, their centre and the radius of a disc of their area, as
+// fractions of the canvas's height (count 0 when nothing is drawn).
+async function canvasView(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('view');
     const copy = document.createElement('canvas');
@@ -100,31 +103,13 @@ async function canvasPicture(page) {
     const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
     let hash = 2166136261;
     const colours = new Set();
-    for (let i = 0; i < pixels.length; i += 4) {
-      const value = (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
-      colours.add(value);
-      hash = Math.imul(hash ^ value, 16777619) >>> 0;
-    }
-    return { hash, colours: colours.size };
-  });
-}
-
-// The object's silhouette on the canvas: the pixels that are not the
-// background, their centre and the radius of a disc of their area, as
-// fractions of the canvas's height; count 0 when nothing is drawn.
-async function silhouette(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('view');
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
-    const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
     let count = 0;
     let sumX = 0;
     let sumY = 0;
     for (let i = 0; i < pixels.length; i += 4) {
+      const value = (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
+      colours.add(value);
+      hash = Math.imul(hash ^ value, 16777619) >>> 0;
       const away = Math.abs(pixels[i] - 15) + Math.abs(pixels[i + 1] - 20) + Math.abs(pixels[i + 2] - 27);
       if (away > 24) {
         const p = i / 4;
@@ -135,6 +120,8 @@ async function silhouette(page) {
     }
     const h = copy.height;
     return {
+      hash,
+      colours: colours.size,
       count,
       x: count ? (sumX / count - copy.width / 2) / h : 0,
       y: count ? (sumY / count - h / 2) / h : 0,
@@ -220,23 +207,23 @@ test('a refused shape shows the tool\'s message and offers no download; the zero
 
 test('the view is drawn, and turns by dragging and by the keyboard', async () => {
   const page = await openPage();
-  const first = await canvasPicture(page);
+  const first = await canvasView(page);
   assert.ok(first.colours > 20, `the canvas holds ${first.colours} colours`);
   const box = await page.locator('#view').boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.down();
   await page.mouse.move(box.x + box.width / 2 + 150, box.y + box.height / 2 + 40, { steps: 8 });
   await page.mouse.up();
-  const dragged = await canvasPicture(page);
+  const dragged = await canvasView(page);
   assert.notEqual(dragged.hash, first.hash, 'dragging did not turn the object');
   await page.focus('#view');
   await page.keyboard.press('Shift+ArrowLeft');
-  const turned = await canvasPicture(page);
+  const turned = await canvasView(page);
   assert.notEqual(turned.hash, dragged.hash, 'Shift and an arrow key did not turn the object');
   for (const option of ['#wireframe', '#sides', '#cull']) {
-    const before = await canvasPicture(page);
+    const before = await canvasView(page);
     await page.check(option);
-    const afterChange = await canvasPicture(page);
+    const afterChange = await canvasView(page);
     assert.notEqual(afterChange.hash, before.hash, `${option} changed nothing`);
   }
   await page.context().close();
@@ -336,7 +323,7 @@ test('every state says what happened, in the view and beside the form', async ()
     for (const [key, value] of Object.entries(view)) {
       assert.equal(seen[key], value, `${what}: ${key}`);
     }
-    const picture = await silhouette(page);
+    const picture = await canvasView(page);
     assert.equal(picture.count > 0, view.kind !== null, `${what}: ${picture.count} pixels drawn`);
     if (want.status === 0) {
       // The first lines of the file, as the tool wrote them.
@@ -349,7 +336,7 @@ test('every state says what happened, in the view and beside the form', async ()
 
 test('the view draws the object itself: where, how large, every edge, and nothing stale', async () => {
   const page = await openPage();
-  const home = await silhouette(page);
+  const home = await canvasView(page);
   assert.ok(Math.abs(home.x) < 0.02 && Math.abs(home.y) < 0.02, `the ball is off centre: ${JSON.stringify(home)}`);
   assert.ok(home.radius > 0.95 * homeRadius && home.radius < 1.01 * homeRadius, `the ball's radius: ${home.radius}, not about ${homeRadius}`);
   // The polygons' edges, each once: V + F - 2 for a closed surface.
@@ -359,9 +346,9 @@ test('the view draws the object itself: where, how large, every edge, and nothin
 
   // A refusal clears the object; a much larger one is seen from its home.
   await submit(page, ['ball.plg', 'ball', '300', '4', '1', '7']);
-  assert.equal((await silhouette(page)).count, 0, 'a refusal left the last object drawn');
+  assert.equal((await canvasView(page)).count, 0, 'a refusal left the last object drawn');
   await submit(page, ['big.plg', 'big', '16000', '181', '181', '5']);
-  const big = await silhouette(page);
+  const big = await canvasView(page);
   assert.ok(big.radius > 0.95 * homeRadius && big.radius < 1.01 * homeRadius, `the big ball's radius: ${big.radius}`);
   assert.deepEqual(await drawn(page), { kind: 'solid', triangles: 2 * 181 + 2 * 179 * 181, edges: 0, points: 0 });
   await page.context().close();
@@ -369,27 +356,27 @@ test('the view draws the object itself: where, how large, every edge, and nothin
 
 test('the keys zoom and reset the view, and the camera stays between runs of one size', async () => {
   const page = await openPage();
-  const home = await silhouette(page);
-  const homePicture = await canvasPicture(page);
+  const home = await canvasView(page);
+  const homePicture = await canvasView(page);
   await page.focus('#view');
   await page.keyboard.press('+');
-  const nearer = await silhouette(page);
+  const nearer = await canvasView(page);
   // One step of + brings the camera 1.25 times nearer: the silhouette grows
   // by about that.
   const step = nearer.radius / home.radius;
   assert.ok(step > 1.18 && step < 1.32, `+ zoomed by ${step}, not about 1.25`);
   // Another run of an object of about the same size keeps the camera.
   await submit(page, ['ball.plg', 'ball', '320', '30', '15', '3']);
-  const kept = await silhouette(page);
+  const kept = await canvasView(page);
   assert.ok(kept.radius > home.radius * 1.15, `a run of the same size moved the camera back: ${kept.radius}`);
   await submit(page, ['ball.plg', 'ball', '300', '30', '15', '10']);
   await page.focus('#view');
   await page.keyboard.press('-');
   await page.keyboard.press('-');
-  assert.ok((await silhouette(page)).radius < home.radius * 0.9, '- did not zoom out');
+  assert.ok((await canvasView(page)).radius < home.radius * 0.9, '- did not zoom out');
   await page.keyboard.press('Shift+ArrowLeft');
   await page.keyboard.press('0');
-  assert.equal((await canvasPicture(page)).hash, homePicture.hash, '0 did not put the view back');
+  assert.equal((await canvasView(page)).hash, homePicture.hash, '0 did not put the view back');
   await page.context().close();
 });
 
