@@ -140,6 +140,19 @@ async function drawn(page) {
 // fraction of the canvas's height.
 const homeRadius = Math.tan(Math.asin(1 / 3.2)) / Math.tan((20 * Math.PI) / 180) / 2;
 
+// The page in `context` with the worked example in its address: its
+// results and its download must be the native tool's.
+async function openWorkedExample(context) {
+  const page = await context.newPage();
+  const args = ['cap.plg', 'cap', '100', '4', '3', '7'];
+  await page.goto(`${site.url}index.html?${new URLSearchParams(fields.map((name, i) => [name, args[i]]))}`);
+  await waitForRuns(page, 1);
+  const want = await runIn(freshFolder('page', 'native'), native, args);
+  assert.deepEqual(await shown(page), { status: want.status, stdout: want.stdout, stderr: want.stderr });
+  assert.ok(sameFile((await download(page)).bytes, want.file));
+  return page;
+}
+
 function downloadCases() {
   const cases = [
     ['ball.plg', 'ball', '300', '30', '15', '10'],
@@ -270,13 +283,7 @@ test('the page works with the keyboard alone and fits a phone screen', async () 
 test('without WebGL the page says so, and the results and the download stand', async () => {
   const plain = await launchChromium(chromium, { webgl: false });
   const context = await plain.newContext({ acceptDownloads: true });
-  const page = await context.newPage();
-  const args = ['cap.plg', 'cap', '100', '4', '3', '7'];
-  await page.goto(`${site.url}index.html?${new URLSearchParams(fields.map((name, i) => [name, args[i]]))}`);
-  await waitForRuns(page, 1);
-  const want = await runIn(freshFolder('page', 'native'), native, args);
-  assert.deepEqual(await shown(page), { status: want.status, stdout: want.stdout, stderr: want.stderr });
-  assert.ok(sameFile((await download(page)).bytes, want.file));
+  const page = await openWorkedExample(context);
   assert.match(
     await page.textContent('#view-problem'),
     /This browser cannot draw in 3D here\. Everything else on the page, the results and the\s+download, is complete\./,
@@ -461,13 +468,7 @@ test('where no worker can start, the page runs the tool itself', async () => {
   await context.addInitScript(() => {
     self.Worker = undefined;
   });
-  const page = await context.newPage();
-  const args = ['cap.plg', 'cap', '100', '4', '3', '7'];
-  await page.goto(`${site.url}index.html?${new URLSearchParams(fields.map((name, i) => [name, args[i]]))}`);
-  await waitForRuns(page, 1);
-  const want = await runIn(freshFolder('page', 'native'), native, args);
-  assert.deepEqual(await shown(page), { status: want.status, stdout: want.stdout, stderr: want.stderr });
-  assert.ok(sameFile((await download(page)).bytes, want.file));
+  const page = await openWorkedExample(context);
   assert.equal((await drawn(page)).kind, 'solid');
   await context.close();
 });
