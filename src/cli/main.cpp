@@ -21,9 +21,9 @@ int main(int argc, char** argv) {
         pointers.push_back(nullptr);
         return tolvaran::run(static_cast<int>(arguments.size()), pointers.data(), stdout, stderr);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tolvaran: %s\n", e.what());
+        tolvaran::complain(stderr, e.what());
     } catch (...) {
-        std::fputs("tolvaran: unexpected failure\n", stderr);
+        tolvaran::complain(stderr, "unexpected failure");
     }
     return tolvaran::exit_io_failure;
 }

@@ -21,11 +21,6 @@ constexpr const char* usage_text =
 
 constexpr const char* banner = "Tolvaran 1.0 by Dremmick\n";
 
-// Every line of the tool's own on standard error, bar the zero stop's two.
-void complain(std::FILE* err, const std::string& text) {
-    std::fprintf(err, "tolvaran: %s\n", text.c_str());
-}
-
 void report_io_failure(std::FILE* err, const plg_writer& writer) {
     complain(err, std::string("cannot ") + writer.failure().action + " " +
                       quote_name(writer.filename()) + ": " +
@@ -116,6 +111,10 @@ run_plan plan_run(int argc, const char* const* argv) {
     return plan;
 }
 
+void complain(std::FILE* err, const std::string& text) {
+    std::fprintf(err, "tolvaran: %s\n", text.c_str());
+}
+
 std::string refusal_text(refusal_rule rule, const sphere_params& p) {
     const auto n = [](long value) { return std::to_string(value); };
     const std::string name = quote_name(p.objname);
@@ -156,8 +155,8 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
         out_error = errno != 0 ? errno : EIO;
     }
     if (out_error != 0 && status == exit_ok) {
-        std::fprintf(err, "tolvaran: cannot write standard output: %s\n",
-                     platform::error_text(out_error));
+        complain(err,
+                 std::string("cannot write standard output: ") + platform::error_text(out_error));
         status = exit_io_failure;
     }
     return status;

@@ -44,4 +44,8 @@ std::string refusal_text(refusal_rule rule, const sphere_params& params);
 
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
+// Writes one line of the tool's own to `err`, "tolvaran: " before `text`:
+// every message but the zero stop's two lines.
+void complain(std::FILE* err, const std::string& text);
+
 }  // namespace tolvaran
