@@ -14,17 +14,8 @@
 
 namespace {
 
-using tolvaran::testing::banner;
-using tolvaran::testing::check_file_after;
-using tolvaran::testing::crlf_lines;
-using tolvaran::testing::fixture;
-using tolvaran::testing::read_file;
-using tolvaran::testing::run_tool;
-using tolvaran::testing::scratch_dir;
-using tolvaran::testing::table_row;
-using tolvaran::testing::usage;
-using tolvaran::testing::write_file;
-using tolvaran::testing::zero_stop;
+// The helpers and expectations every table here uses.
+using namespace tolvaran::testing;
 
 TEST(Cli, TooFewArgumentsShowTheUsageAndTouchNothing) {
     scratch_dir dir;

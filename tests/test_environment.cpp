@@ -20,18 +20,8 @@
 
 namespace {
 
-using tolvaran::testing::banner;
-using tolvaran::testing::check_file_after;
-using tolvaran::testing::expected_file;
-using tolvaran::testing::fixture;
-using tolvaran::testing::read_file;
-using tolvaran::testing::run_tool;
-using tolvaran::testing::sanitized;
-using tolvaran::testing::scratch_dir;
-using tolvaran::testing::table_row;
-using tolvaran::testing::usage;
-using tolvaran::testing::write_file;
-using tolvaran::testing::zero_stop;
+// The helpers and expectations every table here uses.
+using namespace tolvaran::testing;
 
 // The process environments a caller may hand the tool: each row sets one up
 // in the child and checks the status, the console streams and the file.

@@ -13,9 +13,8 @@
 namespace {
 
 using tolvaran::plg_writer;
-using tolvaran::testing::read_file;
-using tolvaran::testing::scratch_dir;
-using tolvaran::testing::table_row;
+// The helpers and expectations every table here uses.
+using namespace tolvaran::testing;
 
 TEST(PlgWriter, WritesEveryLineFormByteForByte) {
     scratch_dir dir;

@@ -147,6 +147,17 @@ export function randomShapes(seed, count, { maxLat, minLng, maxLng }) {
   return shapes;
 }
 
+// A few argument sets that show every kind of outcome: the usage example,
+// a negative radius with a UTF-8 name, the largest object, a refusal and
+// the zero stop.
+export const showcaseSets = [
+  ['ball.plg', 'ball', '300', '30', '15', '10'],
+  ['cap.plg', 'k\u00fcgel', '-100', '4', '3', '7'],
+  ['big.plg', 'big', '16000', '181', '181', '5'],
+  ['ball.plg', 'ball', '300', '4', '1', '7'],
+  ['ball.plg', 'ball', '300', '30', '0', '10'],
+];
+
 // The page's six fields, the tool's arguments in order.
 export const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
 

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
-import { describeSet, fields, findBrowser, freshFolder, required, runIn, sameFile } from './common.mjs';
+import { describeSet, fields, findBrowser, freshFolder, required, runIn, sameFile, showcaseSets } from './common.mjs';
 import { serve } from './server.mjs';
 
 const native = [required('TOLVARAN_NATIVE')];
@@ -36,13 +36,7 @@ test('in Firefox the page gives the tool\'s own results and files', async () => 
       problems.push(`console error: ${message.text()}`);
     }
   });
-  const cases = [
-    ['ball.plg', 'ball', '300', '30', '15', '10'],
-    ['cap.plg', 'k\u00fcgel', '-100', '4', '3', '7'],
-    ['big.plg', 'big', '16000', '181', '181', '5'],
-    ['ball.plg', 'ball', '300', '4', '1', '7'],
-    ['ball.plg', 'ball', '300', '30', '0', '10'],
-  ];
+  const cases = showcaseSets;
   for (const [i, args] of cases.entries()) {
     await page.goto(`${site.url}index.html?${new URLSearchParams(fields.map((name, k) => [name, args[k]]))}`);
     await page.waitForFunction(() => Number(document.getElementById('result').dataset.runs ?? 0) >= 1, {
