@@ -319,7 +319,7 @@ TEST(PlgWriter, KeepsLongNamesAndLongOutputIntact) {
 // A file whose writes and close behave as a table row says, standing in for
 // the system's through the writer's file_calls.
 struct fake_file {
-    std::string bytes;
+    std::string bytes{};
     std::size_t max_write = 0;     // most bytes one write takes; 0 for all
     int interrupt_every = 0;       // every n-th write fails with EINTR; 0 for never
     std::size_t space = SIZE_MAX;  // bytes that fit before writes fail with ENOSPC
@@ -370,27 +370,37 @@ TEST(PlgWriter, ShortWritesInterruptionsAndFailedClosesThroughTheFileCalls) {
     };
     const std::size_t all = ball.size();
     const io_case cases[] = {
-        {"short writes of 7 bytes", {"", 7}, true, "", 0, all},
-        {"short writes of 1 byte", {"", 1}, true, "", 0, all},
-        {"every other write interrupted", {"", 0, 2}, true, "", 0, all},
-        {"short and interrupted", {"", 1000, 3}, true, "", 0, all},
+        {"short writes of 7 bytes", {.max_write = 7}, true, "", 0, all},
+        {"short writes of 1 byte", {.max_write = 1}, true, "", 0, all},
+        {"every other write interrupted", {.interrupt_every = 2}, true, "", 0, all},
+        {"short and interrupted", {.max_write = 1000, .interrupt_every = 3}, true, "", 0, all},
         {"an interrupted close has released the descriptor",
-         {"", 0, 0, SIZE_MAX, false, EINTR},
+         {.close_errno = EINTR},
          true,
          "",
          0,
          all},
-        {"a failing close", {"", 0, 0, SIZE_MAX, false, EIO}, false, "close", EIO, all},
-        {"the disk fills part way", {"", 4096, 0, 10000}, false, "write", ENOSPC, 10000},
-        {"a write that takes nothing", {"", 0, 0, 5000, true}, false, "write", EIO, 5000},
+        {"a failing close", {.close_errno = EIO}, false, "close", EIO, all},
+        {"the disk fills part way",
+         {.max_write = 4096, .space = 10000},
+         false,
+         "write",
+         ENOSPC,
+         10000},
+        {"a write that takes nothing",
+         {.space = 5000, .zero_write = true},
+         false,
+         "write",
+         EIO,
+         5000},
         {"a write the system refuses is reported as itself",
-         {"", 0, 0, 6000, false, 0, 0, EPERM},
+         {.space = 6000, .full_errno = EPERM},
          false,
          "write",
          EPERM,
          6000},
         {"a failed write, then a failed close: the write is reported",
-         {"", 0, 0, 1000, false, EIO},
+         {.space = 1000, .close_errno = EIO},
          false,
          "write",
          ENOSPC,
