@@ -431,10 +431,13 @@ test('long values never widen the page, and a run too long for an address says s
   assert.ok(overflow <= 0, `the page is ${overflow} px wider than a 320 px screen`);
   assert.equal(await page.isVisible('#share-note'), false);
 
+  await page.check('#wireframe');
   await submit(page, ['ball.plg', 'x'.repeat(9000), '300', '30', '15', '10']);
   assert.equal(await page.textContent('#status'), '0');
   assert.ok(page.url().length <= 8192, `the address is ${page.url().length} characters`);
   assert.equal(new URL(page.url()).searchParams.get('objname'), null);
+  // What is shown is still kept, without the arguments.
+  assert.equal(new URL(page.url()).searchParams.get('edges'), '1');
   assert.equal(await page.isVisible('#share-note'), true);
   assert.match(await page.textContent('#share-note'), /cannot be shared as a link/);
   await submit(page, ['ball.plg', 'ball', '300', '30', '15', '10']);
