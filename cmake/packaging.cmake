@@ -199,18 +199,13 @@ points per ring, a number of latitude bands and a colour, and writes it
 byte for byte as one object in the PLG polygon-object text format, for
 programs that read PLG objects.")
 set(CPACK_GENERATOR DEB)
-# A cross build is packaged for the architecture it runs on, not this one.
+# A cross build is packaged for the architecture it runs on, not this one:
+# its toolchain file names it.
 if(CMAKE_CROSSCOMPILING)
-  set(_debian_arch_aarch64 arm64)
-  set(_debian_arch_arm armhf)
-  set(_debian_arch_ppc64le ppc64el)
-  set(_debian_arch_s390x s390x)
-  set(_debian_arch_riscv64 riscv64)
-  set(_debian_arch_i686 i386)
-  if(NOT DEFINED _debian_arch_${CMAKE_SYSTEM_PROCESSOR})
-    message(FATAL_ERROR "no Debian architecture for ${CMAKE_SYSTEM_PROCESSOR}")
+  if(NOT TOLVARAN_DEBIAN_ARCH)
+    message(FATAL_ERROR "the toolchain file names no Debian architecture (TOLVARAN_DEBIAN_ARCH)")
   endif()
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${_debian_arch_${CMAKE_SYSTEM_PROCESSOR}})
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TOLVARAN_DEBIAN_ARCH})
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

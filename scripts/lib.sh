@@ -19,28 +19,30 @@ linux_tarball_files="LICENSE README.md tolvaran tolvaran.1"
 windows_dlls="KERNEL32.dll SHELL32.dll msvcrt.dll"
 export windows_zip_files linux_tarball_files windows_dlls
 
+# The table's columns, in order.
+target_columns="name toolchain link runner release deb compiler"
+
 # target_rows: the table's rows, a line each, its fields split by '|' and
-# trimmed: name toolchain link runner release deb.
+# trimmed, in the order of target_columns.
 target_rows() {
   sed -e 's/#.*//' -e '/^[[:space:]]*$/d' -e 's/[[:space:]]*|[[:space:]]*/|/g' \
       -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' scripts/targets
 }
 
-# targets_where COLUMN VALUE: the names of the rows whose COLUMN (name,
-# toolchain, link, runner, release, deb) is VALUE, or, with VALUE '+', is
-# not '-'.
+# targets_where COLUMN VALUE: the names of the rows whose COLUMN (one of
+# target_columns) is VALUE, or, with VALUE '+', is not '-'.
 targets_where() {
   local column=$1 value=$2
-  target_rows | awk -F'|' -v c="$column" -v v="$value" '
-    BEGIN { split("name toolchain link runner release deb", names, " "); for (i in names) at[names[i]] = i }
+  target_rows | awk -F'|' -v c="$column" -v v="$value" -v columns="$target_columns" '
+    BEGIN { split(columns, names, " "); for (i in names) at[names[i]] = i }
     (v == "+" && $at[c] != "-") || $at[c] == v { print $1 }'
 }
 
 # target NAME COLUMN: one field of a row.
 target() {
   local name=$1 column=$2
-  target_rows | awk -F'|' -v n="$name" -v c="$column" '
-    BEGIN { split("name toolchain link runner release deb", names, " "); for (i in names) at[names[i]] = i }
+  target_rows | awk -F'|' -v n="$name" -v c="$column" -v columns="$target_columns" '
+    BEGIN { split(columns, names, " "); for (i in names) at[names[i]] = i }
     $1 == n { print $at[c]; found = 1 } END { exit !found }'
 }
 

@@ -1,7 +1,8 @@
 # scripts/targets is the one list of the systems tolvaran is built for; what
 # else names them must agree with it: every toolchain file exists, README's
 # downloads table offers exactly the table's release files and packages,
-# and every static cross build that CI runs under qemu has its preset.
+# a cross build's package is made for the architecture its toolchain file
+# names, and every static cross build that CI runs under qemu has its preset.
 #   cmake -DSOURCE=... -DVERSION=... -P check_targets.cmake
 file(STRINGS "${SOURCE}/scripts/targets" lines)
 file(READ "${SOURCE}/README.md" readme)
@@ -17,7 +18,7 @@ foreach(line IN LISTS lines)
   string(REPLACE "|" ";" fields "${line}")
   list(TRANSFORM fields STRIP)
   list(LENGTH fields count)
-  if(NOT count EQUAL 6)
+  if(NOT count EQUAL 7)
     string(APPEND faults "scripts/targets: a row of ${count} fields: ${line}\n")
     continue()
   endif()
@@ -27,8 +28,19 @@ foreach(line IN LISTS lines)
   list(GET fields 3 runner)
   list(GET fields 4 release)
   list(GET fields 5 deb)
+  list(GET fields 6 compiler)
   if(NOT toolchain STREQUAL "-" AND NOT EXISTS "${SOURCE}/${toolchain}")
     string(APPEND faults "${name}: no toolchain file ${toolchain}\n")
+  elseif(NOT toolchain STREQUAL "-" AND NOT deb STREQUAL "-")
+    file(STRINGS "${SOURCE}/${toolchain}" arch REGEX "^set\\(TOLVARAN_DEBIAN_ARCH ")
+    if(NOT arch STREQUAL "set(TOLVARAN_DEBIAN_ARCH ${deb})")
+      string(APPEND faults "${name}: ${toolchain} does not set TOLVARAN_DEBIAN_ARCH to ${deb}\n")
+    endif()
+  endif()
+  if((toolchain STREQUAL "-") AND NOT (compiler STREQUAL "-"))
+    string(APPEND faults "${name}: a compiler package without a toolchain file\n")
+  elseif(NOT (toolchain STREQUAL "-") AND (compiler STREQUAL "-"))
+    string(APPEND faults "${name}: a toolchain file without a compiler package\n")
   endif()
   if(NOT link MATCHES "^(portable|static|windows)$")
     string(APPEND faults "${name}: unknown link '${link}'\n")
