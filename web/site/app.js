@@ -261,18 +261,23 @@ for (const { key, id } of options) {
   $(id).checked = query.get(key) === '1';
 }
 $('legend').hidden = !$('sides').checked;
-// The view is made once view.js has run (before DOMContentLoaded) and the
-// first run's results are shown: those come first.
-const pageRead = new Promise((resolve) => {
-  if (document.readyState === 'loading') {
-    document.addEventListener('DOMContentLoaded', resolve, { once: true });
-  } else {
+// The view is made once view.js has run and the first run's results are
+// shown: those come first. app.js runs as a deferred script, while the page
+// is already 'interactive', and a run in the page itself (no worker) can be
+// over before the large view.js has been read: so it waits for that script
+// itself, and takes its failure to load as the view's.
+const viewScriptRead = new Promise((resolve) => {
+  const script = document.querySelector('script[src="view.js"]');
+  if (self.TolvaranObjectView || !script) {
     resolve();
+    return;
   }
+  script.addEventListener('load', resolve, { once: true });
+  script.addEventListener('error', resolve, { once: true });
 });
 let viewStarting = null;
 function viewReady() {
-  viewStarting ??= pageRead.then(startView);
+  viewStarting ??= viewScriptRead.then(startView);
   return viewStarting;
 }
 runForm({ fromUser: false });

@@ -471,8 +471,14 @@ test('where no worker can start, the page runs the tool itself', async () => {
   await context.addInitScript(() => {
     self.Worker = undefined;
   });
+  // view.js slow to come, as on a slow machine: the run in the page is over
+  // first, and the view must still be made once the script is there.
+  await context.route('**/view.js', async (route) => {
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await route.continue();
+  });
   const page = await openWorkedExample(context);
-  assert.equal((await drawn(page)).kind, 'solid');
+  assert.equal((await drawn(page)).kind, 'solid', await page.textContent('#view-detail'));
   await context.close();
 });
 
