@@ -425,37 +425,4 @@ TEST(PlgWriter, ShortWritesInterruptionsAndFailedClosesThroughTheFileCalls) {
     }
 }
 
-TEST(ObjnameProblem, RefusesNamesThatWouldBreakTheObjectLine) {
-    using fault = tolvaran::objname_fault;
-    struct name_case {
-        const char* name;
-        fault expected;
-    };
-    const name_case cases[] = {
-        {"", fault::empty},
-        {"#comment", fault::begins_with_hash},
-        {"#", fault::begins_with_hash},
-        {"# two words", fault::begins_with_hash},  // the first fault found
-        {"two words", fault::blank_or_control},
-        {"tab\tname", fault::blank_or_control},
-        {"cr\r", fault::blank_or_control},
-        {"lf\nname", fault::blank_or_control},
-        {"bell\a", fault::blank_or_control},
-        {"del\x7f", fault::blank_or_control},
-        {"\x1f", fault::blank_or_control},
-        {"ball", fault::none},
-        {"a#b", fault::none},
-        {"x", fault::none},
-        {"kugel-\xc3\xa9t\xc3\xa9", fault::none},
-        {"\xff\x80", fault::none},  // bytes above 0x7f are written as they are
-        {"1", fault::none},
-        {"-", fault::none},
-        {"!~", fault::none},  // the printable ASCII edges
-        {"name.with/odd:chars", fault::none},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(tolvaran::objname_problem(c.name), c.expected) << '"' << c.name << '"';
-    }
-}
-
 }  // namespace

@@ -227,4 +227,45 @@ TEST(JudgeShape, RefusesExactlyTheShapesThatBreakTheObject) {
     }
 }
 
+// The name stands on the object line as its first field: judged before the
+// shape, every byte above 0x7f and every printable one but a leading '#'
+// kept.
+TEST(JudgeShape, RefusesNamesThatWouldBreakTheObjectLine) {
+    using rule = tolvaran::refusal_rule;
+    struct name_case {
+        const char* name;
+        rule expected;
+    };
+    const name_case cases[] = {
+        {"", rule::objname_empty},
+        {"#comment", rule::objname_begins_with_hash},
+        {"#", rule::objname_begins_with_hash},
+        {"# two words", rule::objname_begins_with_hash},  // the first rule broken
+        {"two words", rule::objname_blank_or_control},
+        {"tab\tname", rule::objname_blank_or_control},
+        {"cr\r", rule::objname_blank_or_control},
+        {"lf\nname", rule::objname_blank_or_control},
+        {"bell\a", rule::objname_blank_or_control},
+        {"del\x7f", rule::objname_blank_or_control},
+        {"\x1f", rule::objname_blank_or_control},
+        {"ball", rule::none},
+        {"a#b", rule::none},
+        {"x", rule::none},
+        {"kugel-\xc3\xa9t\xc3\xa9", rule::none},
+        {"\xff\x80", rule::none},  // bytes above 0x7f are written as they are
+        {"1", rule::none},
+        {"-", rule::none},
+        {"!~", rule::none},  // the printable ASCII edges
+        {"name.with/odd:chars", rule::none},
+    };
+    for (const auto& c : cases) {
+        // A shape that is refused on its own too: the name comes first.
+        const tolvaran::sphere_params refused_shape{c.name, 20000, 4, 1, 1};
+        const rule want = c.expected == rule::none ? rule::radius_out_of_range : c.expected;
+        EXPECT_EQ(tolvaran::judge_shape(refused_shape).refused, want) << '"' << c.name << '"';
+        const tolvaran::sphere_params good_shape{c.name, 100, 4, 3, 1};
+        EXPECT_EQ(tolvaran::judge_shape(good_shape).refused, c.expected) << '"' << c.name << '"';
+    }
+}
+
 }  // namespace

@@ -25,22 +25,6 @@ char* put(char* p, std::int16_t value) { return put_decimal(p, value); }
 
 file_calls system_file_calls() { return {platform::write_some, platform::close_file}; }
 
-objname_fault objname_problem(std::string_view objname) {
-    if (objname.empty()) {
-        return objname_fault::empty;
-    }
-    if (objname.front() == '#') {
-        return objname_fault::begins_with_hash;
-    }
-    for (const char c : objname) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7f) {
-            return objname_fault::blank_or_control;
-        }
-    }
-    return objname_fault::none;
-}
-
 plg_writer::~plg_writer() {
     if (fd_ >= 0) {
         calls_.close(fd_);

@@ -21,19 +21,6 @@ struct io_failure {
     int code = 0;
 };
 
-// Why `objname` cannot stand on the object line, if it cannot. The name is
-// the line's first field, so it must be one non-empty word without blanks
-// or control bytes, and must not begin with '#', which makes the line a
-// comment. Every other byte, UTF-8 included, is written unchanged. The
-// messages that say so to the user are the command line's.
-enum class objname_fault {
-    none,
-    empty,
-    begins_with_hash,
-    blank_or_control,  // a blank, TAB, CR, LF, DEL or another control byte
-};
-objname_fault objname_problem(std::string_view objname);
-
 // The two system calls a writer makes on its open file. The run uses the
 // system's; a test may put others in their place to make writes come short
 // or be interrupted, and the close fail.
@@ -66,6 +53,8 @@ public:
     // Returns false (and records the failure) when the buffer cannot be had.
     bool attach(int fd, std::string name);
 
+    // `objname` is written as it is: the caller has made sure it is one word
+    // that the object line can hold.
     void write_header(std::string_view objname, std::int16_t vertex_count,
                       std::int16_t polygon_count);
     void write_vertex(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t index);

@@ -75,6 +75,26 @@ void write_rings_fast(plg_writer& writer, const sphere_params& params,
     });
 }
 
+// The name is the object line's first field, so it must be one non-empty
+// word without blanks or control bytes, and must not begin with '#', which
+// makes the line a comment. Every other byte, UTF-8 included, is written
+// unchanged.
+refusal_rule judge_objname(std::string_view objname) {
+    if (objname.empty()) {
+        return refusal_rule::objname_empty;
+    }
+    if (objname.front() == '#') {
+        return refusal_rule::objname_begins_with_hash;
+    }
+    for (const char c : objname) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f) {
+            return refusal_rule::objname_blank_or_control;
+        }
+    }
+    return refusal_rule::none;
+}
+
 }  // namespace
 
 sphere_counts count_sphere(const sphere_params& params) {
@@ -88,15 +108,8 @@ sphere_counts count_sphere(const sphere_params& params) {
 
 shape_judgement judge_shape(const sphere_params& params) {
     assert(params.lat != 0 && params.lng != 0);
-    switch (objname_problem(params.objname)) {
-    case objname_fault::empty:
-        return {{}, refusal_rule::objname_empty};
-    case objname_fault::begins_with_hash:
-        return {{}, refusal_rule::objname_begins_with_hash};
-    case objname_fault::blank_or_control:
-        return {{}, refusal_rule::objname_blank_or_control};
-    case objname_fault::none:
-        break;
+    if (const refusal_rule rule = judge_objname(params.objname); rule != refusal_rule::none) {
+        return {{}, rule};
     }
     // Full-width arithmetic: these are the checks that keep every 16-bit
     // value of the object from wrapping.
@@ -124,7 +137,7 @@ shape_judgement judge_shape(const sphere_params& params) {
 void make_sphere(plg_writer& writer, const sphere_shape& shape) {
     const sphere_params& params = shape.params();
     const sphere_counts& counts = shape.counts();
-    assert(objname_problem(params.objname) == objname_fault::none);
+    assert(judge_objname(params.objname) == refusal_rule::none);
     writer.write_header(params.objname, counts.vertex_count, counts.polygon_count);
     write_vertex_rings(writer, params, counts);
     writer.write_polygon_heading();

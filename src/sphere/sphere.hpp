@@ -78,8 +78,8 @@ shape_judgement judge_shape(const sphere_params& params);
 
 // Writes the header, the vertex rings, both poles, the polygon heading and
 // the polygons; nothing of the mesh is held in memory.
-// Caller guarantees: the object name can stand on the object line
-// (objname_problem finds no fault), held by an assert.
+// The shape's name can stand on the object line, as judge_shape found;
+// held by an assert.
 void make_sphere(plg_writer& writer, const sphere_shape& shape);
 
 // The section writers below are the steps of make_sphere, open to the tests.
