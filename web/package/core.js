@@ -174,10 +174,20 @@ async function runOnce(wasmModule, words) {
 // TypeError or RangeError for arguments no command line could carry
 // (checkArguments) and a TypeError for a module that is not the tool's.
 export function runModule(wasmModule, args) {
-  const result = queue.then(() => {
+  return inTurn(() => {
     checkModule(wasmModule);
     return runOnce(wasmModule, checkArguments(args));
   });
+}
+
+// runModule for a caller that has checked the module and the arguments
+// itself: `words` are what checkArguments gave.
+export function runCheckedModule(wasmModule, words) {
+  return inTurn(() => runOnce(wasmModule, words));
+}
+
+function inTurn(step) {
+  const result = queue.then(step);
   queue = result.catch(() => {});
   return result;
 }

@@ -2,7 +2,7 @@
 // the console text and the file's bytes, without touching any file system.
 // Works under Node (18 or later) and in browsers, directly or bundled.
 import { argumentLimits, checkArguments } from './arguments.js';
-import { checkModule, runModule } from './core.js';
+import { checkModule, runCheckedModule } from './core.js';
 
 export { argumentLimits };
 
@@ -84,7 +84,7 @@ export async function run(args, options = {}) {
   } else {
     wasmModule = await compile();
   }
-  return runModule(wasmModule, words);
+  return runCheckedModule(wasmModule, words);
 }
 
 export const version = '0.0.0';

@@ -102,6 +102,11 @@ function addOptionBoxes() {
   }
 }
 
+// What the view draws now, on its canvas's data-drawn, for whoever checks.
+function markDrawn() {
+  $('view').dataset.drawn = JSON.stringify(view ? view.drawn : { kind: null });
+}
+
 // A short text in the view's box, where the eye is when nothing is drawn
 // (or an empty text to take it away).
 function noteInView(text) {
@@ -231,7 +236,7 @@ async function runForm({ fromUser }) {
     // How many runs have finished, for whoever waits on the page.
     const result = $('result');
     result.dataset.runs = String(Number(result.dataset.runs ?? 0) + 1);
-    $('view').dataset.drawn = JSON.stringify(view ? view.drawn : { kind: null });
+    markDrawn();
   }
 }
 
@@ -244,7 +249,7 @@ for (const { id } of options) {
   $(id).addEventListener('change', () => {
     $('legend').hidden = !$('sides').checked;
     view?.setOptions(viewOptions());
-    $('view').dataset.drawn = JSON.stringify(view ? view.drawn : { kind: null });
+    markDrawn();
     keepInAddress(lastArgs);
   });
 }
