@@ -2,12 +2,13 @@
 //   node build-package.mjs --version V --node tolvaran-node.cjs
 //        --module tolvaran-module.mjs --out STAGING --pack FOLDER
 // Each module's .wasm lies beside its .js. The package's files come from
-// web/package, with the version written into package.json and index.js and
-// the module's interface into core.js. The command, bin/tolvaran.js with
+// web/package, with the version written into package.json and index.js,
+// the module's SHA-256 into index.js and its interface into core.js. The command, bin/tolvaran.js with
 // the arguments.js it imports, is bundled by esbuild into one CommonJS
 // file, bin/tolvaran.cjs: Node starts that sooner than an ES module.
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
@@ -23,6 +24,7 @@ const { values } = parseArgs({
   },
 });
 const here = dirname(fileURLToPath(import.meta.url));
+const withWasm = (js) => js.replace(/\.[cm]?js$/, '.wasm');
 const source = join(here, 'package');
 const out = values.out;
 
@@ -34,12 +36,22 @@ const manifest = JSON.parse(readFileSync(join(source, 'package.json'), 'utf8'));
 manifest.version = values.version;
 writeFileSync(join(out, 'package.json'), `${JSON.stringify(manifest, null, 2)}\n`);
 
+// index.js is told the package's version and the SHA-256 of the module it
+// runs, so that it can refuse any other module's bytes.
 const api = readFileSync(join(source, 'index.js'), 'utf8');
-const versioned = api.replace("export const version = '0.0.0';", `export const version = '${values.version}';`);
-if (versioned === api) {
-  throw new Error('index.js has no version line to set');
+const moduleDigest = createHash('sha256').update(readFileSync(withWasm(values.module))).digest('hex');
+const settings = [
+  ["export const version = '0.0.0';", `export const version = '${values.version}';`],
+  ["const moduleDigest = '@MODULE_SHA256@';", `const moduleDigest = '${moduleDigest}';`],
+];
+let settled = api;
+for (const [line, value] of settings) {
+  if (!settled.includes(line)) {
+    throw new Error(`index.js has no line ${line} to set`);
+  }
+  settled = settled.replace(line, value);
 }
-writeFileSync(join(out, 'index.js'), versioned);
+writeFileSync(join(out, 'index.js'), settled);
 
 for (const name of ['arguments.js', 'index.d.ts', 'README.md']) {
   copyFileSync(join(source, name), join(out, name));
@@ -60,7 +72,6 @@ await build({
   banner: { js: "const commandUrl = require('node:url').pathToFileURL(__filename).href;" },
 });
 chmodSync(join(out, 'bin', 'tolvaran.cjs'), 0o755);
-const withWasm = (js) => js.replace(/\.[cm]?js$/, '.wasm');
 copyFileSync(values.node, join(out, 'dist', 'tolvaran-node.cjs'));
 copyFileSync(withWasm(values.node), join(out, 'dist', 'tolvaran-node.wasm'));
 copyFileSync(values.module, join(out, 'dist', 'tolvaran-module.mjs'));

@@ -147,8 +147,9 @@ async function runOnce(wasmModule, words) {
   try {
     status = instance.callMain(words);
   } catch (error) {
-    // Never reached through run(): the arguments are held to what the stack
-    // can take. Whatever stops the module stops the run, with nothing kept.
+    // Reached only when the module itself fails (an abort or a trap), never
+    // for arguments: argv lies in its heap. Whatever stops the module stops
+    // the run, with nothing kept.
     throw new Error(`the tool stopped abnormally: ${error?.message ?? error}`, { cause: error });
   }
   let file = null;

@@ -11,9 +11,14 @@ export interface RunResult {
 }
 
 export interface RunOptions {
-  /** The module's bytes, for a bundler that does not copy dist/tolvaran-module.wasm. */
+  /**
+   * The bytes of this package's dist/tolvaran-module.wasm, for a bundler
+   * that does not copy that file. Copied once, then compiled and held to
+   * the file's SHA-256 (by crypto.subtle, which a browser page has only in
+   * a secure context) before anything is instantiated.
+   */
   wasmBinary?: BufferSource;
-  /** An already compiled module (from compile()). */
+  /** A module that this package's compile() gave; no other is taken. */
   wasmModule?: WebAssembly.Module;
 }
 
@@ -24,24 +29,31 @@ export interface RunOptions {
  * would for the native tool in such a folder. Runs asked for together take
  * their turns. A lone surrogate reaches the tool as U+FFFD.
  *
- * Rejects before any run with a TypeError when `args` is not an array of
- * strings or an entry holds U+0000, a RangeError when an argument or all of
- * them pass `argumentLimits`, and a TypeError when `options` is not an
- * object or its module is not the tool's.
+ * `args` is read once, entry by entry by index, into a copy that is
+ * checked and run: a subclass's own map or iterator is never called, and a
+ * proxy or a getter is asked for each entry once.
+ *
+ * Rejects before any run with a TypeError when `args` is not an array (an
+ * array-like object is not), has a hole, has an entry that is not a string
+ * or holds U+0000, a RangeError when an argument or all of them pass
+ * `argumentLimits`, and a TypeError when `options` is not an object, the
+ * SHA-256 of `wasmBinary` is not this package's module's, or `wasmModule`
+ * did not come from this package's compile().
  */
 export function run(args: readonly string[], options?: RunOptions): Promise<RunResult>;
 
 /**
  * The compiled WebAssembly module, made once and shared by the runs; from
- * `options.wasmBinary` when given (rejected with a TypeError unless those
- * are the tool's module's bytes).
+ * `options.wasmBinary` when given (rejected with a TypeError unless their
+ * SHA-256 is that of this package's module, which the message gives).
  */
 export function compile(options?: Pick<RunOptions, 'wasmBinary'>): Promise<WebAssembly.Module>;
 
 /**
  * What a Linux command line carries, in UTF-8 bytes with one byte for each
  * argument's end: `one` for one argument (131072), `all` for all of them
- * together (2097152).
+ * together (2097152). The pointer slots Linux also counts are not: any
+ * number of arguments inside these limits runs.
  */
 export const argumentLimits: { readonly one: number; readonly all: number };
 

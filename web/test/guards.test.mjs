@@ -7,6 +7,7 @@
 // with memory kept flat.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { existsSync, lstatSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, posix } from 'node:path';
 import { test } from 'node:test';
@@ -31,10 +32,32 @@ const filler = (count, bytes) => Array.from({ length: count }, () => 'x'.repeat(
 const oneLimit = api.argumentLimits.one;
 const allLimit = api.argumentLimits.all;
 
+// Arrays that are not what they seem: a hole, a fresh `new Array(6)`, and a
+// subclass whose own map and iterator give short, harmless words while its
+// entries hold a 3 MB name.
+const holey = ['cap.plg', ...capArgs];
+delete holey[1];
+class Disguised extends Array {
+  map() {
+    return ['cap.plg', ...capArgs];
+  }
+  *[Symbol.iterator]() {
+    yield* ['cap.plg', ...capArgs];
+  }
+}
+const disguised = Disguised.from(['cap.plg', 'a'.repeat(3000000), ...capArgs.slice(1)]);
+
 test('arguments no command line can carry are refused before any run', async () => {
   const rows = [
     ['not an array', 'ball.plg', TypeError, /args must be an array of strings, not a string/],
     ['undefined', undefined, TypeError, /not undefined/],
+    ['an object in place of the array', {}, TypeError, /^args must be an array of strings, not an object$/],
+    ['an array-like object', { length: 6, ...['cap.plg', ...capArgs] }, TypeError, /not an object$/],
+    ['a proxy of an object', new Proxy({}, {}), TypeError, /not an object$/],
+    ['a bad entry past index 9', ['cap.plg', ...capArgs, ...filler(6, 1), 12, 'x'], TypeError, /^args\[12\] must be a string, not a number$/],
+    ['a hole', holey, TypeError, /^args\[1\] must be a string, not a hole$/],
+    ['new Array(6)', new Array(6), TypeError, /^args\[0\] must be a string, not a hole$/],
+    ['a subclass whose map and iterator hide a 3 MB name', disguised, RangeError, /^args\[1\] is 3000000 bytes/],
     ['a number in the list', ['cap.plg', 'cap', 100, '4', '3', '7'], TypeError, /args\[2\] must be a string, not a number/],
     ['undefined in the list', ['cap.plg', undefined], TypeError, /args\[1\] must be a string, not undefined/],
     ['U+0000 in the name', ['cap.plg', 'ok\0 bad', ...capArgs.slice(1)], TypeError, /args\[1\] holds U\+0000/],
@@ -54,6 +77,11 @@ test('arguments no command line can carry are refused before any run', async () 
   const got = await api.run(most);
   assert.equal(got.status, 0);
   assert.ok(sameFile(got.file, cap.file));
+  // Hundreds of thousands of short arguments are inside the limits too, and
+  // run as they do natively (extra arguments are ignored).
+  const many = await api.run(['cap.plg', ...capArgs, ...filler(300000, 1)]);
+  assert.equal(many.status, 0);
+  assert.ok(sameFile(many.file, cap.file), '300,000 one-byte arguments');
   // A lone surrogate is U+FFFD, as TextEncoder writes it.
   const named = await api.run(['s.plg', '\uD800abc', '100', '4', '3', '7']);
   assert.equal(named.status, 0);
@@ -61,8 +89,56 @@ test('arguments no command line can carry are refused before any run', async () 
   assert.equal(Buffer.from(objectLine, 'latin1').toString('hex'), Buffer.from('\uFFFDabc 10 12').toString('hex'));
 });
 
+test('the array is read once, index by index, and the run gets what was read', async () => {
+  // Each read of an entry after its first gives a 3 MB name: a second read
+  // would run what was never checked. A proxy counts every look at each
+  // index, whatever the trap; a getter counts its calls.
+  const looks = new Map();
+  const look = (key) => {
+    looks.set(key, (looks.get(key) ?? 0) + 1);
+    return looks.get(key) === 1 ? undefined : 'a'.repeat(3000000);
+  };
+  const proxy = new Proxy(['cap.plg', ...capArgs], {
+    get: (target, key, receiver) => look(key) ?? Reflect.get(target, key, receiver),
+    has(target, key) {
+      look(key);
+      return Reflect.has(target, key);
+    },
+    getOwnPropertyDescriptor(target, key) {
+      const later = look(key);
+      const descriptor = Reflect.getOwnPropertyDescriptor(target, key);
+      return later === undefined || descriptor === undefined ? descriptor : { ...descriptor, value: later };
+    },
+  });
+  let getterCalls = 0;
+  const withGetter = ['cap.plg', 'cap', ...capArgs.slice(1)];
+  Object.defineProperty(withGetter, 1, {
+    get: () => (++getterCalls === 1 ? 'cap' : 'a'.repeat(3000000)),
+    enumerable: true,
+    configurable: true,
+  });
+  for (const [what, args] of [['a proxy', proxy], ['a getter', withGetter]]) {
+    const got = await api.run(args);
+    assert.equal(got.status, 0, what);
+    assert.ok(sameFile(got.file, cap.file), `${what}: the file`);
+  }
+  const indexLooks = [...looks].filter(([key]) => typeof key === 'string' && /^\d+$/.test(key));
+  assert.deepEqual(indexLooks, [0, 1, 2, 3, 4, 5].map((i) => [String(i), 1]), 'looks at each index of the proxy');
+  assert.equal(getterCalls, 1, 'calls of the getter');
+});
+
 test('options and modules that are not the tool\'s are rejected with a clear message', async () => {
   const emptyModule = new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]);
+  const wasmBinary = readFileSync(join(packageFolder, 'dist', 'tolvaran-module.wasm'));
+  const digest = createHash('sha256').update(wasmBinary).digest('hex');
+  // The package's own module with its banner's bytes changed: a valid
+  // module of the same imports and exports that would print another banner.
+  const banner = wasmBinary.indexOf('Tolvaran 1.0 by Dremmick');
+  assert.ok(banner > 0);
+  const edited = Buffer.from(wasmBinary);
+  edited.write('Tolvaran 6.6', banner, 'latin1');
+  const expected = new RegExp(`not the tolvaran module of this package: its SHA-256 is [0-9a-f]{64}, expected ${digest}$`);
+  const compiledElsewhere = await WebAssembly.compile(wasmBinary);
   const rows = [
     ['null options', () => api.run(['cap.plg', ...capArgs], null), /run: options must be an object/],
     ['options as a string', () => api.run(['cap.plg', ...capArgs], 'fast'), /run: options must be an object/],
@@ -71,12 +147,25 @@ test('options and modules that are not the tool\'s are rejected with a clear mes
     ['a module that is not compiled', () => api.run(['cap.plg', ...capArgs], { wasmModule: emptyModule }), /must be a WebAssembly.Module/],
     ['compile with an empty module', () => api.compile({ wasmBinary: emptyModule }), /compile: options.wasmBinary is not the tolvaran module/],
     ['compile with null', () => api.compile(null), /compile: options must be an object/],
+    ['the module with its banner edited', () => api.run(['cap.plg', ...capArgs], { wasmBinary: edited }), expected],
+    ['compile with the edited module', () => api.compile({ wasmBinary: edited }), expected],
+    ['bytes that are no buffer', () => api.run(['cap.plg', ...capArgs], { wasmBinary: [0, 0x61, 0x73, 0x6d] }), /run: options.wasmBinary must be an ArrayBuffer or a view of one, not an array/],
+    // A compiled module has no bytes left to check: only compile()'s own are taken.
+    ['the tool\'s module compiled elsewhere', () => api.run(['cap.plg', ...capArgs], { wasmModule: compiledElsewhere }), /run: options.wasmModule is not a module this package's compile\(\) made/],
   ];
   for (const [what, call, message] of rows) {
     await assert.rejects(call(), (error) => error instanceof TypeError && message.test(error.message), what);
   }
+  // Node 18 has no global crypto: the digest comes from node:crypto there.
+  const globalCrypto = Object.getOwnPropertyDescriptor(globalThis, 'crypto');
+  delete globalThis.crypto;
+  try {
+    await assert.rejects(api.run(['cap.plg', ...capArgs], { wasmBinary: edited }), expected, 'without a global crypto');
+    assert.equal((await api.run(['cap.plg', ...capArgs], { wasmBinary })).status, 0, 'without a global crypto');
+  } finally {
+    Object.defineProperty(globalThis, 'crypto', globalCrypto);
+  }
   // The tool's own bytes, given, are used, and a failed run leaves the next working.
-  const wasmBinary = readFileSync(join(packageFolder, 'dist', 'tolvaran-module.wasm'));
   const wasmModule = await api.compile({ wasmBinary });
   for (const got of [
     await api.run(['cap.plg', ...capArgs], { wasmBinary }),
@@ -88,24 +177,24 @@ test('options and modules that are not the tool\'s are rejected with a clear mes
   }
 });
 
-test('a stack overrun in the module stops it, with no file written', async () => {
-  // Past run()'s guard, straight to the module: arguments the stack
-  // cannot hold.
+test('the module takes its arguments in its heap, not on its stack', async () => {
+  // Past run()'s guard, straight to the module: more than its stack holds,
+  // as large arguments and as many short ones.
   const { default: createTolvaran } = await import(pathToFileURL(join(packageFolder, 'dist', 'tolvaran-module.mjs')).href);
   const wasmModule = await WebAssembly.compile(readFileSync(join(packageFolder, 'dist', 'tolvaran-module.wasm')));
-  const instance = await createTolvaran({
-    noInitialRun: true,
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(wasmModule, imports).then(receive);
-      return {};
-    },
-    print() {},
-    printErr() {},
-  });
-  assert.throws(() => instance.callMain(['cap.plg', ...capArgs, ...filler(48, 131000)]), /stack overflow/i);
-  assert.equal(instance.FS.analyzePath('cap.plg').exists, false);
-  const after = await api.run(['cap.plg', ...capArgs]);
-  assert.ok(sameFile(after.file, cap.file));
+  for (const extra of [filler(48, 131000), filler(600000, 1)]) {
+    const instance = await createTolvaran({
+      noInitialRun: true,
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(wasmModule, imports).then(receive);
+        return {};
+      },
+      print() {},
+      printErr() {},
+    });
+    assert.equal(instance.callMain(['cap.plg', ...capArgs, ...extra]), 0, `${extra.length} extra arguments`);
+    assert.ok(sameFile(instance.FS.readFile('cap.plg'), cap.file), `${extra.length} extra arguments`);
+  }
 });
 
 test('the command holds its arguments to the same limits', async () => {
@@ -119,6 +208,18 @@ test('the command holds its arguments to the same limits', async () => {
   assert.equal(result.stdout, '');
   assert.match(result.stderr, /^tolvaran: the arguments up to argument \d+ are \d+ bytes in UTF-8 with their ends; a command line carries at most 2097152 bytes in all\n$/);
   assert.equal(readFileSync(join(folder, 'cap.plg'), 'utf8'), 'old content');
+  // Inside them, hundreds of thousands of short arguments run as natively
+  // (the same raised stack limit lets the system pass them at all).
+  const many = 'ulimit -s unlimited && exec "$@" $(yes x | head -n 300000)';
+  for (const command of [[native], ['node', bin]]) {
+    const where = freshFolder('guards', 'command-many');
+    const result = spawnSync('sh', ['-c', many, 'sh', ...command, 'cap.plg', ...capArgs], { cwd: where, encoding: 'utf8' });
+    const what = `${command.at(-1)} with 300,000 extra arguments`;
+    assert.equal(result.status, 0, `${what}: ${result.stderr}`);
+    assert.equal(result.stdout, cap.stdout, what);
+    assert.equal(result.stderr, '', what);
+    assert.ok(sameFile(fileIn(where, '/', 'cap.plg'), cap.file), `${what}: the file`);
+  }
 });
 
 // The file a run left at `name`, seen from `folder` inside `root`: its
@@ -144,7 +245,8 @@ test('every file name behaves as in an empty folder of an empty root', async (t)
     '/dev/full', '/dev/stdout', '/dev/tty', '/dev/null', '/tmp/x.plg', '/proc/self/fd/1',
     './x.plg', 'x.plg/.', 'no/x.plg', 'no/', 'a'.repeat(255), 'a'.repeat(256),
     '\u00e4'.repeat(127), '\u00e4'.repeat(128), `no/${'a'.repeat(300)}`, `${'a'.repeat(300)}/x.plg`,
-    'x/'.repeat(2047), `${'./'.repeat(2047)}x`, `${'./'.repeat(2046)}x.plg`,
+    'x/'.repeat(2047), `${'./'.repeat(2047)}x`, `${'./'.repeat(2046)}x.plg`, `${'./'.repeat(2047)}xy`,
+    '/.', '/..',
   ];
   for (const name of names) {
     for (const shape of [capArgs, ['ball', '300', '30', '0', '10']]) {

@@ -3,9 +3,11 @@
 // and the JavaScript API must give the same file bytes, standard output,
 // standard error and exit status for every argument set.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { lstatSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { test } from 'node:test';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { argumentSets, describeSet, eachLimited, freshFolder, installPackage, required, runIn, sameFile } from './common.mjs';
 
 const native = [required('TOLVARAN_NATIVE')];
@@ -14,6 +16,7 @@ const project = installPackage('package');
 const bin = join(project, 'node_modules', '.bin', 'tolvaran');
 
 const sets = argumentSets(300);
+const here = dirname(fileURLToPath(import.meta.url));
 
 function expectSame(got, want, what) {
   assert.equal(got.status, want.status, `${what}: status`);
@@ -76,6 +79,50 @@ test('the command keeps the promises on the real file system', async () => {
   assert.equal(got.status, want.status, 'through a pipe');
   assert.equal(got.stdout, want.stdout, 'through a pipe');
   assert.equal(got.stderr, '', 'through a pipe');
+});
+
+test('the command writes through the descriptor it opened while its name is swapped with a folder', async () => {
+  // Another process exchanges the output name with a folder over and over
+  // (exchange-race.c). A run that opened the file must size, empty and write
+  // that file, whatever the name points at by then: status 0 with exactly
+  // the object, never the object over an old tail. A run that opened the
+  // folder fails as the native tool does.
+  const helper = join(freshFolder('package', 'race-helper'), 'exchange-race');
+  execFileSync('cc', ['-O2', '-o', helper, join(here, 'exchange-race.c')]);
+  const args = ['out.plg', 'cap', '100', '4', '3', '7'];
+  const object = (await runIn(freshFolder('package', 'race-object'), native, args)).file;
+  const old = Buffer.from('an old file, longer than the object\n'.repeat(200));
+  const race = (command) => {
+    const folder = freshFolder('package', 'race');
+    writeFileSync(join(folder, 'out.plg'), old);
+    mkdirSync(join(folder, 'swap'));
+    const result = spawnSync(helper, ['out.plg', 'swap', ...command, ...args], { cwd: folder, encoding: 'utf8' });
+    assert.notEqual(result.status, 125, result.stderr);
+    // The file lies under one of the two names when the swapping stops.
+    const name = ['out.plg', 'swap'].find((n) => lstatSync(join(folder, n)).isFile());
+    const file = readFileSync(join(folder, name));
+    if (result.status === 0 && result.stderr === '' && file.equals(object)) {
+      return 'written';
+    }
+    if (result.status === 1 && result.stderr === "tolvaran: cannot create 'out.plg': Is a directory\n" && file.equals(old)) {
+      return 'refused';
+    }
+    return `status ${result.status}, ${JSON.stringify(result.stderr)}, a file of ${file.length} bytes ` +
+      `(${file.subarray(0, object.length).equals(object) ? 'the object and an old tail' : 'not the object'})`;
+  };
+  for (const [who, command] of [['native', native], ['command', [bin]]]) {
+    const outcomes = Array.from({ length: 40 }, () => race(command));
+    const counts = {};
+    for (const outcome of outcomes) {
+      counts[outcome] = (counts[outcome] ?? 0) + 1;
+    }
+    console.log(`${who} under the race: ${JSON.stringify(counts)}`);
+    assert.deepEqual(Object.keys(counts).filter((o) => o !== 'written' && o !== 'refused'), [], who);
+    if (who === 'command') {
+      // Both names were met: the swapping ran through the runs.
+      assert.ok(counts.written > 0 && counts.refused > 0, `${who}: ${JSON.stringify(counts)}`);
+    }
+  }
 });
 
 test(`the API gives what the native tool gives, on ${sets.length} argument sets`, async () => {

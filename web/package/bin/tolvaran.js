@@ -9,8 +9,8 @@ import { checkArguments } from '../arguments.js';
 const require = createRequire(import.meta.url);
 
 // Arguments larger than a Linux command line carries (a system with other
-// limits can pass them to Node) would overrun the module's stack: refused,
-// in one line, before the tool runs.
+// limits can pass them to Node) are refused, in one line, before the tool
+// runs: the command takes what the native tool could be given, no more.
 let args;
 try {
   args = checkArguments(process.argv.slice(2), (i) => `argument ${i + 1}`);
