@@ -1,15 +1,15 @@
 // The package's promises beyond the argument sets, installed from its
 // tarball as a user would: arguments no command line could carry are
-// refused before a run, a stack overrun stops the module instead of writing
-// on, file names behave as in an empty folder of an empty root (the static
-// native tool in a chroot is the reference), options and modules are
-// checked, and many runs, in turn or together, each give their own result
-// with memory kept flat.
+// refused before a run and any number inside the limits runs, the caller's
+// array is read once, file names behave as in an empty folder of an empty
+// root (the static native tool in a chroot is the reference), options and
+// modules are checked, many runs, in turn or together, each give their own
+// result with memory kept flat, and the README's lines work as written.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, lstatSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join, posix } from 'node:path';
+import { copyFileSync, existsSync, lstatSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { basename, dirname, join, posix } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { setFlagsFromString } from 'node:v8';
@@ -306,14 +306,27 @@ test('many runs in turn keep memory flat, and runs together each get their own r
   }
 });
 
-test('the README\'s TypeScript example compiles as it says, and runs', () => {
+test('the README\'s install line and TypeScript example work as written', () => {
   const readme = readFileSync(join(packageFolder, 'README.md'), 'utf8');
+  // The first install line is one a user can run today, from the release's
+  // tarball: the registry has no such package until one is published.
+  const tarball = required('TOLVARAN_TARBALL');
+  const install = readme.match(/^ {4}(npm install .*)$/m)?.[1];
+  assert.equal(install, `npm install ./${basename(tarball)}`, 'the first install line');
+  const user = freshFolder('guards', 'readme-user');
+  copyFileSync(tarball, join(user, basename(tarball)));
+  execFileSync('npm', ['init', '-y'], { cwd: user, stdio: 'ignore' });
+  execFileSync('sh', ['-c', install], {
+    cwd: user,
+    stdio: ['ignore', 'ignore', 'inherit'],
+    env: { ...process.env, npm_config_audit: 'false', npm_config_fund: 'false' },
+  });
   const example = readme.match(/```ts\n([\s\S]*?)```/)?.[1];
   const command = readme.match(/`tsc ([^`]*) ball\.mts`/)?.[1];
   assert.ok(example && command, 'the README has a TypeScript example and its tsc command');
-  writeFileSync(join(project, 'ball.mts'), example);
+  writeFileSync(join(user, 'ball.mts'), example);
   const tsc = join(here, '..', 'node_modules', 'typescript', 'bin', 'tsc');
-  execFileSync(process.execPath, [tsc, ...command.split(' '), 'ball.mts'], { cwd: project, stdio: 'inherit' });
-  const printed = execFileSync(process.execPath, ['ball.mjs'], { cwd: project, encoding: 'utf8' });
+  execFileSync(process.execPath, [tsc, ...command.split(' '), 'ball.mts'], { cwd: user, stdio: 'inherit' });
+  const printed = execFileSync(process.execPath, ['ball.mjs'], { cwd: user, encoding: 'utf8' });
   assert.equal(printed, '17501 bytes\n');
 });

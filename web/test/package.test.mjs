@@ -1,7 +1,8 @@
 // The npm package, installed from its tarball into a scratch folder as a
 // user would install it, against the native release build: `npx tolvaran`
 // and the JavaScript API must give the same file bytes, standard output,
-// standard error and exit status for every argument set.
+// standard error and exit status for every argument set, and the command
+// must keep the native tool's promises on the real file system.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { lstatSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
