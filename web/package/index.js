@@ -55,7 +55,7 @@ function copyOf(source, what) {
 
 // The SHA-256 of `bytes` in hex, by the Web Crypto API: global in browsers
 // and in Node 19 and later, node:crypto's in Node 18. Browsers offer it
-// only to secure contexts (https, localhost, files).
+// only to secure contexts (https and localhost).
 async function sha256Of(bytes, what) {
   let subtle = globalThis.crypto?.subtle;
   if (subtle === undefined && isNode()) {

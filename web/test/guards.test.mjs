@@ -156,13 +156,26 @@ test('options and modules that are not the tool\'s are rejected with a clear mes
   for (const [what, call, message] of rows) {
     await assert.rejects(call(), (error) => error instanceof TypeError && message.test(error.message), what);
   }
+  // Bytes changed back to the tool's once run() has them: what was compiled
+  // is what is checked, and refused.
+  const changing = Buffer.from(edited);
+  const changed = api.run(['cap.plg', ...capArgs], { wasmBinary: changing });
+  wasmBinary.copy(changing);
+  await assert.rejects(changed, expected, 'bytes changed after the call');
   // Node 18 has no global crypto: the digest comes from node:crypto there.
+  // A browser page that is not a secure context has none at all, and given
+  // bytes cannot be checked there.
   const globalCrypto = Object.getOwnPropertyDescriptor(globalThis, 'crypto');
+  const nodeVersion = Object.getOwnPropertyDescriptor(process.versions, 'node');
   delete globalThis.crypto;
   try {
     await assert.rejects(api.run(['cap.plg', ...capArgs], { wasmBinary: edited }), expected, 'without a global crypto');
     assert.equal((await api.run(['cap.plg', ...capArgs], { wasmBinary })).status, 0, 'without a global crypto');
+    delete process.versions.node;
+    await assert.rejects(api.run(['cap.plg', ...capArgs], { wasmBinary }),
+      /^TypeError: run: options.wasmBinary cannot be checked here: there is no crypto.subtle/, 'no crypto at all');
   } finally {
+    Object.defineProperty(process.versions, 'node', nodeVersion);
     Object.defineProperty(globalThis, 'crypto', globalCrypto);
   }
   // The tool's own bytes, given, are used, and a failed run leaves the next working.
