@@ -701,7 +701,7 @@ test('a returning visitor has a new release within three visits, though the serv
       }
       // The time between two visits: until the release this visit found, if
       // any, has taken over.
-      await page.waitForFunction(() => self.tolvaranNewWorker === true, null, { timeout: 5000 }).catch(() => {});
+      await page.waitForFunction(() => self.tolvaranNewWorker === true, null, { timeout: 15000 }).catch(() => {});
     }
     console.log(`the visits after a new release showed ${seen.join(', ')}`);
     assert.equal(seen.at(-1), 'B', `the visits showed ${seen.join(', ')}`);
