@@ -38,7 +38,7 @@ const viewNotes = {
   none: 'No file was written, so there is nothing to draw.',
 };
 // The longest link the page writes, path and query, in bytes: a default
-// nginx refuses request lines from 8,180 bytes on.
+// nginx refuses one of 8,180 bytes or more.
 const longestAddress = 8000;
 
 const $ = (id) => document.getElementById(id);

@@ -165,7 +165,7 @@ export class ObjectView {
     this.home = home;
     this.controls.maxDistance = home.distance * farthest;
     if (kept) {
-      this.controls.update();
+      this.controls.update(); // within the new farthest distance
     } else {
       this.reset();
     }
