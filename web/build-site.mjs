@@ -34,6 +34,9 @@ const common = {
   // The module's loader asks where it was loaded from only to find its
   // WebAssembly, which it is given instead: the script's own address will do.
   define: { 'import.meta.url': 'self.location.href' },
+  // The package's own modules: the page holds its arguments to the package's
+  // rules, and the worker runs its module.
+  alias: { 'tolvaran-package': values.package },
 };
 await build({
   ...common,
@@ -49,7 +52,6 @@ await build({
   ...common,
   entryPoints: [join(source, 'worker.js')],
   outfile: join(out, 'worker.js'),
-  alias: { 'tolvaran-package': values.package },
   loader: { '.wasm': 'binary' },
 });
 

@@ -6,6 +6,7 @@
 // The view (three.js, most of the page's bytes) comes in a script of its
 // own, view.js, which runs after this one: the tool's first run is then on
 // its way in the worker while the browser reads three.js.
+import { checkArguments } from 'tolvaran-package/arguments.js';
 import { startRunner } from './runner.js';
 
 const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
@@ -36,8 +37,9 @@ const viewNotes = {
   zero: 'lat or lng is 0: there is no object, and nothing was written to the file.',
   none: 'No file was written, so there is nothing to draw.',
 };
-// Longer addresses than this are refused by common servers on reload.
-const longestAddress = 8192;
+// The longest link the page writes, path and query, in bytes: a default
+// nginx refuses one of 8,180 bytes or more.
+const longestAddress = 8000;
 
 const $ = (id) => document.getElementById(id);
 const form = $('arguments');
@@ -47,8 +49,24 @@ let downloadUrl = null;
 
 const runTool = startRunner();
 
+// The address's arguments as it gives them, each until its field is
+// edited: a text field drops the line breaks of a value it is set to, and
+// the tool must get exactly what the address says.
+const addressArguments = new Map();
+
 function argumentsOfForm() {
-  return fields.map((name) => form.elements[name].value);
+  return fields.map((name) => addressArguments.get(name) ?? form.elements[name].value);
+}
+
+// Why the page will not run the tool with `args` (arguments no command line
+// can carry: a U+0000, too many bytes), or null.
+function pageRefusal(args) {
+  try {
+    checkArguments(args, (i) => fields[i]);
+    return null;
+  } catch (error) {
+    return error.message;
+  }
 }
 
 function setText(id, text) {
@@ -157,8 +175,9 @@ function showInView(result) {
 }
 
 // The address: the six arguments and the options that are on, while that
-// stays short enough to share; past that only the options, and a line says
-// that this run cannot be shared as a link.
+// link stays within longestAddress; past that only the options, and a line
+// says that this run cannot be shared as a link. (Path and query are
+// percent-encoded ASCII: their length is their size in bytes.)
 function keepInAddress(args) {
   const query = new URLSearchParams();
   fields.forEach((name, i) => query.set(name, args[i]));
@@ -186,15 +205,44 @@ function summarize(result) {
   $('summary').hidden = false;
 }
 
+// Nothing of the last run left on the page: the results, the file, the
+// summary and the view.
+function clearResults() {
+  removeDownload();
+  for (const id of ['status', 'meaning', 'stdout', 'stderr', 'counts', 'head', 'summary-status', 'summary-message']) {
+    setText(id, '');
+  }
+  $('head-box').hidden = true;
+  $('summary').hidden = true;
+  view?.clear();
+  noteInView('');
+}
+
+// A run the tool never saw: why, in the results, beside the form and in the
+// view; `counts` says what became of the file.
+function showNotRun(text, counts) {
+  setText('meaning', text);
+  setText('counts', counts);
+  setText('summary-status', text);
+  $('summary').hidden = false;
+  noteInView(text);
+}
+
 let lastArgs = [];
 
 async function runForm({ fromUser }) {
   const args = argumentsOfForm();
   lastArgs = args;
+  clearResults();
   status.setAttribute('aria-busy', 'true');
   $('run').disabled = true;
   try {
     keepInAddress(args);
+    const refusal = pageRefusal(args);
+    if (refusal !== null) {
+      showNotRun(`The page did not run the tool: ${refusal}.`, 'No file was written.');
+      return;
+    }
     const result = await runTool(args);
     if (result.error) {
       throw new Error(result.error);
@@ -203,7 +251,6 @@ async function runForm({ fromUser }) {
       throw new Error(result.problem);
     }
     // The results first; the view (made on the first run) draws after.
-    removeDownload();
     setText('status', String(result.status));
     setText('meaning', meanings[result.status] ?? '');
     setText('stdout', result.stdout);
@@ -213,26 +260,21 @@ async function runForm({ fromUser }) {
       showFile(args[0], result);
     } else {
       setText('counts', result.file !== null && result.status === 3 ? 'The file is empty.' : 'No file was written.');
-      setText('head', '');
-      $('head-box').hidden = true;
     }
     await viewReady();
     showInView(result);
   } catch (error) {
-    removeDownload();
-    view?.clear();
-    setText('status', '');
-    setText('meaning', `The page could not run the tool: ${error.message}`);
-    setText('summary-status', `The page could not run the tool: ${error.message}`);
-    setText('summary-message', '');
-    $('summary').hidden = false;
-    noteInView('');
+    clearResults();
+    showNotRun(`The page could not run the tool: ${error.message}`, '');
   } finally {
     status.setAttribute('aria-busy', 'false');
     $('run').disabled = false;
     if (fromUser) {
       $('summary').scrollIntoView({ block: 'nearest' });
     }
+    // The view is made whatever the run's end, so that it stands empty
+    // after a run that drew nothing.
+    await viewReady();
     // How many runs have finished, for whoever waits on the page.
     const result = $('result');
     result.dataset.runs = String(Number(result.dataset.runs ?? 0) + 1);
@@ -259,8 +301,10 @@ for (const { id } of options) {
 const query = new URLSearchParams(location.search);
 for (const name of fields) {
   if (query.has(name)) {
+    addressArguments.set(name, query.get(name));
     form.elements[name].value = query.get(name);
   }
+  form.elements[name].addEventListener('input', () => addressArguments.delete(name));
 }
 for (const { key, id } of options) {
   $(id).checked = query.get(key) === '1';
@@ -290,7 +334,10 @@ runForm({ fromUser: false });
 // Offline: once opened over http(s), the page and the tool are kept by a
 // service worker. (A page opened from a file has none, and needs none.)
 if (location.protocol.startsWith('http') && 'serviceWorker' in navigator) {
-  navigator.serviceWorker.register('sw.js').catch(() => {
+  // Its script and the release's files are fetched past the HTTP cache, so
+  // that a new release reaches a returning visitor whatever max-age the
+  // server gives them.
+  navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(() => {
     // the page works as well without it, only not offline
   });
 }

@@ -4,13 +4,20 @@
 // the place of the old one as soon as it is installed.
 const version = '@VERSION@';
 const files = '@FILES@';
-const cacheName = `tolvaran-${version}`;
+// Each copy of the site on an origin has caches of its own, named after its
+// scope and release: a copy at /a/ never deletes the files of one at /b/.
+// (A scope is a URL, which holds no blank.)
+const cachePrefix = `tolvaran ${self.registration.scope} `;
+const cacheName = `${cachePrefix}${version}`;
 
 self.addEventListener('install', (event) => {
+  // Past the HTTP cache: a server's max-age would otherwise give the new
+  // release the old one's files.
+  const requests = ['./', ...files].map((file) => new Request(file, { cache: 'reload' }));
   event.waitUntil(
     caches
       .open(cacheName)
-      .then((cache) => cache.addAll(['./', ...files]))
+      .then((cache) => cache.addAll(requests))
       .then(() => self.skipWaiting()),
   );
 });
@@ -19,7 +26,7 @@ self.addEventListener('activate', (event) => {
   event.waitUntil(
     caches
       .keys()
-      .then((names) => Promise.all(names.filter((name) => name.startsWith('tolvaran-') && name !== cacheName).map((name) => caches.delete(name))))
+      .then((names) => Promise.all(names.filter((name) => name.startsWith(cachePrefix) && name !== cacheName).map((name) => caches.delete(name))))
       .then(() => self.clients.claim()),
   );
 });

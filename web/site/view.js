@@ -38,6 +38,13 @@ const colours = {
 // Where the camera looks from, seen from the object's centre.
 const homeDirection = new Vector3(0.9, 0.55, 1.6).normalize();
 const zoomStep = 1.25;
+// The farthest the camera goes, in distances of its home: there the object
+// still spans about a fifth of the view's height.
+const farthest = 4;
+// How far an object's bounding sphere (its centre and its radius) may differ
+// from the last one's, as a share of the larger radius, and still be the
+// same size and place, seen from where the user left the camera.
+const sameSize = 0.01;
 
 export class ObjectView {
   constructor(canvas) {
@@ -79,7 +86,7 @@ export class ObjectView {
     };
     this.parts = [];
     this.kind = null;
-    this.home = null; // the camera's place for the object shown: centre and distance
+    this.home = null; // the camera's place for the object shown: centre, radius and distance
     // compileShaders and resize are the caller's to call, each when it
     // suits: they are the costly steps of a new view.
     new ResizeObserver(() => this.resize()).observe(canvas);
@@ -136,8 +143,8 @@ export class ObjectView {
   }
 
   // Shows `object` (from readPlg) with its `mesh` (from meshOf). The camera
-  // stays where the user put it unless the new object is more than twice as
-  // large or small as the last one, or stands elsewhere.
+  // stays where the user put it while the object has the last one's size
+  // and place; any other object is seen from its home.
   show(object, mesh) {
     const last = this.home;
     this.clear();
@@ -151,11 +158,15 @@ export class ObjectView {
     this.edges.setIndex(new BufferAttribute(mesh.edges, 1));
     this.kind = mesh.kind;
     const sphere = this.surface.boundingSphere;
-    const home = { center: sphere.center.clone(), distance: Math.max(sphere.radius, 1) * 3.2 };
-    const ratio = last ? home.distance / last.distance : 0;
-    const moved = last ? home.center.distanceTo(last.center) > last.distance / 3.2 : true;
+    const radius = Math.max(sphere.radius, 1);
+    const home = { center: sphere.center.clone(), radius, distance: radius * 3.2 };
+    const tolerance = last ? sameSize * Math.max(radius, last.radius) : 0;
+    const kept = last !== null && Math.abs(radius - last.radius) <= tolerance && home.center.distanceTo(last.center) <= tolerance;
     this.home = home;
-    if (!last || ratio > 2 || ratio < 0.5 || moved) {
+    this.controls.maxDistance = home.distance * farthest;
+    if (kept) {
+      this.controls.update(); // within the new farthest distance
+    } else {
       this.reset();
     }
     this.rebuild();
@@ -176,7 +187,8 @@ export class ObjectView {
     this.render();
   }
 
-  // Nearer by `factor` (more than 1) or farther (less than 1).
+  // Nearer by `factor` (more than 1) or farther (less than 1), never past
+  // the controls' farthest distance (their update holds it).
   zoom(factor) {
     const target = this.controls.target;
     const offset = this.camera.position.clone().sub(target).divideScalar(factor);

@@ -36,7 +36,8 @@ test('in Firefox the page gives the tool\'s own results and files', async () => 
       problems.push(`console error: ${message.text()}`);
     }
   });
-  const cases = showcaseSets;
+  // The address's line break reaches the tool, though a field drops it.
+  const cases = [...showcaseSets, ['ball.plg', 'a\nb', '300', '30', '15', '10']];
   for (const [i, args] of cases.entries()) {
     await page.goto(`${site.url}index.html?${new URLSearchParams(fields.map((name, k) => [name, args[k]]))}`);
     await page.waitForFunction(() => Number(document.getElementById('result').dataset.runs ?? 0) >= 1, {

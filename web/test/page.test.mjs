@@ -3,15 +3,15 @@
 // user would, the real download is compared with the native tool's file,
 // and the view, the address and the messages are checked.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { cpSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { describeSet, fields, freshFolder, launchChromium, randomShapes, required, runIn, sameFile } from './common.mjs';
 import { serve } from './server.mjs';
 
 const native = [required('TOLVARAN_NATIVE')];
-
 
 let site;
 let browser;
@@ -29,27 +29,39 @@ after(async () => {
 
 async function openPage(query = '', viewport = { width: 1280, height: 1000 }) {
   const context = await browser.newContext({ acceptDownloads: true, viewport });
-  // The canvas's pixels stay readable after each frame, for canvasPicture.
+  // The canvas's pixels stay readable after each frame, for canvasView, and
+  // every object URL the page lets go is noted, for revoked.
   await context.addInitScript(() => {
     self.tolvaranKeepDrawing = true;
+    self.tolvaranRevoked = new Set();
+    const revoke = URL.revokeObjectURL;
+    URL.revokeObjectURL = (url) => {
+      self.tolvaranRevoked.add(url);
+      revoke.call(URL, url);
+    };
   });
   const page = await context.newPage();
+  watch(page, site);
+  await page.goto(`${site.url}index.html${query}`);
+  await waitForRuns(page, 1);
+  return page;
+}
+
+// Every page error, console error and request off `server`'s site, kept for
+// the last test.
+function watch(page, server) {
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => {
     if (message.type() === 'error') {
       problems.push(`console error: ${message.text()}`);
     }
   });
-  // Every request must stay on the site.
   page.on('request', (request) => {
     const url = request.url();
-    if (!url.startsWith(site.url) && !url.startsWith('blob:') && !url.startsWith('data:')) {
+    if (!url.startsWith(server.url) && !url.startsWith('blob:') && !url.startsWith('data:')) {
       problems.push(`a request elsewhere: ${url}`);
     }
   });
-  await page.goto(`${site.url}index.html${query}`);
-  await waitForRuns(page, 1);
-  return page;
 }
 
 async function runs(page) {
@@ -91,7 +103,8 @@ async function download(page) {
 // What the canvas shows: a fingerprint of it and how many colours it holds,
 // and the object's silhouette, the pixels that are not the background:
 // their count, their centre and the radius of a disc of their area, as
-// fractions of the canvas's height (count 0 when nothing is drawn).
+// fractions of the canvas's height (count 0 when nothing is drawn), and the
+// box around them, its sides as fractions of the canvas's width and height.
 async function canvasView(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('view');
@@ -106,6 +119,7 @@ async function canvasView(page) {
     let count = 0;
     let sumX = 0;
     let sumY = 0;
+    const box = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
     for (let i = 0; i < pixels.length; i += 4) {
       const value = (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
       colours.add(value);
@@ -113,9 +127,15 @@ async function canvasView(page) {
       const away = Math.abs(pixels[i] - 15) + Math.abs(pixels[i + 1] - 20) + Math.abs(pixels[i + 2] - 27);
       if (away > 24) {
         const p = i / 4;
+        const x = p % copy.width;
+        const y = Math.floor(p / copy.width);
         count++;
-        sumX += p % copy.width;
-        sumY += Math.floor(p / copy.width);
+        sumX += x;
+        sumY += y;
+        box.left = Math.min(box.left, x / copy.width);
+        box.right = Math.max(box.right, (x + 1) / copy.width);
+        box.top = Math.min(box.top, y / copy.height);
+        box.bottom = Math.max(box.bottom, (y + 1) / copy.height);
       }
     }
     const h = copy.height;
@@ -126,8 +146,20 @@ async function canvasView(page) {
       x: count ? (sumX / count - copy.width / 2) / h : 0,
       y: count ? (sumY / count - h / 2) / h : 0,
       radius: Math.sqrt(count / Math.PI) / h,
+      box,
     };
   });
+}
+
+// Whether the boxes of the elements `a` and `b` on the page do not meet.
+async function apart(page, a, b) {
+  const [first, second] = [await page.locator(a).boundingBox(), await page.locator(b).boundingBox()];
+  return (
+    first.x + first.width <= second.x ||
+    second.x + second.width <= first.x ||
+    first.y + first.height <= second.y ||
+    second.y + second.height <= first.y
+  );
 }
 
 // What the view holds: its kind and counts of triangles, edges and points.
@@ -179,10 +211,19 @@ function downloadCases() {
   return [...cases, ...randomShapes(7, 8, { maxLat: 200, minLng: 3, maxLng: 300 })];
 }
 
-test('each download is the native tool\'s file, byte for byte', async () => {
+// Whether the page has let the object URL `href` go.
+function revoked(page, href) {
+  return page.evaluate((url) => self.tolvaranRevoked.has(url), href);
+}
+
+test('each download is the native tool\'s file, byte for byte, and the one it replaced is let go', async () => {
   const page = await openPage();
+  let replaced = await page.getAttribute('#download', 'href');
   for (const args of downloadCases()) {
     const elapsed = await submit(page, args);
+    assert.equal(await revoked(page, replaced), true, `${describeSet(args)}: the last download's object URL is kept`);
+    replaced = await page.getAttribute('#download', 'href');
+    assert.equal(await revoked(page, replaced), false, `${describeSet(args)}: the new download's object URL is let go`);
     const want = await runIn(freshFolder('page', 'native'), native, args);
     assert.deepEqual(await shown(page), { status: want.status, stdout: want.stdout, stderr: want.stderr }, describeSet(args));
     const file = await download(page);
@@ -201,20 +242,55 @@ test('each download is the native tool\'s file, byte for byte', async () => {
 
 test('a refused shape shows the tool\'s message and offers no download; the zero stop shows status 3', async () => {
   const page = await openPage();
-  for (const args of [
-    ['ball.plg', 'ball', '300', '4', '1', '7'],
-    ['ball.plg', 'ball', '300', '200', '200', '7'],
-    ['ball.plg', '#ball', '300', '30', '15', '7'],
-    ['no/such/ball.plg', 'ball', '300', '30', '15', '10'],
-    ['ball.plg', 'ball', '300', '30', '0', '10'],
+  const noFile = 'No file was written.';
+  for (const [args, counts] of [
+    [['ball.plg', 'ball', '300', '4', '1', '7'], noFile],
+    [['ball.plg', 'ball', '300', '200', '200', '7'], noFile],
+    [['ball.plg', '#ball', '300', '30', '15', '7'], noFile],
+    [['no/such/ball.plg', 'ball', '300', '30', '15', '10'], noFile],
+    [['no/such/ball.plg', 'ball', '300', '30', '0', '10'], noFile],
+    [['ball.plg', 'ball', '300', '30', '0', '10'], 'The file is empty.'],
   ]) {
     await submit(page, args);
     const want = await runIn(freshFolder('page', 'native'), native, args);
     assert.deepEqual(await shown(page), { status: want.status, stdout: want.stdout, stderr: want.stderr }, describeSet(args));
     assert.notEqual(want.status, 0);
     assert.equal(await page.$('#download'), null, `${describeSet(args)}: a download is offered`);
+    assert.equal(await page.textContent('#counts'), counts, describeSet(args));
   }
   assert.equal(await page.textContent('#status'), '3');
+  await page.context().close();
+});
+
+// The page after a run it did not give the tool: no status, no console
+// text, no file and nothing drawn, and `why` beside the form and in the view.
+async function assertNotRun(page, why, what) {
+  for (const id of ['#status', '#stdout', '#stderr']) {
+    assert.equal(await page.textContent(id), '', `${what}: ${id}`);
+  }
+  assert.equal(await page.textContent('#counts'), 'No file was written.', what);
+  assert.equal(await page.$('#download'), null, `${what}: a download is offered`);
+  assert.equal(await page.isVisible('#head-box'), false, `${what}: the first lines of a file are shown`);
+  assert.match(await page.textContent('#summary-status'), why, what);
+  assert.equal(await page.isVisible('#summary'), true, what);
+  assert.match(await page.textContent('#view-note'), why, what);
+  assert.equal((await drawn(page)).kind, null, `${what}: an object is drawn`);
+  assert.equal((await canvasView(page)).count, 0, `${what}: the canvas shows an object`);
+}
+
+test('a run the page cannot give the tool clears the last one and says why', async () => {
+  // A NUL cannot be on a command line: the address's own is refused.
+  const page = await openPage(`?${new URLSearchParams({ objname: '\0' })}`);
+  await assertNotRun(page, /^The page did not run the tool: objname holds U\+0000, which no command line can carry\.$/, 'objname=%00');
+  for (const [args, why] of [
+    [['ball.plg', 'a\0b', '300', '30', '15', '10'], /objname holds U\+0000/],
+    [['ball.plg', 'ball', '300', '30', 'x'.repeat(131072), '10'], /lat is 131072 bytes in UTF-8; a command line carries at most 131071 bytes in one argument\.$/],
+  ]) {
+    await submit(page, ['ball.plg', 'ball', '300', '30', '15', '10']);
+    assert.equal((await drawn(page)).kind, 'solid');
+    await submit(page, args);
+    await assertNotRun(page, why, describeSet(args).slice(0, 80));
+  }
   await page.context().close();
 });
 
@@ -242,17 +318,39 @@ test('the view is drawn, and turns by dragging and by the keyboard', async () =>
   await page.context().close();
 });
 
-test('the address keeps the arguments, both ways', async () => {
-  const args = ['a&b #1.plg', 'k\u00fcgel', '-250', '12', '9', '-3'];
-  const query = `?${new URLSearchParams(fields.map((name, i) => [name, args[i]]))}`;
-  const page = await openPage(query);
-  for (const [i, name] of fields.entries()) {
-    assert.equal(await page.inputValue(`#${name}`), args[i], name);
+test('the address keeps the arguments, both ways, and gives the tool exactly what it says', async () => {
+  // The tool gets the address's values, line breaks included, which the
+  // fields cannot show; they stay in the address.
+  for (const args of [
+    ['a&b #1.plg', 'k\u00fcgel', '-250', '12', '9', '-3'],
+    ['ball.plg', 'a\nb', '300', '30', '15', '10'],
+    ['no/a\r\nb', 'ball', '300\n', '30', '15', '10'],
+  ]) {
+    const what = describeSet(args);
+    const page = await openPage(`?${new URLSearchParams(fields.map((name, i) => [name, args[i]]))}`);
+    const want = await runIn(freshFolder('page', 'native'), native, args);
+    assert.deepEqual(await shown(page), { status: want.status, stdout: want.stdout, stderr: want.stderr }, what);
+    if (want.status === 0) {
+      assert.ok(sameFile((await download(page)).bytes, want.file), what);
+    }
+    const address = new URL(page.url()).searchParams;
+    assert.deepEqual(fields.map((name) => address.get(name)), args, `${what}: the address`);
+    for (const [i, name] of fields.entries()) {
+      if (!/[\r\n]/.test(args[i])) {
+        assert.equal(await page.inputValue(`#${name}`), args[i], `${what}: ${name}`);
+      }
+    }
+    await page.context().close();
   }
-  const want = await runIn(freshFolder('page', 'native'), native, args);
+
+  // A field that is edited gives its own value; the others keep the address's.
+  const page = await openPage(`?${new URLSearchParams({ filename: 'a\nb.plg', objname: 'a\nb' })}`);
+  await page.fill('#objname', 'ab');
+  await page.click('#run');
+  await waitForRuns(page, 2);
+  const want = await runIn(freshFolder('page', 'native'), native, ['a\nb.plg', 'ab', '300', '30', '15', '10']);
   assert.deepEqual(await shown(page), { status: want.status, stdout: want.stdout, stderr: want.stderr });
   assert.ok(sameFile((await download(page)).bytes, want.file));
-
   await submit(page, ['cap.plg', 'cap', '100', '4', '3', '7']);
   const address = new URL(page.url()).searchParams;
   assert.deepEqual(
@@ -325,6 +423,7 @@ test('every state says what happened, in the view and beside the form', async ()
     } else {
       assert.equal(await page.isVisible('#view-note'), true, what);
       assert.match(await page.textContent('#view-note'), note, what);
+      assert.ok(await apart(page, '#view-note', '#view'), `${what}: the note covers the drawing`);
     }
     const seen = await drawn(page);
     for (const [key, value] of Object.entries(view)) {
@@ -358,10 +457,26 @@ test('the view draws the object itself: where, how large, every edge, and nothin
   const big = await canvasView(page);
   assert.ok(big.radius > 0.95 * homeRadius && big.radius < 1.01 * homeRadius, `the big ball's radius: ${big.radius}`);
   assert.deepEqual(await drawn(page), { kind: 'solid', triangles: 2 * 181 + 2 * 179 * 181, edges: 0, points: 0 });
+
+  // Shapes drawn as their edges alone are framed as a solid is: a flat one
+  // in the plane z = 0, and one whose every vertex lies on its axis.
+  for (const [args, kind] of [
+    [['flat.plg', 'flat', '100', '2', '6', '7'], 'flat'],
+    [['axis.plg', 'axis', '1', '3', '10', '7'], 'flat'],
+  ]) {
+    await submit(page, args);
+    const what = describeSet(args);
+    assert.equal((await drawn(page)).kind, kind, what);
+    const { count, x, y, box } = await canvasView(page);
+    assert.ok(count > 0, `${what}: nothing drawn`);
+    assert.ok(Math.abs(x) < 0.1 && Math.abs(y) < 0.1, `${what}: off centre by ${x}, ${y}`);
+    assert.ok(box.left > 0.01 && box.right < 0.99 && box.top > 0.01 && box.bottom < 0.99, `${what}: cut by the canvas's edge: ${JSON.stringify(box)}`);
+    assert.ok(box.bottom - box.top > 0.5, `${what}: ${box.bottom - box.top} of the view's height`);
+  }
   await page.context().close();
 });
 
-test('the keys zoom and reset the view, and the camera stays between runs of one size', async () => {
+test('the keys zoom and reset the view, and the camera stays between runs of one size only', async () => {
   const page = await openPage();
   const home = await canvasView(page);
   const homePicture = await canvasView(page);
@@ -372,11 +487,28 @@ test('the keys zoom and reset the view, and the camera stays between runs of one
   // by about that.
   const step = nearer.radius / home.radius;
   assert.ok(step > 1.18 && step < 1.32, `+ zoomed by ${step}, not about 1.25`);
-  // Another run of an object of about the same size keeps the camera.
-  await submit(page, ['ball.plg', 'ball', '320', '30', '15', '3']);
-  const kept = await canvasView(page);
-  assert.ok(kept.radius > home.radius * 1.15, `a run of the same size moved the camera back: ${kept.radius}`);
-  await submit(page, ['ball.plg', 'ball', '300', '30', '15', '10']);
+  // Each run after a step of +: one of the same size keeps the camera there,
+  // any other size is seen from its home.
+  for (const [args, kept] of [
+    [['ball.plg', 'ball', '300', '24', '12', '3'], true],
+    [['ball.plg', 'ball', '320', '30', '15', '3'], false],
+    [['neg.plg', 'neg', '-320', '30', '15', '3'], false],
+    [['neg.plg', 'neg', '-500', '30', '15', '3'], false],
+    [['neg.plg', 'neg', '-500', '20', '10', '3'], true],
+    [['ball.plg', 'ball', '300', '30', '15', '10'], false],
+  ]) {
+    const what = describeSet(args);
+    await page.focus('#view');
+    await page.keyboard.press('+');
+    await submit(page, args);
+    const seen = await canvasView(page);
+    if (kept) {
+      assert.ok(seen.radius > homeRadius * 1.15, `${what}: a run of the same size moved the camera back: ${seen.radius}`);
+    } else {
+      assert.ok(seen.radius > 0.95 * homeRadius && seen.radius < 1.01 * homeRadius, `${what}: not seen from its home: ${seen.radius}`);
+      assert.ok(Math.abs(seen.x) < 0.02 && Math.abs(seen.y) < 0.02, `${what}: off centre: ${seen.x}, ${seen.y}`);
+    }
+  }
   await page.focus('#view');
   await page.keyboard.press('-');
   await page.keyboard.press('-');
@@ -384,6 +516,21 @@ test('the keys zoom and reset the view, and the camera stays between runs of one
   await page.keyboard.press('Shift+ArrowLeft');
   await page.keyboard.press('0');
   assert.equal((await canvasView(page)).hash, homePicture.hash, '0 did not put the view back');
+  // Zooming out stops while the object still spans a readable part of the
+  // view, by the keys and by the wheel alike.
+  for (let i = 0; i < 40; i++) {
+    await page.keyboard.press('-');
+  }
+  const far = await canvasView(page);
+  assert.ok(far.radius > home.radius / 5 && Math.abs(far.x) < 0.02, `40 presses of - left ${JSON.stringify(far)}`);
+  await page.keyboard.press('0');
+  const box = await page.locator('#view').boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  for (let i = 0; i < 20; i++) {
+    await page.mouse.wheel(0, 400);
+  }
+  const wheeled = await canvasView(page);
+  assert.ok(wheeled.radius > home.radius / 5, `the wheel left ${JSON.stringify(wheeled)}`);
   await page.context().close();
 });
 
@@ -405,17 +552,36 @@ test('the options are kept in the address and survive a reload', async () => {
   await page.context().close();
 });
 
-test('after a run the status and the message are on screen, on a phone and a desktop', async () => {
-  for (const viewport of [{ width: 390, height: 844 }, { width: 1280, height: 900 }]) {
+// Where the element `selector` is on the screen: its top and bottom, and
+// the screen's height.
+function onScreen(page, selector) {
+  return page.evaluate((s) => {
+    const r = document.querySelector(s).getBoundingClientRect();
+    return { top: r.top, bottom: r.bottom, height: innerHeight };
+  }, selector);
+}
+
+test('the heading is on screen after the page\'s own run, and the status and the message after the user\'s', async () => {
+  // On a phone held upright and on its side the summary lies below the
+  // screen until the page scrolls to it.
+  for (const [viewport, below] of [
+    [{ width: 390, height: 844 }, false],
+    [{ width: 844, height: 390 }, true],
+    [{ width: 1280, height: 900 }, false],
+  ]) {
+    const what = `at ${viewport.width}x${viewport.height}`;
     const page = await openPage('', viewport);
+    const heading = await onScreen(page, 'h1');
+    assert.ok(heading.top >= 0 && heading.bottom <= heading.height, `${what} the heading is at ${JSON.stringify(heading)}`);
     await page.fill('#lat', '1');
-    await page.click('#run');
+    await page.evaluate(() => scrollTo(0, 0));
+    const before = await onScreen(page, '#summary');
+    assert.equal(before.bottom > before.height, below, `${what} the summary is at ${JSON.stringify(before)} before the run`);
+    await page.keyboard.press('Enter');
     await waitForRuns(page, 2);
-    const box = await page.evaluate(() => {
-      const r = document.getElementById('summary').getBoundingClientRect();
-      return { top: r.top, bottom: r.bottom, height: innerHeight };
-    });
-    assert.ok(box.top >= 0 && box.bottom <= box.height, `at ${viewport.width} px the summary is at ${JSON.stringify(box)}`);
+    const box = await onScreen(page, '#summary');
+    // (to a pixel: scrolling to it stops at a whole one)
+    assert.ok(box.top >= 0 && box.bottom <= box.height + 1, `${what} the summary is at ${JSON.stringify(box)}`);
     assert.match(await page.textContent('#summary'), /Exit status 2: .*\s*tolvaran: lat must be at least 2 \(got 1\)/);
     await page.context().close();
   }
@@ -431,14 +597,23 @@ test('long values never widen the page, and a run too long for an address says s
   assert.ok(overflow <= 0, `the page is ${overflow} px wider than a 320 px screen`);
   assert.equal(await page.isVisible('#share-note'), false);
 
+  // A link of at most 8,000 bytes of path and query, which a default nginx
+  // takes; one byte more and the arguments are left out.
   await page.check('#wireframe');
-  await submit(page, ['ball.plg', 'x'.repeat(9000), '300', '30', '15', '10']);
-  assert.equal(await page.textContent('#status'), '0');
-  assert.ok(page.url().length <= 8192, `the address is ${page.url().length} characters`);
-  assert.equal(new URL(page.url()).searchParams.get('objname'), null);
-  // What is shown is still kept, without the arguments.
-  assert.equal(new URL(page.url()).searchParams.get('edges'), '1');
-  assert.equal(await page.isVisible('#share-note'), true);
+  const linkOf = (url) => new URL(url).pathname.length + new URL(url).search.length;
+  await submit(page, ['ball.plg', 'x', '300', '30', '15', '10']);
+  const unnamed = linkOf(page.url()) - 1;
+  for (const [size, kept] of [[8000, true], [8001, false]]) {
+    const name = 'x'.repeat(size - unnamed);
+    await submit(page, ['ball.plg', name, '300', '30', '15', '10']);
+    assert.equal(await page.textContent('#status'), '0');
+    const address = new URL(page.url()).searchParams;
+    assert.equal(address.get('objname') === (kept ? name : null), true, `a link of ${size} bytes`);
+    assert.equal(linkOf(page.url()) <= 8000, true, `the link is ${linkOf(page.url())} bytes`);
+    // What is shown is kept in either case.
+    assert.equal(address.get('edges'), '1');
+    assert.equal(await page.isVisible('#share-note'), !kept);
+  }
   assert.match(await page.textContent('#share-note'), /cannot be shared as a link/);
   await submit(page, ['ball.plg', 'ball', '300', '30', '15', '10']);
   assert.equal(await page.isVisible('#share-note'), false);
@@ -464,6 +639,105 @@ test('once opened, the page opens and runs with the network gone', async () => {
   assert.equal(await page.textContent('#status'), '0');
   assert.ok(sameFile((await download(page)).bytes, want), 'the offline download differs');
   await context.close();
+});
+
+// Two releases of the site, in folders A and B of a fresh folder: A as
+// built, B the same with one more line in its page and so another version,
+// as a rebuild after a change gives it. The release a page shows is that
+// line's, or A.
+function twoReleases() {
+  const root = freshFolder('page', 'releases');
+  const [a, b] = [join(root, 'A'), join(root, 'B')];
+  cpSync(required('TOLVARAN_SITE'), a, { recursive: true });
+  cpSync(a, b, { recursive: true });
+  const index = join(b, 'index.html');
+  writeFileSync(index, readFileSync(index, 'utf8').replace('<head>', '<head>\n<meta name="release" content="B">'));
+  const worker = join(b, 'sw.js');
+  const text = readFileSync(worker, 'utf8');
+  const version = /const version\s*=\s*"([0-9a-f]+)"/.exec(text);
+  assert.ok(version, 'sw.js holds no version');
+  writeFileSync(worker, text.replace(version[0], version[0].replace(version[1], `${version[1]}b`)));
+  return { a, b };
+}
+
+const releaseOf = (page) => page.evaluate(() => document.querySelector('meta[name="release"]')?.content ?? 'A');
+
+// Until the page's service worker has the page in its hands.
+function controlled(page) {
+  return page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller) {
+      await new Promise((resolve) => navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true }));
+    }
+  });
+}
+
+test('a returning visitor has a new release within three visits, though the server says max-age=600', async () => {
+  const { a, b } = twoReleases();
+  const served = freshFolder('page', 'served');
+  cpSync(a, served, { recursive: true });
+  const server = await serve(served, { headers: { 'cache-control': 'max-age=600' } });
+  const context = await browser.newContext();
+  // Each page notes when a new service worker takes it over.
+  await context.addInitScript(() => {
+    navigator.serviceWorker?.addEventListener('controllerchange', () => {
+      self.tolvaranNewWorker = true;
+    });
+  });
+  try {
+    const page = await context.newPage();
+    watch(page, server);
+    await page.goto(`${server.url}index.html`);
+    await waitForRuns(page, 1);
+    await controlled(page);
+    cpSync(b, served, { recursive: true });
+    const seen = [];
+    for (let visit = 0; visit < 3; visit++) {
+      await page.goto(`${server.url}index.html`);
+      await waitForRuns(page, 1);
+      seen.push(await releaseOf(page));
+      if (seen.at(-1) === 'B') {
+        break;
+      }
+      // The time between two visits: until the release this visit found, if
+      // any, has taken over.
+      await page.waitForFunction(() => self.tolvaranNewWorker === true, null, { timeout: 15000 }).catch(() => {});
+    }
+    console.log(`the visits after a new release showed ${seen.join(', ')}`);
+    assert.equal(seen.at(-1), 'B', `the visits showed ${seen.join(', ')}`);
+    assert.equal(await page.textContent('#status'), '0');
+  } finally {
+    await context.close();
+    await server.close();
+  }
+});
+
+test('two copies of the site on one origin each open offline', async () => {
+  const { a, b } = twoReleases();
+  const root = freshFolder('page', 'copies');
+  cpSync(a, join(root, 'a'), { recursive: true });
+  cpSync(b, join(root, 'b'), { recursive: true });
+  const server = await serve(root);
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    watch(page, server);
+    for (const copy of ['a', 'b']) {
+      await page.goto(`${server.url}${copy}/`);
+      await waitForRuns(page, 1);
+      await controlled(page);
+    }
+    await context.setOffline(true);
+    for (const [copy, release] of [['a', 'A'], ['b', 'B']]) {
+      await page.goto(`${server.url}${copy}/`);
+      await waitForRuns(page, 1);
+      assert.equal(await releaseOf(page), release, copy);
+      assert.equal(await page.textContent('#status'), '0', copy);
+    }
+  } finally {
+    await context.close();
+    await server.close();
+  }
 });
 
 test('where no worker can start, the page runs the tool itself', async () => {

@@ -1,5 +1,6 @@
 // A static file server for the built site, on 127.0.0.1 only, on a port
-// the system picks: the page test's stand-in for any static host.
+// the system picks: the page test's stand-in for any static host. `headers`
+// go with every file it serves (a Cache-Control, say).
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
@@ -14,7 +15,7 @@ const types = {
   '.webmanifest': 'application/manifest+json',
 };
 
-export async function serve(root) {
+export async function serve(root, { headers = {} } = {}) {
   const base = normalize(root) + sep;
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
@@ -25,7 +26,7 @@ export async function serve(root) {
     }
     try {
       const body = await readFile(file);
-      response.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
+      response.writeHead(200, { ...headers, 'content-type': types[extname(file)] ?? 'application/octet-stream' });
       response.end(body);
     } catch {
       response.writeHead(404).end();
