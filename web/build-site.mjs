@@ -1,6 +1,7 @@
 // Builds the static site: index.html, style.css and boot.js as they are, and the
-// page's three scripts bundled by esbuild as plain (not module) scripts, so
-// that the site also works opened from a file: app.js, view.js with three.js, and
+// page's four scripts bundled by esbuild as plain (not module) scripts, so
+// that the site also works opened from a file: app.js, view.js with three.js,
+// export.js with three.js's exporters (loaded when an export is asked for), and
 // worker.js with the tool's module and its WebAssembly bytes inside it;
 // then sw.js, the service worker, with the list of those files and a
 // version made from their bytes.
@@ -50,6 +51,11 @@ await build({
 });
 await build({
   ...common,
+  entryPoints: [join(source, 'export-entry.js')],
+  outfile: join(out, 'export.js'),
+});
+await build({
+  ...common,
   entryPoints: [join(source, 'worker.js')],
   outfile: join(out, 'worker.js'),
   loader: { '.wasm': 'binary' },
@@ -57,7 +63,7 @@ await build({
 
 // The service worker keeps every file above; its version changes with any
 // byte of them, so a changed site replaces the kept one.
-const kept = [...copied, 'app.js', 'view.js', 'worker.js'].sort();
+const kept = [...copied, 'app.js', 'view.js', 'export.js', 'worker.js'].sort();
 const hash = createHash('sha256');
 for (const name of kept) {
   hash.update(name).update('\0').update(readFileSync(join(out, name)));

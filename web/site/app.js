@@ -8,19 +8,29 @@
 // its way in the worker while the browser reads three.js.
 import { checkArguments } from 'tolvaran-package/arguments.js';
 import { startRunner } from './runner.js';
+import { surfaceColour, surfaceUses, surfaceWords } from './surface.js';
 
 const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
 // The view's options, each a checkbox, a key of the address and a setting
 // of the view: a new one is a row here and its handling in view.js.
 const options = [
   { key: 'edges', id: 'wireframe', label: "the polygons' edges" },
-  { key: 'sides', id: 'sides', label: 'which side of each polygon faces you' },
+  { key: 'sides', id: 'sides', label: "which side of each polygon faces you: the side the format's viewers show, or the other" },
   {
     key: 'cull',
     id: 'cull',
-    label: 'only the polygons whose front faces you (as a reader that culls back faces draws them)',
+    label: "only the sides the format's viewers show (they leave out the others)",
   },
+  { key: 'plain', id: 'plain', label: "every polygon in one shaded colour, not its surface value's" },
 ];
+// The exports: each a button, its format and its file name's extension.
+const exportFormats = [
+  { format: 'glb', id: 'export-glb' },
+  { format: 'obj', id: 'export-obj' },
+  { format: 'stl', id: 'export-stl' },
+];
+// The most surface values the legend lists; the rest are counted in a last row.
+const legendRows = 256;
 // The page always gives six arguments, so no usage text: only these.
 const meanings = {
   0: 'the object was written',
@@ -46,6 +56,10 @@ const form = $('arguments');
 const status = $('status');
 let view = null;
 let downloadUrl = null;
+let exportUrl = null;
+// What the exports take: the file's name and its objects, each { object,
+// mesh }, while they are shown.
+let exportable = null;
 
 const runTool = startRunner();
 
@@ -140,6 +154,112 @@ function removeDownload() {
   }
 }
 
+function forgetExport() {
+  if (exportUrl) {
+    URL.revokeObjectURL(exportUrl);
+    exportUrl = null;
+  }
+}
+
+// The surface values of the objects shown, one row each: its colour, value
+// in hex and decimal, kind, hue, brightness or shade, and how many polygons
+// have it.
+function showSurfaces(objects) {
+  const body = $('surfaces').tBodies[0];
+  body.replaceChildren();
+  const uses = surfaceUses(objects.flatMap(({ object }) => Array.from(object.colors)));
+  for (const { surface, count } of uses.slice(0, legendRows)) {
+    const words = surfaceWords(surface);
+    const row = body.insertRow();
+    const value = row.insertCell();
+    const swatch = document.createElement('span');
+    swatch.className = 'swatch';
+    swatch.setAttribute('aria-hidden', 'true');
+    const [r, g, b] = surfaceColour(surface).map((c) => Math.round(c * 255));
+    swatch.style.backgroundColor = `rgb(${r}, ${g}, ${b})`;
+    value.append(swatch, ` ${words.hex}`);
+    for (const text of [words.decimal, words.kind, words.hue, words.level, String(count)]) {
+      row.insertCell().textContent = text;
+    }
+  }
+  if (uses.length > legendRows) {
+    const rest = uses.slice(legendRows);
+    const polygons = rest.reduce((sum, use) => sum + use.count, 0);
+    const cell = body.insertRow().insertCell();
+    cell.colSpan = 6;
+    cell.textContent = `and ${rest.length} more values, on ${polygons} polygons`;
+  }
+  const total = objects.reduce((sum, { object }) => sum + object.polygonCount, 0);
+  setText('surfaces-caption', `The surface values of the ${total} polygons`);
+  $('surfaces-box').hidden = false;
+}
+
+// The exporters' script, read the first time an export is asked for.
+let exporterLoading = null;
+function exporter() {
+  exporterLoading ??= new Promise((resolve, reject) => {
+    if (self.TolvaranExports) {
+      resolve(self.TolvaranExports);
+      return;
+    }
+    const script = document.createElement('script');
+    script.src = 'export.js';
+    script.onload = () => (self.TolvaranExports ? resolve(self.TolvaranExports) : reject(new Error('export.js offers no exporter')));
+    script.onerror = () => reject(new Error('export.js could not be read'));
+    document.head.append(script);
+  }).catch((error) => {
+    exporterLoading = null; // another try may find it
+    throw error;
+  });
+  return exporterLoading;
+}
+
+// The name of an export of `filename`: its last part without a .plg
+// extension, or the first object's name when nothing is left.
+function exportName(filename, objects, extension) {
+  const last = filename.slice(filename.lastIndexOf('/') + 1);
+  const stem = last.replace(/\.plg$/i, '');
+  return `${stem || objects[0].object.name}.${extension}`;
+}
+
+// Writes the objects shown in `format` and hands the file to the browser as
+// a download.
+async function exportShown(format) {
+  const shown = exportable;
+  if (!shown) {
+    return;
+  }
+  const buttons = exportFormats.map(({ id }) => $(id));
+  for (const button of buttons) {
+    button.disabled = true;
+  }
+  $('exports').setAttribute('aria-busy', 'true');
+  setText('export-note', '');
+  try {
+    const { bytes, type } = await (await exporter()).exportObjects(shown.objects, format);
+    if (exportable !== shown) {
+      return; // another run has taken its place meanwhile
+    }
+    forgetExport();
+    exportUrl = URL.createObjectURL(new Blob([bytes], { type }));
+    const link = document.createElement('a');
+    link.href = exportUrl;
+    link.download = exportName(shown.filename, shown.objects, format);
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setText('export-note', `${link.download}: ${bytes.length} bytes.`);
+  } catch (error) {
+    setText('export-note', `The page could not export the object: ${error.message}`);
+  } finally {
+    for (const button of buttons) {
+      button.disabled = false;
+    }
+    $('exports').setAttribute('aria-busy', 'false');
+  }
+}
+
 // The file's part of the results: the link, the first lines, the counts.
 function showFile(filename, result) {
   const { file, object } = result;
@@ -156,6 +276,9 @@ function showFile(filename, result) {
   setText('head', `${lines.join('\n')}\n…`);
   $('head-box').hidden = false;
   setText('counts', `${object.vertexCount} vertices, ${object.polygonCount} polygons, ${file.length} bytes`);
+  exportable = { filename, objects: [{ object, mesh: result.mesh }] };
+  showSurfaces(exportable.objects);
+  $('exports').hidden = false;
 }
 
 // The view's part: the object drawn, or a note where it would be.
@@ -163,7 +286,7 @@ function showInView(result) {
   if (result.object) {
     noteInView(viewNotes[result.mesh.kind] ?? '');
     try {
-      view?.show(result.object, result.mesh);
+      view?.show([{ object: result.object, mesh: result.mesh }]);
     } catch (error) {
       viewFailed(error);
     }
@@ -209,6 +332,12 @@ function summarize(result) {
 // summary and the view.
 function clearResults() {
   removeDownload();
+  forgetExport();
+  exportable = null;
+  $('surfaces-box').hidden = true;
+  $('surfaces').tBodies[0].replaceChildren();
+  $('exports').hidden = true;
+  setText('export-note', '');
   for (const id of ['status', 'meaning', 'stdout', 'stderr', 'counts', 'head', 'summary-status', 'summary-message']) {
     setText(id, '');
   }
@@ -282,6 +411,9 @@ async function runForm({ fromUser }) {
   }
 }
 
+for (const { format, id } of exportFormats) {
+  $(id).addEventListener('click', () => exportShown(format));
+}
 form.addEventListener('submit', (event) => {
   event.preventDefault();
   runForm({ fromUser: true });

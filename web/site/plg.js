@@ -4,13 +4,21 @@
 // from its '#' on is a comment, and fields are separated by blanks or TABs.
 // Only those two: any other character, white space to Unicode or not (a
 // no-break space, U+2028, a byte-order mark), is part of a field, as it is
-// to the tool that wrote it.
+// to the tool that wrote it. The tool writes integers; other writers' real
+// coordinates (1.5, -2e3) and hex surface values (0x1F0A) are read too.
 //
-// It reads the bytes themselves, one pass and no strings but the name, into
-// typed arrays a view can draw from at once: the largest object the tool
-// writes (1.3 MB) takes a few milliseconds.
+// It reads the bytes themselves, one pass and no strings but the name (and
+// the rare real number), into typed arrays a view can draw from at once:
+// the largest object the tool writes (1.3 MB) takes a few milliseconds.
 const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
-const [TAB, LF, CR, BLANK, HASH, PLUS, MINUS, ZERO, NINE] = [9, 10, 13, 32, 35, 43, 45, 48, 57];
+const [TAB, LF, CR, BLANK, HASH, PLUS, MINUS, DOT, ZERO, NINE] = [9, 10, 13, 32, 35, 43, 45, 46, 48, 57];
+const [UPPER_X, LOWER_X, UPPER_E, LOWER_E] = [88, 120, 69, 101];
+const realNumber = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$/;
+
+// The fields' forms: a count or an index, a coordinate, a surface value.
+const INTEGER = 0;
+const REAL = 1;
+const SURFACE = 2;
 
 // Throws an Error naming the line when the text is not a PLG object.
 // Returns { name, vertexCount, polygonCount, vertices (x y z per vertex,
@@ -50,12 +58,21 @@ export function readPlg(bytes) {
     }
   };
   const isBlank = (b) => b === BLANK || b === TAB;
-  // The fields of the line from `from` as integers, into `out` from
-  // `offset`; returns how many there are, or -1 when one is not an integer.
+  const hexDigit = (b) => {
+    if (b >= ZERO && b <= NINE) {
+      return b - ZERO;
+    }
+    const lower = b | 0x20;
+    return lower >= 97 && lower <= 102 ? lower - 87 : -1;
+  };
+  // The fields of the line from `from` as numbers, into `out` from
+  // `offset`; returns how many there are, or -1 when one is not a number of
+  // its form: the first field's form is `first`, the others' `rest`.
   // `stopAtHash` ends the line at a '#' (a vertex line's comment).
-  const integers = (from, out, offset, max, stopAtHash) => {
+  const numbers = (from, out, offset, max, stopAtHash, first, rest) => {
     let count = 0;
     let i = from;
+    const ends = (at) => at >= lineEnd || isBlank(bytes[at]) || (stopAtHash && bytes[at] === HASH);
     for (;;) {
       while (i < lineEnd && isBlank(bytes[i])) {
         i++;
@@ -63,18 +80,47 @@ export function readPlg(bytes) {
       if (i >= lineEnd || (stopAtHash && bytes[i] === HASH)) {
         return count;
       }
+      const form = count === 0 ? first : rest;
+      const start = i;
       let sign = 1;
       if (bytes[i] === MINUS || bytes[i] === PLUS) {
         sign = bytes[i] === MINUS ? -1 : 1;
         i++;
       }
-      const digits = i;
       let value = 0;
-      while (i < lineEnd && bytes[i] >= ZERO && bytes[i] <= NINE) {
-        value = value * 10 + (bytes[i] - ZERO);
-        i++;
+      const x = bytes[i + 1];
+      if (form === SURFACE && i === start && bytes[i] === ZERO && (x === LOWER_X || x === UPPER_X)) {
+        i += 2;
+        const digits = i;
+        while (i < lineEnd && hexDigit(bytes[i]) >= 0) {
+          value = value * 16 + hexDigit(bytes[i]);
+          i++;
+        }
+        if (i === digits) {
+          return -1;
+        }
+      } else {
+        const digits = i;
+        while (i < lineEnd && bytes[i] >= ZERO && bytes[i] <= NINE) {
+          value = value * 10 + (bytes[i] - ZERO);
+          i++;
+        }
+        const b = bytes[i];
+        if (form === REAL && i < lineEnd && (b === DOT || b === UPPER_E || b === LOWER_E)) {
+          // A real number: rare enough to read as text.
+          while (!ends(i)) {
+            i++;
+          }
+          const text = utf8.decode(bytes.subarray(start, i));
+          if (!realNumber.test(text)) {
+            return -1;
+          }
+          value = Math.abs(Number(text));
+        } else if (i === digits) {
+          return -1;
+        }
       }
-      if (i === digits || (i < lineEnd && !isBlank(bytes[i]) && !(stopAtHash && bytes[i] === HASH))) {
+      if (!ends(i)) {
         return -1;
       }
       if (count < max) {
@@ -92,7 +138,7 @@ export function readPlg(bytes) {
   }
   const name = utf8.decode(bytes.subarray(nameStart, i));
   const counts = [0, 0];
-  const found = integers(i, counts, 0, 2, false);
+  const found = numbers(i, counts, 0, 2, false, INTEGER, INTEGER);
   if (found < 2 && found >= 0) {
     throw new Error(`line ${line}: the object line needs a name and two counts`);
   }
@@ -104,9 +150,9 @@ export function readPlg(bytes) {
   const vertices = new Float32Array(vertexCount * 3);
   const xyz = [0, 0, 0];
   for (let v = 0; v < vertexCount; v++) {
-    const n = integers(nextLine(), xyz, 0, 3, true);
+    const n = numbers(nextLine(), xyz, 0, 3, true, REAL, REAL);
     if (n < 0) {
-      throw new Error(`line ${line}: vertex ${v} is not a list of integers`);
+      throw new Error(`line ${line}: vertex ${v} is not a list of numbers`);
     }
     if (n !== 3) {
       throw new Error(`line ${line}: vertex ${v} has ${n} coordinates`);
@@ -122,9 +168,9 @@ export function readPlg(bytes) {
   let used = 0;
   const fields = new Array(1026).fill(0);
   for (let p = 0; p < polygonCount; p++) {
-    const n = integers(nextLine(), fields, 0, fields.length, false);
+    const n = numbers(nextLine(), fields, 0, fields.length, false, SURFACE, INTEGER);
     if (n < 0) {
-      throw new Error(`line ${line}: polygon ${p} is not a list of integers`);
+      throw new Error(`line ${line}: polygon ${p} is not a list of numbers`);
     }
     const count = fields[1];
     if (n < 2 || n !== count + 2 || count < 3 || n > fields.length) {

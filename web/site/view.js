@@ -1,11 +1,14 @@
-// The object in 3D with three.js: shaded, turned by OrbitControls (drag,
-// touch, Shift and the arrow keys; wheel and pinch to zoom; + and - zoom and
-// 0 resets on the focused view), with the polygons' edges and the two sides
-// of each polygon on request. It draws from the typed arrays the worker
-// made (mesh.js): the object's vertices, shared by the surface's triangles
-// and the edges' line set.
+// The objects of a file in 3D with three.js, as the format's viewers show
+// them: unmirrored (frame.js) and each polygon from the side where its
+// vertices run counter-clockwise, which is three.js's front side there;
+// each polygon in the colour of its surface value (surface.js), or all in
+// one shaded colour. Turned by OrbitControls (drag, touch, Shift and the
+// arrow keys; wheel and pinch to zoom; + and - zoom and 0 resets on the
+// focused view), with the polygons' edges and the two sides of each polygon
+// on request. It draws from the typed arrays the worker made (mesh.js).
 import {
   BackSide,
+  Box3,
   BufferAttribute,
   BufferGeometry,
   Color,
@@ -16,24 +19,33 @@ import {
   LineBasicMaterial,
   LineSegments,
   Mesh,
+  MeshBasicMaterial,
   MeshStandardMaterial,
   PerspectiveCamera,
   Points,
   PointsMaterial,
   Scene,
+  Sphere,
+  SRGBColorSpace,
   Vector3,
   WebGLRenderer,
 } from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
+import { rightHanded } from './frame.js';
+import { background, decodeSurface, looks, neutral, surfaceColour } from './surface.js';
 
+const bytesToHex = ([r, g, b]) => (r << 16) | (g << 8) | b;
 const colours = {
-  surface: 0xc7cfdb,
+  surface: bytesToHex(neutral),
   front: 0xe07b24,
   back: 0x3a78c9,
   edges: 0x1b2230,
   lines: 0xe6e9ee, // the edges of an object drawn as its edges alone
-  background: 0x0f141b,
+  background: bytesToHex(background),
 };
+// The surface's groups, one material each: a polygon's kind of surface
+// decides how it is shaded.
+const lookOrder = ['fixed', 'cosine', 'metallic', 'glass', 'mapped'];
 
 // Where the camera looks from, seen from the object's centre.
 const homeDirection = new Vector3(0.9, 0.55, 1.6).normalize();
@@ -70,7 +82,7 @@ export class ObjectView {
     this.controls.keyRotateSpeed = 12;
     this.controls.addEventListener('change', () => this.render());
     canvas.addEventListener('keydown', (event) => this.key(event));
-    this.options = { edges: false, sides: false, cull: false };
+    this.options = { edges: false, sides: false, cull: false, plain: false };
     // One material of each kind for the life of the view: a run changes the
     // geometry, not the shaders.
     const offset = { polygonOffset: true, polygonOffsetFactor: 1, polygonOffsetUnits: 1 };
@@ -80,11 +92,18 @@ export class ObjectView {
       culled: new MeshStandardMaterial({ ...shaded(colours.surface), side: FrontSide }),
       front: new MeshStandardMaterial({ ...shaded(colours.front), side: FrontSide }),
       back: new MeshStandardMaterial({ ...shaded(colours.back), side: BackSide }),
+      // By surface value, both sides or the front alone: the colour in each
+      // vertex of the polygon's own triangles.
+      looks: {
+        both: lookOrder.map((name) => lookMaterial(looks[name], DoubleSide, offset)),
+        front: lookOrder.map((name) => lookMaterial(looks[name], FrontSide, offset)),
+      },
       edges: new LineBasicMaterial({ color: colours.edges }),
       lines: new LineBasicMaterial({ color: colours.lines }),
       point: new PointsMaterial({ color: colours.lines, size: 6, sizeAttenuation: false }),
     };
     this.parts = [];
+    this.shapes = []; // per object: its kind, surface and edges
     this.kind = null;
     this.home = null; // the camera's place for the object shown: centre, radius and distance
     // compileShaders and resize are the caller's to call, each when it
@@ -97,7 +116,11 @@ export class ObjectView {
   compileShaders() {
     const triangle = new BufferGeometry();
     triangle.setAttribute('position', new BufferAttribute(new Float32Array(9), 3));
-    const parts = [new Mesh(triangle, this.materials.surface), new LineSegments(triangle, this.materials.edges)];
+    triangle.setAttribute('color', new BufferAttribute(new Float32Array(9), 3));
+    const parts = [
+      ...this.materials.looks.both.map((material) => new Mesh(triangle, material)),
+      new LineSegments(triangle, this.materials.edges),
+    ];
     this.scene.add(...parts);
     this.renderer.compile(this.scene, this.camera);
     this.scene.remove(...parts);
@@ -113,8 +136,8 @@ export class ObjectView {
     this.render();
   }
 
-  // What is drawn now, for whoever checks the view: the kind of object and
-  // how many triangles, edges and points.
+  // What is drawn now, for whoever checks the view: the kind of object (of
+  // every object shown, or 'mixed') and how many triangles, edges and points.
   get drawn() {
     const count = (part) => (part.geometry.index ? part.geometry.index.count : part.geometry.attributes.position.count);
     const stats = { kind: this.kind, triangles: 0, edges: 0, points: 0 };
@@ -134,30 +157,34 @@ export class ObjectView {
 
   clear() {
     this.removeParts();
-    this.surface?.dispose();
-    this.edges?.dispose();
-    this.surface = null;
-    this.edges = null;
+    for (const shape of this.shapes) {
+      shape.surface.dispose();
+      shape.edges.dispose();
+    }
+    this.shapes = [];
     this.kind = null;
     this.render();
   }
 
-  // Shows `object` (from readPlg) with its `mesh` (from meshOf). The camera
-  // stays where the user put it while the object has the last one's size
-  // and place; any other object is seen from its home.
-  show(object, mesh) {
+  // Shows `objects`, each { object, mesh } (from readPlg and meshOf). The
+  // camera stays where the user put it while the objects have the last
+  // ones' size and place; any others are seen from their home.
+  show(objects) {
     const last = this.home;
     this.clear();
-    const position = new BufferAttribute(object.vertices, 3);
-    this.surface = new BufferGeometry();
-    this.surface.setAttribute('position', position);
-    this.surface.setIndex(new BufferAttribute(mesh.triangles, 1));
-    this.surface.computeBoundingSphere();
-    this.edges = new BufferGeometry();
-    this.edges.setAttribute('position', position);
-    this.edges.setIndex(new BufferAttribute(mesh.edges, 1));
-    this.kind = mesh.kind;
-    const sphere = this.surface.boundingSphere;
+    const bounds = new Box3();
+    for (const { object, mesh } of objects) {
+      const position = new BufferAttribute(rightHanded(object.vertices), 3);
+      const edges = new BufferGeometry();
+      edges.setAttribute('position', position);
+      edges.setIndex(new BufferAttribute(mesh.edges, 1));
+      edges.computeBoundingBox();
+      bounds.union(edges.boundingBox);
+      this.shapes.push({ kind: mesh.kind, surface: surfaceOf(object, mesh, position.array), edges });
+    }
+    const kinds = new Set(this.shapes.map((shape) => shape.kind));
+    this.kind = kinds.size === 1 ? [...kinds][0] : 'mixed';
+    const sphere = boundingSphere(this.shapes, bounds);
     const radius = Math.max(sphere.radius, 1);
     const home = { center: sphere.center.clone(), radius, distance: radius * 3.2 };
     const tolerance = last ? sameSize * Math.max(radius, last.radius) : 0;
@@ -217,7 +244,7 @@ export class ObjectView {
 
   setOptions(options) {
     Object.assign(this.options, options);
-    if (this.surface) {
+    if (this.shapes.length > 0) {
       this.rebuild();
     }
   }
@@ -234,26 +261,30 @@ export class ObjectView {
 
   rebuild() {
     this.removeParts();
-    const { edges, sides, cull } = this.options;
+    const { edges, sides, cull, plain } = this.options;
     const m = this.materials;
-    if (this.kind === 'point') {
-      const point = new BufferGeometry();
-      point.setAttribute('position', new BufferAttribute(this.surface.attributes.position.array.slice(0, 3), 3));
-      this.parts.push(new Points(point, m.point));
-    } else if (this.kind !== 'solid') {
-      // No surface to shade: the polygons drawn as their edges.
-      this.parts.push(new LineSegments(this.edges, m.lines));
-    } else {
-      if (sides) {
-        this.parts.push(new Mesh(this.surface, m.front));
-        if (!cull) {
-          this.parts.push(new Mesh(this.surface, m.back));
-        }
+    for (const shape of this.shapes) {
+      if (shape.kind === 'point') {
+        const point = new BufferGeometry();
+        point.setAttribute('position', new BufferAttribute(shape.edges.attributes.position.array.slice(0, 3), 3));
+        this.parts.push(new Points(point, m.point));
+      } else if (shape.kind !== 'solid') {
+        // No surface to shade: the polygons drawn as their edges.
+        this.parts.push(new LineSegments(shape.edges, m.lines));
       } else {
-        this.parts.push(new Mesh(this.surface, cull ? m.culled : m.surface));
-      }
-      if (edges) {
-        this.parts.push(new LineSegments(this.edges, m.edges));
+        if (sides) {
+          this.parts.push(new Mesh(shape.surface, m.front));
+          if (!cull) {
+            this.parts.push(new Mesh(shape.surface, m.back));
+          }
+        } else if (plain) {
+          this.parts.push(new Mesh(shape.surface, cull ? m.culled : m.surface));
+        } else {
+          this.parts.push(new Mesh(shape.surface, cull ? m.looks.front : m.looks.both));
+        }
+        if (edges) {
+          this.parts.push(new LineSegments(shape.edges, m.edges));
+        }
       }
     }
     for (const part of this.parts) {
@@ -265,4 +296,95 @@ export class ObjectView {
   render() {
     this.renderer.render(this.scene, this.camera);
   }
+}
+
+// The material of one kind of surface: unlit, or lit as its look says; the
+// colour is each vertex's.
+function lookMaterial(look, side, offset) {
+  if (!look.lit) {
+    return new MeshBasicMaterial({ vertexColors: true, side, ...offset });
+  }
+  const glass = look.opacity < 1 ? { transparent: true, opacity: look.opacity, depthWrite: false } : {};
+  return new MeshStandardMaterial({
+    vertexColors: true,
+    flatShading: true,
+    metalness: look.metalness,
+    roughness: look.roughness,
+    side,
+    ...glass,
+    ...offset,
+  });
+}
+
+// The object's surface: each triangle with vertices of its own, so that each
+// can have its polygon's colour, grouped by the kind of surface (lookOrder)
+// so that each group is drawn with its material. `positions` are the
+// object's vertices in the view's frame.
+function surfaceOf(object, mesh, positions) {
+  const { sizes, colors } = object;
+  const { triangles } = mesh;
+  const seen = new Map(); // 16 bits -> { look, rgb }
+  const colour = new Color();
+  const looksOf = new Uint8Array(sizes.length);
+  const groupSizes = new Array(lookOrder.length).fill(0);
+  for (let p = 0; p < sizes.length; p++) {
+    const bits = colors[p] & 0xffff;
+    let entry = seen.get(bits);
+    if (!entry) {
+      const surface = decodeSurface(bits);
+      colour.setRGB(...surfaceColour(surface), SRGBColorSpace);
+      entry = { look: lookOrder.indexOf(surface.kind), rgb: [colour.r, colour.g, colour.b] };
+      seen.set(bits, entry);
+    }
+    looksOf[p] = entry.look;
+    groupSizes[entry.look] += sizes[p] - 2;
+  }
+  const starts = [];
+  let total = 0;
+  for (const size of groupSizes) {
+    starts.push(total);
+    total += size;
+  }
+  const geometry = new BufferGeometry();
+  for (const [look, size] of groupSizes.entries()) {
+    if (size > 0) {
+      geometry.addGroup(starts[look] * 3, size * 3, look);
+    }
+  }
+  const place = new Float32Array(total * 9);
+  const tint = new Float32Array(total * 9);
+  const next = [...starts];
+  let t = 0;
+  for (let p = 0; p < sizes.length; p++) {
+    const { rgb } = seen.get(colors[p] & 0xffff);
+    for (let k = 0; k < sizes[p] - 2; k++, t++) {
+      const at = next[looksOf[p]]++ * 9;
+      for (let corner = 0; corner < 3; corner++) {
+        const v = triangles[t * 3 + corner] * 3;
+        place[at + corner * 3] = positions[v];
+        place[at + corner * 3 + 1] = positions[v + 1];
+        place[at + corner * 3 + 2] = positions[v + 2];
+        tint.set(rgb, at + corner * 3);
+      }
+    }
+  }
+  geometry.setAttribute('position', new BufferAttribute(place, 3));
+  geometry.setAttribute('color', new BufferAttribute(tint, 3));
+  return geometry;
+}
+
+// The sphere that holds every shape's vertices: centred on their box, as
+// three.js centres a geometry's own.
+function boundingSphere(shapes, bounds) {
+  const sphere = new Sphere(bounds.getCenter(new Vector3()), 0);
+  const point = new Vector3();
+  let farthestSquared = 0;
+  for (const shape of shapes) {
+    const position = shape.edges.attributes.position;
+    for (let i = 0; i < position.count; i++) {
+      farthestSquared = Math.max(farthestSquared, sphere.center.distanceToSquared(point.fromBufferAttribute(position, i)));
+    }
+  }
+  sphere.radius = Math.sqrt(farthestSquared);
+  return sphere;
 }

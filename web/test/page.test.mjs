@@ -6,9 +6,13 @@ import assert from 'node:assert/strict';
 import { cpSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
+import { readPlg } from '../site/plg.js';
+import { background, decodeSurface, surfaceColour } from '../site/surface.js';
 import { describeSet, fields, freshFolder, launchChromium, randomShapes, required, runIn, sameFile } from './common.mjs';
+import { assertExported } from './exports.mjs';
 import { serve } from './server.mjs';
 
 const native = [required('TOLVARAN_NATIVE')];
@@ -295,7 +299,11 @@ test('a run the page cannot give the tool clears the last one and says why', asy
 });
 
 test('the view is drawn, and turns by dragging and by the keyboard', async () => {
-  const page = await openPage();
+  // A surface lit by its angle (0x100A): the tool's own colour 10 is a fixed
+  // surface, drawn unlit in one flat colour, which shows little of turning.
+  // And a negative radius, whose polygons face inward, so that culling
+  // changes what is seen: a sphere that faces outward looks the same culled.
+  const page = await openPage(`?${new URLSearchParams({ radius: '-300', color: String(0x100a) })}`);
   const first = await canvasView(page);
   assert.ok(first.colours > 20, `the canvas holds ${first.colours} colours`);
   const box = await page.locator('#view').boundingBox();
@@ -309,7 +317,7 @@ test('the view is drawn, and turns by dragging and by the keyboard', async () =>
   await page.keyboard.press('Shift+ArrowLeft');
   const turned = await canvasView(page);
   assert.notEqual(turned.hash, dragged.hash, 'Shift and an arrow key did not turn the object');
-  for (const option of ['#wireframe', '#sides', '#cull']) {
+  for (const option of ['#wireframe', '#plain', '#sides', '#cull']) {
     const before = await canvasView(page);
     await page.check(option);
     const afterChange = await canvasView(page);
@@ -775,6 +783,299 @@ test('axe-core finds no violation, on a phone and a desktop, on a run and on a r
     }
     await context.close();
   }
+});
+
+const fixtureText = (name) => readFileSync(new URL(`fixtures/${name}`, import.meta.url), 'utf8');
+
+// A page of the test's own around the built view.js and export.js, with the
+// page's reader: objects that did not come from the tool are handed to the
+// view as the page hands it the tool's. `show(texts, options, direction)`
+// there shows the objects of PLG `texts` with the view's `options`, seen
+// from `direction` (in the view's frame; its home if none), and gives the
+// camera; `pixelsAt(points)` the canvas's colours at points given as
+// fractions of its width and height.
+async function openViewPage() {
+  const folder = freshFolder('page', 'view');
+  for (const name of ['view.js', 'export.js']) {
+    cpSync(join(required('TOLVARAN_SITE'), name), join(folder, name));
+  }
+  for (const name of ['plg.js', 'mesh.js']) {
+    cpSync(fileURLToPath(new URL(`../site/${name}`, import.meta.url)), join(folder, name));
+  }
+  writeFileSync(join(folder, 'index.html'), `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>the view alone</title>
+<style>body { margin: 0 } canvas { display: block; width: 640px; height: 480px }</style></head>
+<body><canvas id="view"></canvas>
+<script>self.tolvaranKeepDrawing = true;</script>
+<script src="view.js"></script>
+<script src="export.js"></script>
+<script type="module">
+import { readPlg } from './plg.js';
+import { meshOf } from './mesh.js';
+const canvas = document.getElementById('view');
+const view = new self.TolvaranObjectView(canvas);
+view.resize();
+self.objectsOf = (texts) => texts.map((text) => {
+  const object = readPlg(new TextEncoder().encode(text));
+  return { object, mesh: meshOf(object) };
+});
+self.show = (texts, options, direction) => {
+  view.setOptions({ edges: false, sides: false, cull: false, plain: false, ...options });
+  view.show(self.objectsOf(texts));
+  view.reset();
+  if (direction) {
+    const { center, distance } = view.home;
+    const [x, y, z] = direction;
+    const length = Math.hypot(x, y, z);
+    view.camera.position.set(center.x + (x / length) * distance, center.y + (y / length) * distance, center.z + (z / length) * distance);
+    view.controls.update();
+    view.render();
+  }
+  return { eye: view.camera.position.toArray(), target: view.controls.target.toArray(), fov: view.camera.fov, aspect: view.camera.aspect };
+};
+self.pixelsAt = (points) => {
+  const copy = document.createElement('canvas');
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  const context = copy.getContext('2d');
+  context.drawImage(canvas, 0, 0);
+  return points.map(([fx, fy]) => Array.from(context.getImageData(Math.floor(fx * copy.width), Math.floor(fy * copy.height), 1, 1).data.slice(0, 3)));
+};
+self.ready = true;
+</script></body></html>
+`);
+  const server = await serve(folder);
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  const page = await context.newPage();
+  watch(page, server);
+  await page.goto(`${server.url}index.html`);
+  await page.waitForFunction(() => self.ready === true);
+  return {
+    page,
+    show: (texts, options = {}, direction = null) => page.evaluate((a) => self.show(...a), [texts, options, direction]),
+    pixelsAt: (points) => page.evaluate((p) => self.pixelsAt(p), points),
+    close: async () => {
+      await context.close();
+      await server.close();
+    },
+  };
+}
+
+// Where a PLG viewer with the view's camera puts a point of the object, as
+// fractions of the canvas's width and height: the camera taken into the
+// format's left-handed frame (z negated), and a pinhole projection there,
+// whose right is up x forward (x right, y up, z into the screen).
+function formatViewer({ eye, target, fov, aspect }) {
+  const toFormat = ([x, y, z]) => [x, y, -z];
+  const sub = (a, b) => a.map((v, i) => v - b[i]);
+  const dot = (a, b) => a.reduce((sum, v, i) => sum + v * b[i], 0);
+  const cross = (a, b) => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+  const unit = (a) => a.map((v) => v / Math.hypot(...a));
+  const from = toFormat(eye);
+  const forward = unit(sub(toFormat(target), from));
+  const right = unit(cross([0, 1, 0], forward));
+  const up = cross(forward, right);
+  const scale = Math.tan((fov * Math.PI) / 360);
+  return {
+    eye: from,
+    project: (point) => {
+      const d = sub(point, from);
+      const depth = dot(d, forward);
+      return [(dot(d, right) / (depth * scale * aspect) + 1) / 2, (1 - dot(d, up) / (depth * scale)) / 2];
+    },
+  };
+}
+
+const byte = (rgb) => rgb.map((c) => Math.round(c * 255));
+const near = (seen, want, slack = 3) => seen.every((c, i) => Math.abs(c - want[i]) <= slack);
+
+// The box's faces: each polygon's outward normal in the format's frame.
+const boxFaces = [
+  { face: '-z', normal: [0, 0, -1] },
+  { face: '+z', normal: [0, 0, 1] },
+  { face: '-x', normal: [-1, 0, 0] },
+  { face: '+x', normal: [1, 0, 0] },
+  { face: '-y', normal: [0, -1, 0] },
+  { face: '+y', normal: [0, 1, 0] },
+  { face: 'cut', normal: [1 / 0.5, 1 / 0.75, 1 / 1.5] },
+];
+
+// The faces of `object` (read from box.plg) that a viewer at `eye` sees
+// well, each with its centre and its colour.
+function facesSeen(object, eye) {
+  let start = 0;
+  return boxFaces.flatMap(({ face, normal }, p) => {
+    const size = object.sizes[p];
+    const centre = [0, 1, 2].map((k) => {
+      let sum = 0;
+      for (let i = 0; i < size; i++) {
+        sum += object.vertices[object.indices[start + i] * 3 + k];
+      }
+      return sum / size;
+    });
+    start += size;
+    const towards = eye.map((v, k) => v - centre[k]);
+    const facing = normal.reduce((sum, v, k) => sum + v * towards[k], 0) / Math.hypot(...normal) / Math.hypot(...towards);
+    return facing > 0.25 ? [{ face, p, centre, colour: byte(surfaceColour(decodeSurface(object.colors[p]))) }] : [];
+  });
+}
+
+test('the view shows an object as the format\'s viewers do: unmirrored, each face in its colour, their side in front', async () => {
+  const view = await openViewPage();
+  const box = fixtureText('box.plg');
+  const object = readPlg(Buffer.from(box));
+  // Seen from its home and from three other sides: every face where a PLG
+  // viewer with that camera shows it, in its fixed colour, unlit. Drawn
+  // mirrored, other faces would be there.
+  const checked = new Set();
+  for (const direction of [null, [-1.1, -1.3, 1], [1, 1.1, -1.4], [-0.8, 0.9, -1.2]]) {
+    const viewer = formatViewer(await view.show([box], {}, direction));
+    const faces = facesSeen(object, viewer.eye);
+    const seen = await view.pixelsAt(faces.map(({ centre }) => viewer.project(centre)));
+    for (const [i, { face, colour }] of faces.entries()) {
+      assert.ok(near(seen[i], colour), `from ${direction ?? 'home'}, the ${face} face shows ${seen[i]}, not ${colour}`);
+      checked.add(face);
+    }
+    // Culling the sides the format's viewers leave out changes nothing seen.
+    await view.show([box], { cull: true }, direction);
+    assert.deepEqual(await view.pixelsAt(faces.map(({ centre }) => viewer.project(centre))), seen, `culled, from ${direction ?? 'home'}`);
+  }
+  assert.equal(checked.size, boxFaces.length, `only these faces were seen: ${[...checked].join(' ')}`);
+
+  // The same box with its -z face reversed, from home, where that face is
+  // in front: culled, it is gone and nothing behind it faces the camera; not
+  // culled it shows its colour; with the sides shown, its back, while the
+  // other faces show their front.
+  const reversed = box.replace('0x09C0 4 0 1 2 3', '0x09C0 4 3 2 1 0');
+  assert.notEqual(reversed, box);
+  const viewer = formatViewer(await view.show([reversed], { cull: true }));
+  const faces = facesSeen(object, viewer.eye);
+  assert.ok(faces.some(({ face }) => face === '-z') && faces.length > 1, `from home: ${faces.map(({ face }) => face)}`);
+  const points = faces.map(({ centre }) => viewer.project(centre));
+  const at = (pixels, face) => pixels[faces.findIndex((f) => f.face === face)];
+  assert.ok(near(at(await view.pixelsAt(points), '-z'), background), 'the reversed face is drawn, culled');
+  await view.show([reversed]);
+  assert.ok(near(at(await view.pixelsAt(points), '-z'), faces.find((f) => f.face === '-z').colour), 'the reversed face is not drawn');
+  await view.show([reversed], { sides: true });
+  const sides = await view.pixelsAt(points);
+  const [front, back] = [([r, , b]) => r > b + 60, ([r, , b]) => b > r + 60];
+  assert.ok(back(at(sides, '-z')), `the reversed face shows ${at(sides, '-z')}, not the back's colour`);
+  for (const { face } of faces.filter((f) => f.face !== '-z')) {
+    assert.ok(front(at(sides, face)), `the ${face} face shows ${at(sides, face)}, not the front's colour`);
+  }
+  await view.close();
+});
+
+// The canvas's colour at its centre.
+function centrePixel(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('view');
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d');
+    context.drawImage(canvas, 0, 0);
+    return Array.from(context.getImageData(copy.width >> 1, copy.height >> 1, 1, 1).data.slice(0, 3));
+  });
+}
+
+test('the tool\'s sphere faces outward: its front seen from outside, whole when culled', async () => {
+  const page = await openPage('?sides=1');
+  const [r, , b] = await centrePixel(page);
+  assert.ok(r > b + 60, `from outside, the usage example shows red ${r} and blue ${b}, not the front's colour`);
+  // A negative radius turns its polygons inward.
+  await submit(page, ['neg.plg', 'neg', '-300', '30', '15', '10']);
+  const [nr, , nb] = await centrePixel(page);
+  assert.ok(nb > nr + 60, `from outside, a negative radius shows red ${nr} and blue ${nb}, not the back's colour`);
+  await page.uncheck('#sides');
+  for (const args of [['ball.plg', 'ball', '300', '30', '15', '10'], ['cap.plg', 'cap', '100', '4', '3', '7']]) {
+    await submit(page, args);
+    await page.uncheck('#cull');
+    const whole = await canvasView(page);
+    await page.check('#cull');
+    const culled = await canvasView(page);
+    assert.equal(culled.hash, whole.hash, `${describeSet(args)}: culling changed what is seen`);
+    assert.ok(culled.count > 0);
+  }
+  await page.context().close();
+});
+
+// The legend's rows, each its cells' text.
+function legendRows(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll('#surfaces tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent.trim())),
+  );
+}
+
+test('the legend lists the surface value in hex and decimal, its kind, hue, brightness or shade and polygons', async () => {
+  const page = await openPage();
+  assert.deepEqual(await legendRows(page), [['0x000A', '10', 'fixed', '0 grey', 'brightness 10', '450']]);
+  assert.equal(await page.textContent('#surfaces-caption'), 'The surface values of the 450 polygons');
+  const mapped = 'mapped: an entry of a surface map, no colour of its own';
+  for (const [color, row] of [
+    ['4546', ['0x11C2', '4546', 'lit by angle (cosine)', '1 red', 'shade 194', '12']],
+    ['10880', ['0x2A80', '10880', 'metallic', '10 azure', 'shade 128', '12']],
+    ['13184', ['0x3380', '13184', 'glass', '3 amber', 'shade 128', '12']],
+    ['16645', ['0x4105', '16645', 'fixed; reserved bit set', '1 red', 'brightness 5', '12']],
+    ['-32768', ['0x8000', '32768 (-32768)', mapped, '-', '-', '12']],
+    ['-1', ['0xFFFF', '65535 (-1)', `${mapped}; reserved bit set`, '-', '-', '12']],
+  ]) {
+    await submit(page, ['cap.plg', 'cap', '100', '4', '3', color]);
+    assert.deepEqual(await legendRows(page), [row], color);
+    assert.equal(await page.isVisible('#surfaces-box'), true, color);
+  }
+  await submit(page, ['cap.plg', 'cap', '100', '4', '1', '7']);
+  assert.equal(await page.isVisible('#surfaces-box'), false, 'a legend after a refusal');
+  assert.deepEqual(await legendRows(page), []);
+  await page.context().close();
+});
+
+// The usage example's exports must enclose at most the sphere's volume, and
+// not much less.
+const ballVolume = (4 / 3) * Math.PI * 300 ** 3;
+
+test('the exports read back unmirrored and outward, and their script is read only when one is asked for', async () => {
+  const page = await openPage();
+  const exportScript = () => page.evaluate(() => performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/export.js')).length);
+  assert.equal(await exportScript(), 0, 'export.js was read before an export');
+  const ball = readPlg(readFileSync(new URL('../../tests/fixtures/ball.plg', import.meta.url)));
+  for (const format of ['glb', 'obj', 'stl']) {
+    const [file] = await Promise.all([page.waitForEvent('download'), page.click(`#export-${format}`)]);
+    assert.equal(file.suggestedFilename(), `ball.${format}`);
+    const bytes = readFileSync(await file.path());
+    await assertExported(format, bytes, [ball], { volumes: [[0.9 * ballVolume, ballVolume]], convex: true, what: `ball.${format}` });
+    assert.match(await page.textContent('#export-note'), new RegExp(`^ball\\.${format}: ${bytes.length} bytes\\.$`));
+  }
+  assert.equal(await exportScript(), 1);
+  // The file's name without a .plg of any case; a name without one, whole.
+  for (const [filename, name] of [['Kugel.PLG', 'Kugel.obj'], ['kugel', 'kugel.obj'], ['.plg', 'cap.obj']]) {
+    await submit(page, [filename, 'cap', '100', '4', '3', '7']);
+    const [file] = await Promise.all([page.waitForEvent('download'), page.click('#export-obj')]);
+    assert.equal(file.suggestedFilename(), name, filename);
+  }
+  await submit(page, ['cap.plg', 'cap', '100', '4', '1', '7']);
+  assert.equal(await page.isVisible('#exports'), false, 'exports offered after a refusal');
+  await page.context().close();
+
+  // Objects the tool does not write, handed to the exporter: the box with
+  // real coordinates and faces of five vertices, alone and with a second
+  // object.
+  const view = await openViewPage();
+  const [box, wedge] = ['box.plg', 'wedge.plg'].map(fixtureText);
+  const boxVolume = 6 - (0.5 * 0.75 * 1.5) / 6;
+  const exact = (v) => [v * (1 - 1e-6), v * (1 + 1e-6)];
+  for (const [texts, volumes] of [[[box], [exact(boxVolume)]], [[box, wedge], [exact(boxVolume), exact(1 / 6)]]]) {
+    const objects = texts.map((text) => readPlg(Buffer.from(text)));
+    for (const format of ['glb', 'obj', 'stl']) {
+      const bytes = await view.page.evaluate(
+        async ([t, f]) => Array.from((await self.TolvaranExports.exportObjects(self.objectsOf(t), f)).bytes),
+        [texts, format],
+      );
+      const what = `${objects.map((o) => o.name).join(' and ')} as ${format}`;
+      await assertExported(format, Uint8Array.from(bytes), objects, { volumes, convex: true, what });
+    }
+  }
+  await view.close();
 });
 
 test('nothing went wrong on any page', () => {

@@ -47,8 +47,22 @@ test('refuses text that is not an object, naming the line', () => {
     ['s 1 0\r\n1 2\r\n', /has 2 coordinates/],
     ['s 1 1\r\n1 2 3\r\n7 3 0 0\r\n', /line 3: polygon 0 does not hold/],
     ['s 1 1\r\n1 2 3\r\n7 3 0 0 1\r\n', /names a vertex that does not exist/],
-    ['s 1 0\r\n1 x 3\r\n', /line 2: vertex 0 is not a list of integers/],
-    ['s 1 0\r\n1 2 3x\r\n', /not a list of integers/],
+    ['s 1 0\r\n1 x 3\r\n', /line 2: vertex 0 is not a list of numbers/],
+    ['s 1 0\r\n1 2 3x\r\n', /not a list of numbers/],
+    // Real numbers as other writers write them, and nothing else.
+    ['s 1 0\r\n1.2.3 0 0\r\n', /vertex 0 is not a list of numbers/],
+    ['s 1 0\r\n1e 0 0\r\n', /vertex 0 is not a list of numbers/],
+    ['s 1 0\r\n. 0 0\r\n', /vertex 0 is not a list of numbers/],
+    ['s 1 0\r\n0x10 0 0\r\n', /vertex 0 is not a list of numbers/],
+    ['s 1 0\r\n1e+ 0 0\r\n', /vertex 0 is not a list of numbers/],
+    // Hex only for a surface value, unsigned, with digits.
+    ['s 3 1\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n0x 3 0 1 2\r\n', /polygon 0 is not a list of numbers/],
+    ['s 3 1\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n0x1G 3 0 1 2\r\n', /polygon 0 is not a list of numbers/],
+    ['s 3 1\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n-0x10 3 0 1 2\r\n', /polygon 0 is not a list of numbers/],
+    ['s 3 1\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n1.5 3 0 1 2\r\n', /polygon 0 is not a list of numbers/],
+    ['s 3 1\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n7 0x3 0 1 2\r\n', /polygon 0 is not a list of numbers/],
+    ['s 3 1\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n7 3 0 1.0 2\r\n', /polygon 0 is not a list of numbers/],
+    ['s 1.0 0\r\n', /the counts are not counts/],
     ['s 1 0\r\n1 2 3 4\r\n', /has 4 coordinates/],
     ['s x 0\r\n', /the counts are not counts/],
     ['s 1 1\r\n1 2 3\r\n7 3 0 0 -1\r\n', /names a vertex that does not exist/],
@@ -65,6 +79,24 @@ test('reads fields between blanks and TABs, comments and empty lines anywhere', 
   assert.equal(read.name, 's');
   assert.deepEqual(Array.from(read.vertices), [1, -2, 3, 4, 5, 6]);
   assert.deepEqual(polygonOf(read, 0), { color: 7, indices: [0, 1, 0] });
+});
+
+test('reads other writers\' objects: LF lines, real coordinates, hex surface values, polygons of five', () => {
+  const box = readPlg(readFileSync(new URL('fixtures/box.plg', import.meta.url)));
+  assert.equal(box.name, 'box');
+  assert.deepEqual(Array.from(box.vertices.subarray(3, 15)), [1, 0, 0, 1, 2, 0, 0, 2, 0, 0, 0, 3]);
+  assert.deepEqual(Array.from(box.vertices.subarray(18)), [1, 1.25, 3, 0, 2, 3, 0.5, 2, 3, 1, 2, 1.5]);
+  assert.deepEqual(Array.from(box.colors), [0x09c0, 0x0ec0, 0x0bc0, 0x01c0, 0x04c0, 1728, 0x00ff]);
+  assert.deepEqual(polygonOf(box, 3), { color: 0x01c0, indices: [5, 6, 9, 2, 1] });
+  // Each notation of a coordinate and of a surface value, alone on its line.
+  for (const [coordinate, value] of [['-2e3', -2000], ['+.25', 0.25], ['1E-2', 0.01], ['7.', 7], ['-0.0', -0], ['12', 12]]) {
+    const read = readPlg(new TextEncoder().encode(`s 1 0\n${coordinate} 0 0 #0\n`));
+    assert.equal(read.vertices[0], Math.fround(value), coordinate);
+  }
+  for (const [written, value] of [['0x8000', 32768], ['0XFFFF', 65535], ['0x1f0a', 0x1f0a], ['-32768', -32768], ['+7', 7], ['0x0', 0]]) {
+    const read = readPlg(new TextEncoder().encode(`s 3 1\n0 0 0\n1 0 0\n0 1 0\n${written} 3 0 1 2\n`));
+    assert.equal(read.colors[0], value, written);
+  }
 });
 
 test('the mesh: each polygon as a fan of triangles, each edge once, and the kind of shape', () => {

@@ -1,0 +1,20 @@
+// The format's viewers use a left-handed frame: x to the right, y up, z into
+// the screen. three.js, glTF, OBJ and STL use a right-handed one, whose z
+// comes out of the screen. Turning z to -z takes a point from the first to
+// the second without mirroring what is seen: the picture on the screen is
+// the same, so a polygon whose vertices run counter-clockwise on a PLG
+// viewer's screen (the side it shows) runs counter-clockwise in three.js
+// too, which calls that side the front, and an outward polygon stays
+// counter-clockwise seen from outside, as glTF, OBJ and STL want it.
+
+// The object's vertices (x y z each, as readPlg gives them) in the
+// right-handed frame, a new array.
+export function rightHanded(vertices) {
+  const turned = new Float32Array(vertices.length);
+  for (let i = 0; i < vertices.length; i += 3) {
+    turned[i] = vertices[i];
+    turned[i + 1] = vertices[i + 1];
+    turned[i + 2] = 0 - vertices[i + 2]; // 0, not -0, where z is 0
+  }
+  return turned;
+}

@@ -1,0 +1,122 @@
+// The page's exports read back with three.js's own loaders, and held to
+// the PLG objects they came from: every node untransformed (a determinant
+// of 1: nothing mirrored), each object's vertices the PLG's with z negated,
+// every triangle facing outward, counter-clockwise seen from outside, so
+// that a closed object's signed volume is positive.
+import assert from 'node:assert/strict';
+import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
+import { OBJLoader } from 'three/addons/loaders/OBJLoader.js';
+import { STLLoader } from 'three/addons/loaders/STLLoader.js';
+
+const arrayBufferOf = (bytes) => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+
+// The scene a file of `format` holds: its objects' world matrices, and its
+// meshes, each with its name (its node's, in glTF), its vertex positions and
+// its triangles as nine coordinates each.
+export async function readExport(format, bytes) {
+  let root;
+  if (format === 'glb') {
+    root = (await new GLTFLoader().parseAsync(arrayBufferOf(bytes), '')).scene;
+  } else if (format === 'obj') {
+    root = new OBJLoader().parse(Buffer.from(bytes).toString('utf8'));
+  } else {
+    const geometry = new STLLoader().parse(arrayBufferOf(bytes));
+    return { matrices: [], meshes: [{ name: '', positions: geometry.attributes.position.array, triangles: trianglesOf(geometry) }] };
+  }
+  root.updateMatrixWorld(true);
+  const matrices = [];
+  const meshes = new Map();
+  root.traverse((node) => {
+    matrices.push({ name: node.name, elements: node.matrixWorld.elements });
+    if (!node.isMesh) {
+      return;
+    }
+    // glTF gives a node of several materials as a group of meshes, one per
+    // material, sharing the node's vertices.
+    const name = format === 'glb' && node.parent !== root ? node.parent.name : node.name;
+    const mesh = meshes.get(name) ?? { name, positions: node.geometry.attributes.position.array, triangles: [] };
+    mesh.triangles.push(...trianglesOf(node.geometry));
+    meshes.set(name, mesh);
+  });
+  return { matrices, meshes: [...meshes.values()] };
+}
+
+function trianglesOf(geometry) {
+  const position = geometry.attributes.position.array;
+  const index = geometry.index?.array;
+  const count = index ? index.length : position.length / 3;
+  const triangles = [];
+  for (let i = 0; i < count; i += 3) {
+    const corners = [0, 1, 2].map((k) => (index ? index[i + k] : i + k));
+    triangles.push(corners.flatMap((v) => [position[v * 3], position[v * 3 + 1], position[v * 3 + 2]]));
+  }
+  return triangles;
+}
+
+// The signed volume the triangles enclose: positive when they run
+// counter-clockwise seen from outside.
+export function signedVolume(triangles) {
+  let sum = 0;
+  for (const [ax, ay, az, bx, by, bz, cx, cy, cz] of triangles) {
+    sum += ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx);
+  }
+  return sum / 6;
+}
+
+// `objects` ({ name, vertices }: a PLG object's name and x y z per vertex as
+// the file gives them) as the export of `format` must hold them: `volumes`
+// the range ([low, high]) of the volume each encloses, and `convex` whether
+// each triangle's normal can be held to point away from its object's centre.
+export async function assertExported(format, bytes, objects, { volumes, convex, what }) {
+  const read = await readExport(format, bytes);
+  for (const { name, elements } of read.matrices) {
+    assert.deepEqual(Array.from(elements), [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1], `${what}: node '${name}' has a transform`);
+  }
+  const turned = objects.map(({ vertices }) => {
+    const points = [];
+    for (let i = 0; i < vertices.length; i += 3) {
+      points.push([vertices[i], vertices[i + 1], -vertices[i + 2]].map(Math.fround));
+    }
+    return points;
+  });
+  // STL holds one soup of triangles and no names: it is held to the objects
+  // taken together.
+  const soup = format === 'stl';
+  const expected = soup
+    ? [{ points: turned.flat(), volume: volumes.reduce(([a, b], [c, d]) => [a + c, b + d], [0, 0]) }]
+    : objects.map((object, i) => ({ name: object.name, points: turned[i], volume: volumes[i] }));
+  if (!soup) {
+    assert.deepEqual(read.meshes.map((mesh) => mesh.name), objects.map((object) => object.name), `${what}: the meshes' names`);
+  }
+  assert.equal(read.meshes.length, expected.length, `${what}: the number of meshes`);
+  for (const [i, mesh] of read.meshes.entries()) {
+    const { points, volume: [low, high] } = expected[i];
+    if (format === 'glb') {
+      // glTF keeps the vertices themselves, in order (0 and -0 alike).
+      const zeroed = (values) => Array.from(values, (v) => v + 0);
+      assert.deepEqual(zeroed(mesh.positions), zeroed(points.flat()), `${what}: the vertices of '${mesh.name}'`);
+    } else {
+      // OBJ and STL as the loaders give them: a soup of corners, each one of
+      // the object's vertices.
+      const known = new Set(points.map((p) => p.join(' ')));
+      for (const triangle of mesh.triangles) {
+        for (let k = 0; k < 9; k += 3) {
+          const corner = triangle.slice(k, k + 3).join(' ');
+          assert.ok(known.has(corner), `${what}: a corner ${corner} that is no vertex of the object, z negated`);
+        }
+      }
+    }
+    const volume = signedVolume(mesh.triangles);
+    assert.ok(volume >= low && volume <= high, `${what}: '${mesh.name}' has a signed volume of ${volume}, not in [${low}, ${high}]`);
+    if (convex && !(soup && objects.length > 1)) {
+      const centre = [0, 1, 2].map((k) => points.reduce((sum, p) => sum + p[k], 0) / points.length);
+      for (const t of mesh.triangles) {
+        const [u, v] = [[t[3] - t[0], t[4] - t[1], t[5] - t[2]], [t[6] - t[0], t[7] - t[1], t[8] - t[2]]];
+        const normal = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]];
+        const away = [t[0] - centre[0], t[1] - centre[1], t[2] - centre[2]];
+        const facing = normal[0] * away[0] + normal[1] * away[1] + normal[2] * away[2];
+        assert.ok(facing > 0, `${what}: a triangle of '${mesh.name}' faces inward: ${t.join(' ')}`);
+      }
+    }
+  }
+}
