@@ -6,7 +6,10 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
+import { readFileSync } from 'node:fs';
+import { readPlg } from '../site/plg.js';
 import { describeSet, fields, findBrowser, freshFolder, required, runIn, sameFile, showcaseSets } from './common.mjs';
+import { assertExported } from './exports.mjs';
 import { serve } from './server.mjs';
 
 const native = [required('TOLVARAN_NATIVE')];
@@ -19,7 +22,19 @@ const problems = [];
 
 before(async () => {
   site = await serve(required('TOLVARAN_SITE'));
-  browser = await puppeteer.launch({ browser: 'firefox', executablePath: findFirefox(), headless: true });
+  // Downloads, the exports among them, go to the scratch folder unasked.
+  const downloads = freshFolder('firefox', 'downloads');
+  browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: findFirefox(),
+    headless: true,
+    extraPrefsFirefox: {
+      'browser.download.folderList': 2,
+      'browser.download.dir': downloads,
+      'browser.download.useDownloadDir': true,
+      'browser.download.always_ask_before_handling_new_types': false,
+    },
+  });
 });
 
 after(async () => {
@@ -27,8 +42,8 @@ after(async () => {
   await site?.close();
 });
 
-test('in Firefox the page gives the tool\'s own results and files', async () => {
-  const page = await browser.newPage();
+// Every page error and console error, kept for the end.
+function watch(page) {
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => {
     // three.js reports a missing WebGL on the console; the page shows it too.
@@ -36,6 +51,14 @@ test('in Firefox the page gives the tool\'s own results and files', async () => 
       problems.push(`console error: ${message.text()}`);
     }
   });
+}
+
+const runsAtLeast = (page, count) =>
+  page.waitForFunction((n) => Number(document.getElementById('result').dataset.runs ?? 0) >= n, { timeout: 30000 }, count);
+
+test('in Firefox the page gives the tool\'s own results and files', async () => {
+  const page = await browser.newPage();
+  watch(page);
   // The address's line break reaches the tool, though a field drops it.
   const cases = [...showcaseSets, ['ball.plg', 'a\nb', '300', '30', '15', '10']];
   for (const [i, args] of cases.entries()) {
@@ -89,5 +112,50 @@ test('in Firefox the page gives the tool\'s own results and files', async () => 
     }
   }
   await page.close();
+});
+
+// The bytes of the last blob the page made an address for, as base64.
+const lastBlob = (page) =>
+  page.evaluate(async () => {
+    const bytes = new Uint8Array(await self.tolvaranBlobs.at(-1).arrayBuffer());
+    let text = '';
+    for (let k = 0; k < bytes.length; k += 0x8000) {
+      text += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
+    }
+    return btoa(text);
+  });
+
+test('in Firefox, with or without a 3D view, the legend lists the values and the exports read back unmirrored and outward', async () => {
+  const page = await browser.newPage();
+  watch(page);
+  // Each blob the page makes an address for is kept, to read an export's
+  // bytes back.
+  await page.evaluateOnNewDocument(() => {
+    self.tolvaranBlobs = [];
+    const create = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      self.tolvaranBlobs.push(blob);
+      return create.call(URL, blob);
+    };
+  });
+  await page.goto(`${site.url}index.html?color=4546`);
+  await runsAtLeast(page, 1);
+  const rows = await page.evaluate(() =>
+    [...document.querySelectorAll('#surfaces tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent.trim())),
+  );
+  assert.deepEqual(rows, [['0x11C2', '4546', 'lit by angle (cosine)', '1 red', 'shade 194', '450']]);
+  const ball = readPlg(readFileSync(new URL('../../tests/fixtures/ball.plg', import.meta.url)));
+  const volume = (4 / 3) * Math.PI * 300 ** 3;
+  for (const format of ['glb', 'obj', 'stl']) {
+    await page.click(`#export-${format}`);
+    await page.waitForFunction((f) => document.getElementById('export-note').textContent.startsWith(`ball.${f}: `), { timeout: 30000 }, format);
+    const bytes = Buffer.from(await lastBlob(page), 'base64');
+    assert.equal(await page.$eval('#export-note', (note) => note.textContent), `ball.${format}: ${bytes.length} bytes.`);
+    await assertExported(format, bytes, [ball], { volumes: [[0.9 * volume, volume]], convex: true, what: `ball.${format} in Firefox` });
+  }
+  await page.close();
+});
+
+test('nothing went wrong on any page in Firefox', () => {
   assert.deepEqual(problems, []);
 });

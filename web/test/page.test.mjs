@@ -803,7 +803,7 @@ async function openViewPage() {
     cpSync(fileURLToPath(new URL(`../site/${name}`, import.meta.url)), join(folder, name));
   }
   writeFileSync(join(folder, 'index.html'), `<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>the view alone</title>
+<html lang="en"><head><meta charset="utf-8"><title>the view alone</title><link rel="icon" href="data:,">
 <style>body { margin: 0 } canvas { display: block; width: 640px; height: 480px }</style></head>
 <body><canvas id="view"></canvas>
 <script>self.tolvaranKeepDrawing = true;</script>
