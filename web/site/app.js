@@ -23,7 +23,7 @@ const options = [
   },
   { key: 'plain', id: 'plain', label: "every polygon in one shaded colour, not its surface value's" },
 ];
-// The exports: each a button, its format and its file name's extension.
+// The exports: each a button and its format, which is its file's extension.
 const exportFormats = [
   { format: 'glb', id: 'export-glb' },
   { format: 'obj', id: 'export-obj' },
@@ -167,8 +167,11 @@ function forgetExport() {
 function showSurfaces(objects) {
   const body = $('surfaces').tBodies[0];
   body.replaceChildren();
-  const uses = surfaceUses(objects.flatMap(({ object }) => Array.from(object.colors)));
-  for (const { surface, count } of uses.slice(0, legendRows)) {
+  const { uses, rest } = surfaceUses(
+    objects.flatMap(({ object }) => Array.from(object.colors)),
+    legendRows,
+  );
+  for (const { surface, count } of uses) {
     const words = surfaceWords(surface);
     const row = body.insertRow();
     const value = row.insertCell();
@@ -182,12 +185,10 @@ function showSurfaces(objects) {
       row.insertCell().textContent = text;
     }
   }
-  if (uses.length > legendRows) {
-    const rest = uses.slice(legendRows);
-    const polygons = rest.reduce((sum, use) => sum + use.count, 0);
+  if (rest.values > 0) {
     const cell = body.insertRow().insertCell();
     cell.colSpan = 6;
-    cell.textContent = `and ${rest.length} more values, on ${polygons} polygons`;
+    cell.textContent = `and ${rest.values} more values, on ${rest.polygons} polygons`;
   }
   const total = objects.reduce((sum, { object }) => sum + object.polygonCount, 0);
   setText('surfaces-caption', `The surface values of the ${total} polygons`);

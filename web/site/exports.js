@@ -1,7 +1,7 @@
 // The objects of a file as glTF binary, OBJ and STL, written by three.js's
 // own exporters. Each object is one mesh named after it, with no transform
 // of its own: its vertices are already in the right-handed frame those
-// formats use (frame.js), so no node mirrors them (a viewer would flip the
+// formats use (meshOf turns them, frame.js), so no node mirrors them (a viewer would flip the
 // winding of a node whose matrix has a negative determinant), and a polygon
 // the format's viewers show from outside runs counter-clockwise from
 // outside, as the formats want it. Each surface value is a material of its
@@ -14,7 +14,6 @@ import { BufferAttribute, BufferGeometry, Mesh, MeshBasicMaterial, MeshStandardM
 import { GLTFExporter } from 'three/addons/exporters/GLTFExporter.js';
 import { OBJExporter } from 'three/addons/exporters/OBJExporter.js';
 import { STLExporter } from 'three/addons/exporters/STLExporter.js';
-import { rightHanded } from './frame.js';
 import { decodeSurface, hex, looks, surfaceColour } from './surface.js';
 
 // Each format's file name extension, media type and writer.
@@ -83,7 +82,7 @@ export function sceneOf(objects) {
       geometry.addGroup(start, at - start, group);
       materials.push(materialOf(bits));
     }
-    geometry.setAttribute('position', new BufferAttribute(rightHanded(object.vertices), 3));
+    geometry.setAttribute('position', new BufferAttribute(mesh.vertices, 3));
     geometry.setIndex(new BufferAttribute(index, 1));
     const part = new Mesh(geometry, materials);
     part.name = object.name;

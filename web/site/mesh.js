@@ -2,12 +2,21 @@
 // that a worker can hand over without copying: every polygon as a fan of
 // triangles from its first vertex (each keeps the polygon's winding), the
 // polygons' own edges once each (not the fans' diagonals), both as indices
-// into the object's vertices, and what kind of shape the object is.
+// into the object's vertices, and what kind of shape the object is; and for
+// the view, the vertices in its right-handed frame and the surface ready to
+// draw (surfaceOf).
 //
 // kind: 'solid'   a surface to shade
 //       'point'   every vertex at one place (radius 0)
 //       'no-area' polygons that repeat a vertex (lng 1): drawn as edges
 //       'flat'    every vertex in the plane z = 0 (lng 2): drawn as edges
+import { rightHanded } from './frame.js';
+import { decodeSurface, linearColour } from './surface.js';
+
+// The kinds of surface in the order of the surface's groups, each drawn
+// with its own material.
+export const lookOrder = ['fixed', 'cosine', 'metallic', 'glass', 'mapped'];
+
 export function meshOf(object) {
   const { vertices, vertexCount, sizes, indices } = object;
   let triangleCount = 0;
@@ -66,5 +75,58 @@ export function meshOf(object) {
   } else if (flat) {
     kind = 'flat';
   }
-  return { kind, triangles, edges };
+  const turned = rightHanded(vertices);
+  return { kind, triangles, edges, vertices: turned, ...surfaceOf(object, triangles, turned) };
+}
+
+// The surface as the view draws it: each triangle with corners of its own
+// (x y z each, in the view's frame), so that each can have its polygon's
+// colour (tints: linear r g b per corner), the triangles grouped by the kind
+// of surface (groups: lookOrder's index, first corner and number of corners
+// of each kind used).
+function surfaceOf(object, triangles, vertices) {
+  const { sizes, colors } = object;
+  const seen = new Map(); // 16 bits -> { look, rgb }
+  const looksOf = new Uint8Array(sizes.length);
+  const groupSizes = new Array(lookOrder.length).fill(0);
+  for (let p = 0; p < sizes.length; p++) {
+    const bits = colors[p] & 0xffff;
+    let entry = seen.get(bits);
+    if (!entry) {
+      const surface = decodeSurface(bits);
+      entry = { look: lookOrder.indexOf(surface.kind), rgb: linearColour(surface) };
+      seen.set(bits, entry);
+    }
+    looksOf[p] = entry.look;
+    groupSizes[entry.look] += sizes[p] - 2;
+  }
+  const starts = [];
+  const groups = [];
+  let total = 0;
+  for (const [look, size] of groupSizes.entries()) {
+    starts.push(total);
+    if (size > 0) {
+      groups.push({ look, start: total * 3, count: size * 3 });
+    }
+    total += size;
+  }
+  const corners = new Float32Array(total * 9);
+  const tints = new Float32Array(total * 9);
+  let t = 0;
+  for (let p = 0; p < sizes.length; p++) {
+    const [r, g, b] = seen.get(colors[p] & 0xffff).rgb;
+    for (let k = 0; k < sizes[p] - 2; k++, t++) {
+      let at = starts[looksOf[p]]++ * 9;
+      for (let corner = 0; corner < 3; corner++, at += 3) {
+        const v = triangles[t * 3 + corner] * 3;
+        corners[at] = vertices[v];
+        corners[at + 1] = vertices[v + 1];
+        corners[at + 2] = vertices[v + 2];
+        tints[at] = r;
+        tints[at + 1] = g;
+        tints[at + 2] = b;
+      }
+    }
+  }
+  return { corners, tints, groups };
 }

@@ -84,20 +84,33 @@ export function surfaceColour(surface) {
   return oklchToSrgb(lightness, high, angle);
 }
 
+// The same colour in linear light, as WebGL blends and lights it.
+export function linearColour(surface) {
+  return surfaceColour(surface).map((c) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+}
+
 // '0x000A'
 export function hex(bits) {
   return `0x${bits.toString(16).toUpperCase().padStart(4, '0')}`;
 }
 
 // The surface values `colors` (one per polygon) uses, each once with the
-// number of polygons that use it, in the order of their 16 bits.
-export function surfaceUses(colors) {
+// number of polygons that use it, in the order of their 16 bits: the first
+// `most` of them as `uses`, and how many values and polygons are left past
+// those as `rest`.
+export function surfaceUses(colors, most = Infinity) {
   const counts = new Map();
   for (const value of colors) {
     const bits = value & 0xffff;
     counts.set(bits, (counts.get(bits) ?? 0) + 1);
   }
-  return [...counts.entries()].sort((a, b) => a[0] - b[0]).map(([bits, count]) => ({ surface: decodeSurface(bits), count }));
+  const all = [...counts.entries()].sort((a, b) => a[0] - b[0]);
+  const rest = { values: 0, polygons: 0 };
+  for (const [, count] of all.slice(most)) {
+    rest.values++;
+    rest.polygons += count;
+  }
+  return { uses: all.slice(0, most).map(([bits, count]) => ({ surface: decodeSurface(bits), count })), rest };
 }
 
 // A legend's words for a decoded surface: its value in hex and decimal

@@ -26,13 +26,12 @@ import {
   PointsMaterial,
   Scene,
   Sphere,
-  SRGBColorSpace,
   Vector3,
   WebGLRenderer,
 } from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
-import { rightHanded } from './frame.js';
-import { background, decodeSurface, looks, neutral, surfaceColour } from './surface.js';
+import { lookOrder } from './mesh.js';
+import { background, looks, neutral } from './surface.js';
 
 const bytesToHex = ([r, g, b]) => (r << 16) | (g << 8) | b;
 const colours = {
@@ -43,9 +42,6 @@ const colours = {
   lines: 0xe6e9ee, // the edges of an object drawn as its edges alone
   background: bytesToHex(background),
 };
-// The surface's groups, one material each: a polygon's kind of surface
-// decides how it is shaded.
-const lookOrder = ['fixed', 'cosine', 'metallic', 'glass', 'mapped'];
 
 // Where the camera looks from, seen from the object's centre.
 const homeDirection = new Vector3(0.9, 0.55, 1.6).normalize();
@@ -117,8 +113,11 @@ export class ObjectView {
     const triangle = new BufferGeometry();
     triangle.setAttribute('position', new BufferAttribute(new Float32Array(9), 3));
     triangle.setAttribute('color', new BufferAttribute(new Float32Array(9), 3));
+    // The tool's default colour is a fixed surface: its unlit shader alone.
+    // A lit one's is compiled when first drawn (which costs as much as it
+    // would here), so that the default view comes no later for it.
     const parts = [
-      ...this.materials.looks.both.map((material) => new Mesh(triangle, material)),
+      new Mesh(triangle, this.materials.looks.both[lookOrder.indexOf('fixed')]),
       new LineSegments(triangle, this.materials.edges),
     ];
     this.scene.add(...parts);
@@ -173,14 +172,19 @@ export class ObjectView {
     const last = this.home;
     this.clear();
     const bounds = new Box3();
-    for (const { object, mesh } of objects) {
-      const position = new BufferAttribute(rightHanded(object.vertices), 3);
+    for (const { mesh } of objects) {
       const edges = new BufferGeometry();
-      edges.setAttribute('position', position);
+      edges.setAttribute('position', new BufferAttribute(mesh.vertices, 3));
       edges.setIndex(new BufferAttribute(mesh.edges, 1));
       edges.computeBoundingBox();
       bounds.union(edges.boundingBox);
-      this.shapes.push({ kind: mesh.kind, surface: surfaceOf(object, mesh, position.array), edges });
+      const surface = new BufferGeometry();
+      surface.setAttribute('position', new BufferAttribute(mesh.corners, 3));
+      surface.setAttribute('color', new BufferAttribute(mesh.tints, 3));
+      for (const { look, start, count } of mesh.groups) {
+        surface.addGroup(start, count, look);
+      }
+      this.shapes.push({ kind: mesh.kind, surface, edges });
     }
     const kinds = new Set(this.shapes.map((shape) => shape.kind));
     this.kind = kinds.size === 1 ? [...kinds][0] : 'mixed';
@@ -314,63 +318,6 @@ function lookMaterial(look, side, offset) {
     ...glass,
     ...offset,
   });
-}
-
-// The object's surface: each triangle with vertices of its own, so that each
-// can have its polygon's colour, grouped by the kind of surface (lookOrder)
-// so that each group is drawn with its material. `positions` are the
-// object's vertices in the view's frame.
-function surfaceOf(object, mesh, positions) {
-  const { sizes, colors } = object;
-  const { triangles } = mesh;
-  const seen = new Map(); // 16 bits -> { look, rgb }
-  const colour = new Color();
-  const looksOf = new Uint8Array(sizes.length);
-  const groupSizes = new Array(lookOrder.length).fill(0);
-  for (let p = 0; p < sizes.length; p++) {
-    const bits = colors[p] & 0xffff;
-    let entry = seen.get(bits);
-    if (!entry) {
-      const surface = decodeSurface(bits);
-      colour.setRGB(...surfaceColour(surface), SRGBColorSpace);
-      entry = { look: lookOrder.indexOf(surface.kind), rgb: [colour.r, colour.g, colour.b] };
-      seen.set(bits, entry);
-    }
-    looksOf[p] = entry.look;
-    groupSizes[entry.look] += sizes[p] - 2;
-  }
-  const starts = [];
-  let total = 0;
-  for (const size of groupSizes) {
-    starts.push(total);
-    total += size;
-  }
-  const geometry = new BufferGeometry();
-  for (const [look, size] of groupSizes.entries()) {
-    if (size > 0) {
-      geometry.addGroup(starts[look] * 3, size * 3, look);
-    }
-  }
-  const place = new Float32Array(total * 9);
-  const tint = new Float32Array(total * 9);
-  const next = [...starts];
-  let t = 0;
-  for (let p = 0; p < sizes.length; p++) {
-    const { rgb } = seen.get(colors[p] & 0xffff);
-    for (let k = 0; k < sizes[p] - 2; k++, t++) {
-      const at = next[looksOf[p]]++ * 9;
-      for (let corner = 0; corner < 3; corner++) {
-        const v = triangles[t * 3 + corner] * 3;
-        place[at + corner * 3] = positions[v];
-        place[at + corner * 3 + 1] = positions[v + 1];
-        place[at + corner * 3 + 2] = positions[v + 2];
-        tint.set(rgb, at + corner * 3);
-      }
-    }
-  }
-  geometry.setAttribute('position', new BufferAttribute(place, 3));
-  geometry.setAttribute('color', new BufferAttribute(tint, 3));
-  return geometry;
 }
 
 // The sphere that holds every shape's vertices: centred on their box, as

@@ -28,7 +28,8 @@ async function run(args) {
 // The buffers a result hands over rather than copies.
 function buffersOf(result) {
   const arrays = [result.file, result.object?.vertices, result.object?.sizes, result.object?.colors,
-    result.object?.indices, result.mesh?.triangles, result.mesh?.edges];
+    result.object?.indices, result.mesh?.triangles, result.mesh?.edges, result.mesh?.vertices,
+    result.mesh?.corners, result.mesh?.tints];
   return arrays.filter((array) => array).map((array) => array.buffer);
 }
 

@@ -799,7 +799,7 @@ async function openViewPage() {
   for (const name of ['view.js', 'export.js']) {
     cpSync(join(required('TOLVARAN_SITE'), name), join(folder, name));
   }
-  for (const name of ['plg.js', 'mesh.js']) {
+  for (const name of ['plg.js', 'mesh.js', 'frame.js', 'surface.js']) {
     cpSync(fileURLToPath(new URL(`../site/${name}`, import.meta.url)), join(folder, name));
   }
   writeFileSync(join(folder, 'index.html'), `<!doctype html>

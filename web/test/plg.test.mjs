@@ -3,8 +3,9 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import { meshOf } from '../site/mesh.js';
+import { lookOrder, meshOf } from '../site/mesh.js';
 import { polygonOf, readPlg } from '../site/plg.js';
+import { decodeSurface, linearColour } from '../site/surface.js';
 
 const fixture = (name) => readFileSync(new URL(`../../tests/fixtures/${name}`, import.meta.url));
 
@@ -131,4 +132,18 @@ test('the mesh: each polygon as a fan of triangles, each edge once, and the kind
   for (const [text, kind] of kinds) {
     assert.equal(meshOf(readPlg(new TextEncoder().encode(text))).kind, kind, text);
   }
+});
+
+test('the view\'s surface: each triangle\'s own corners with z negated, in its polygon\'s colour, grouped by kind', () => {
+  // A lit polygon first, then a fixed one: the fixed kind's group comes first.
+  const text = 't 4 2\n0 0 0\n1 0 0\n0 1 2\n1 1 2\n0x1180 3 0 1 2\n0x0280 3 1 3 2\n';
+  const mesh = meshOf(readPlg(new TextEncoder().encode(text)));
+  assert.deepEqual(Array.from(mesh.vertices), [0, 0, 0, 1, 0, 0, 0, 1, -2, 1, 1, -2]);
+  assert.deepEqual(mesh.groups, [
+    { look: lookOrder.indexOf('fixed'), start: 0, count: 3 },
+    { look: lookOrder.indexOf('cosine'), start: 3, count: 3 },
+  ]);
+  assert.deepEqual(Array.from(mesh.corners), [1, 0, 0, 1, 1, -2, 0, 1, -2, 0, 0, 0, 1, 0, 0, 0, 1, -2]);
+  const tint = (value) => linearColour(decodeSurface(value)).map(Math.fround);
+  assert.deepEqual(Array.from(mesh.tints), [...Array(3).fill(tint(0x0280)).flat(), ...Array(3).fill(tint(0x1180)).flat()]);
 });

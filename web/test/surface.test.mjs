@@ -67,9 +67,14 @@ test('the hues are told apart, hue 0 is grey and a mapped value neutral', () => 
   }
 });
 
-test('the legend counts each value once, in the order of its bits', () => {
-  const uses = surfaceUses(Int32Array.from([10, 10, -32768, 32768, 0x8000, 7, 0x1000a]));
-  assert.deepEqual(uses.map(({ surface, count }) => [surface.bits, count]), [[7, 1], [10, 3], [0x8000, 3]]);
+test('the legend counts each value once, in the order of its bits, and what is past its last row', () => {
+  const colors = Int32Array.from([10, 10, -32768, 32768, 0x8000, 7, 0x1000a]);
+  const all = surfaceUses(colors);
+  assert.deepEqual(all.uses.map(({ surface, count }) => [surface.bits, count]), [[7, 1], [10, 3], [0x8000, 3]]);
+  assert.deepEqual(all.rest, { values: 0, polygons: 0 });
+  const first = surfaceUses(colors, 1);
+  assert.deepEqual(first.uses.map(({ surface, count }) => [surface.bits, count]), [[7, 1]]);
+  assert.deepEqual(first.rest, { values: 2, polygons: 6 });
 });
 
 test('the right-handed frame turns z alone, and writes no -0', () => {
