@@ -1,11 +1,13 @@
 // The page: the form's six fields are the tool's six arguments, given to
 // the tool's own main in a worker; what it prints, its status and the file
-// it writes are shown as they are, and the object is drawn from the file.
+// it writes are shown as they are, and the object is drawn from the file,
+// its surface values listed and its exports offered.
 // Every text the tool or the address supplies is put on the page as text,
 // never as markup.
 // The view (three.js, most of the page's bytes) comes in a script of its
 // own, view.js, which runs after this one: the tool's first run is then on
-// its way in the worker while the browser reads three.js.
+// its way in the worker while the browser reads three.js. The exporters,
+// export.js, are read only when an export is asked for.
 import { checkArguments } from 'tolvaran-package/arguments.js';
 import { startRunner } from './runner.js';
 import { surfaceColour, surfaceUses, surfaceWords } from './surface.js';

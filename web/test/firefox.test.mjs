@@ -2,7 +2,8 @@
 // over WebDriver BiDi, on the built site served from 127.0.0.1. The tool's
 // results and files must be the native tool's there too. Headless Firefox
 // may have no WebGL on a machine without a GPU; then the page must say so
-// in the view and still give the results and the file.
+// in the view and still give the results, the file, the table of surface
+// values and the exports.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';

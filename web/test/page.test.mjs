@@ -1,7 +1,8 @@
 // The page in a real browser: Debian's chromium, driven by playwright-core,
 // on the built site served from 127.0.0.1. The form is filled and sent as a
 // user would, the real download is compared with the native tool's file,
-// and the view, the address and the messages are checked.
+// the exports are read back, and the view, the legend, the address and the
+// messages are checked.
 import assert from 'node:assert/strict';
 import { cpSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
