@@ -164,8 +164,8 @@ function forgetExport() {
 }
 
 // The surface values of the objects shown, one row each: its colour, value
-// in hex and decimal, kind, hue, brightness or shade, and how many polygons
-// have it.
+// in hex and decimal (one cell, so that the table fits a phone), kind, hue,
+// brightness or shade, and how many polygons have it.
 function showSurfaces(objects) {
   const body = $('surfaces').tBodies[0];
   body.replaceChildren();
@@ -182,14 +182,20 @@ function showSurfaces(objects) {
     swatch.setAttribute('aria-hidden', 'true');
     const [r, g, b] = surfaceColour(surface).map((c) => Math.round(c * 255));
     swatch.style.backgroundColor = `rgb(${r}, ${g}, ${b})`;
-    value.append(swatch, ` ${words.hex}`);
-    for (const text of [words.decimal, words.kind, words.hue, words.level, String(count)]) {
+    const hex = document.createElement('span');
+    hex.className = 'hex';
+    hex.textContent = words.hex;
+    const decimal = document.createElement('span');
+    decimal.className = 'decimal';
+    decimal.textContent = words.decimal;
+    value.append(swatch, hex, ' ', decimal);
+    for (const text of [words.kind, words.hue, words.level, String(count)]) {
       row.insertCell().textContent = text;
     }
   }
   if (rest.values > 0) {
     const cell = body.insertRow().insertCell();
-    cell.colSpan = 6;
+    cell.colSpan = 5;
     cell.textContent = `and ${rest.values} more values, on ${rest.polygons} polygons`;
   }
   const total = objects.reduce((sum, { object }) => sum + object.polygonCount, 0);

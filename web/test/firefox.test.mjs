@@ -142,7 +142,10 @@ test('in Firefox, with or without a 3D view, the legend lists the values and the
   await page.goto(`${site.url}index.html?color=4546`);
   await runsAtLeast(page, 1);
   const rows = await page.evaluate(() =>
-    [...document.querySelectorAll('#surfaces tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent.trim())),
+    [...document.querySelectorAll('#surfaces tbody tr')].map((row) => [
+      ...['.hex', '.decimal'].map((part) => row.cells[0].querySelector(part)?.textContent),
+      ...[...row.cells].slice(1).map((cell) => cell.textContent.trim()),
+    ]),
   );
   assert.deepEqual(rows, [['0x11C2', '4546', 'lit by angle (cosine)', '1 red', 'shade 194', '450']]);
   const ball = readPlg(readFileSync(new URL('../../tests/fixtures/ball.plg', import.meta.url)));

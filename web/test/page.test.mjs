@@ -1004,7 +1004,10 @@ test('the tool\'s sphere faces outward: its front seen from outside, whole when 
 // The legend's rows, each its cells' text.
 function legendRows(page) {
   return page.evaluate(() =>
-    [...document.querySelectorAll('#surfaces tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent.trim())),
+    [...document.querySelectorAll('#surfaces tbody tr')].map((row) => [
+      ...['.hex', '.decimal'].map((part) => row.cells[0].querySelector(part)?.textContent),
+      ...[...row.cells].slice(1).map((cell) => cell.textContent.trim()),
+    ]),
   );
 }
 
