@@ -11,8 +11,8 @@ import { STLLoader } from 'three/addons/loaders/STLLoader.js';
 const arrayBufferOf = (bytes) => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
 
 // The scene a file of `format` holds: its objects' world matrices, and its
-// meshes, each with its name (its node's, in glTF), its vertex positions and
-// its triangles as nine coordinates each.
+// meshes, each with its name (its node's, in glTF), its vertex positions,
+// its triangles as nine coordinates each and its materials.
 export async function readExport(format, bytes) {
   let root;
   if (format === 'glb') {
@@ -34,8 +34,10 @@ export async function readExport(format, bytes) {
     // glTF gives a node of several materials as a group of meshes, one per
     // material, sharing the node's vertices.
     const name = format === 'glb' && node.parent !== root ? node.parent.name : node.name;
-    const mesh = meshes.get(name) ?? { name, positions: node.geometry.attributes.position.array, triangles: [] };
+    const mesh = meshes.get(name) ?? { name, positions: node.geometry.attributes.position.array, triangles: [], materials: [] };
     mesh.triangles.push(...trianglesOf(node.geometry));
+    const { name: material, type, transparent, metalness } = node.material;
+    mesh.materials.push({ name: material, type, transparent, metalness });
     meshes.set(name, mesh);
   });
   return { matrices, meshes: [...meshes.values()] };

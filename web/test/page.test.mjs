@@ -13,7 +13,7 @@ import { chromium } from 'playwright-core';
 import { readPlg } from '../site/plg.js';
 import { background, decodeSurface, surfaceColour } from '../site/surface.js';
 import { describeSet, fields, freshFolder, launchChromium, randomShapes, required, runIn, sameFile } from './common.mjs';
-import { assertExported } from './exports.mjs';
+import { assertExported, readExport } from './exports.mjs';
 import { serve } from './server.mjs';
 
 const native = [required('TOLVARAN_NATIVE')];
@@ -1077,6 +1077,16 @@ test('the exports read back unmirrored and outward, and their script is read onl
       );
       const what = `${objects.map((o) => o.name).join(' and ')} as ${format}`;
       await assertExported(format, Uint8Array.from(bytes), objects, { volumes, convex: true, what });
+      if (format === 'glb' && objects.length === 2) {
+        // A material for each surface value, of its kind: fixed ones unlit.
+        const materials = (await readExport(format, Uint8Array.from(bytes))).meshes.map((mesh) => mesh.materials);
+        const unlit = (name) => ({ name, type: 'MeshBasicMaterial', transparent: false, metalness: undefined });
+        const lit = (name, metalness, transparent = false) => ({ name, type: 'MeshStandardMaterial', transparent, metalness });
+        assert.deepEqual(materials, [
+          ['surface 0x00FF', 'surface 0x01C0', 'surface 0x04C0', 'surface 0x06C0', 'surface 0x09C0', 'surface 0x0BC0', 'surface 0x0EC0'].map(unlit),
+          [lit('surface 0x10C0', 0), lit('surface 0x2AC0', 0.7), lit('surface 0x33C0', 0, true)],
+        ]);
+      }
     }
   }
   await view.close();
