@@ -2,6 +2,9 @@
 # the name and the counts it reads are those of each file's object line, and
 # it draws the usage example as docs/ball.svg shows it.
 #   cmake -DPYTHON=... -DSOURCE=... -DWORK=... -P check_draw_svg.cmake
+if(NOT PYTHON)
+  message(FATAL_ERROR "no python3 to run scripts/draw-svg: scripts/install-deps --test installs it")
+endif()
 foreach(pair "ball.plg:ball 422 450" "cap.plg:cap 10 12")
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 fixture)

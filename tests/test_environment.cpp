@@ -228,8 +228,11 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
 // output file's own system calls: a file this run created is removed again,
 // an existing one is left exactly as it was.
 TEST(Cli, AFailedCreateLeavesNoNewFileAndChangesNoOldOne) {
+    // strace is a test tool (scripts/install-deps --test); where it is
+    // missing or may not trace, this test cannot show anything, and fails.
     if (std::system("strace -f -o /dev/null true >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "strace cannot trace here (Debian package strace)";
+        FAIL() << "strace cannot trace here: scripts/install-deps --test installs it, and it "
+                  "needs ptrace";
     }
     const std::vector<std::string> cap_args{"cap", "100", "4", "3", "7"};
     for (const char* call : {"%fstat", "ftruncate"}) {
