@@ -1,9 +1,11 @@
 # scripts/targets is the one list of the systems tolvaran is built for; what
 # else names them must agree with it: every toolchain file exists, README's
 # downloads table offers exactly the table's release files and packages,
-# a cross build's package is made for the architecture its toolchain file
-# names, and every static cross build that CI runs under qemu has its preset.
+# a cross build's package is made for the architecture its toolchain file's
+# processor has (cmake/debian-arch.cmake), and every static cross build that
+# CI runs under qemu has its preset.
 #   cmake -DSOURCE=... -DVERSION=... -P check_targets.cmake
+include(${SOURCE}/cmake/debian-arch.cmake)
 file(STRINGS "${SOURCE}/scripts/targets" lines)
 file(READ "${SOURCE}/README.md" readme)
 file(READ "${SOURCE}/CMakePresets.json" presets)
@@ -32,9 +34,11 @@ foreach(line IN LISTS lines)
   if(NOT toolchain STREQUAL "-" AND NOT EXISTS "${SOURCE}/${toolchain}")
     string(APPEND faults "${name}: no toolchain file ${toolchain}\n")
   elseif(NOT toolchain STREQUAL "-" AND NOT deb STREQUAL "-")
-    file(STRINGS "${SOURCE}/${toolchain}" arch REGEX "^set\\(TOLVARAN_DEBIAN_ARCH ")
-    if(NOT arch STREQUAL "set(TOLVARAN_DEBIAN_ARCH ${deb})")
-      string(APPEND faults "${name}: ${toolchain} does not set TOLVARAN_DEBIAN_ARCH to ${deb}\n")
+    file(STRINGS "${SOURCE}/${toolchain}" processor REGEX "^set\\(CMAKE_SYSTEM_PROCESSOR ")
+    string(REGEX REPLACE "^set\\(CMAKE_SYSTEM_PROCESSOR ([^)]*)\\)$" "\\1" processor "${processor}")
+    tolvaran_debian_arch("${processor}" arch)
+    if(NOT arch STREQUAL deb)
+      string(APPEND faults "${name}: ${toolchain}'s processor '${processor}' is packaged as '${arch}', not ${deb}\n")
     endif()
   endif()
   if((toolchain STREQUAL "-") AND NOT (compiler STREQUAL "-"))
