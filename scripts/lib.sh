@@ -20,7 +20,7 @@ windows_dlls="KERNEL32.dll SHELL32.dll msvcrt.dll"
 export windows_zip_files linux_tarball_files windows_dlls
 
 # The table's columns, in order.
-target_columns="name toolchain link runner release deb compiler"
+target_columns="name toolchain link runner release deb compiler preset"
 
 # target_rows: the table's rows, a line each, its fields split by '|' and
 # trimmed, in the order of target_columns.
@@ -71,6 +71,22 @@ runner_of() {
             if [ "${2:-}" = dynamic ]; then
               runner+=(-L "/usr/$(triple_of "$1")")
             fi ;;
+    *) echo "scripts/targets: $1: unknown runner '$word'" >&2; exit 1 ;;
+  esac
+}
+
+# runner_packages_of NAME: the Debian packages that give the target's runner,
+# a line each (none natively): qemu-user has every qemu program; wine's
+# loaders are each in a package of their own, the 32-bit one of the i386
+# architecture.
+runner_packages_of() {
+  local word
+  word=$(target "$1" runner)
+  case $word in
+    -) ;;
+    qemu-*) echo qemu-user ;;
+    wine64) printf '%s\n' wine wine64 ;;
+    wine) printf '%s\n' wine wine32:i386 ;;
     *) echo "scripts/targets: $1: unknown runner '$word'" >&2; exit 1 ;;
   esac
 }
