@@ -3,7 +3,8 @@
 # target's programs are run here.
 # shellcheck shell=bash
 
-# The version, from CMakeLists.txt; npm's is semantic (1.0 is 1.0.0).
+# The version, from CMakeLists.txt; npm's is semantic (a version of two
+# parts gets a third, 0).
 version=$(sed -n 's/^project(tolvaran VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
 npm_version=$version
