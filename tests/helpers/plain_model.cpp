@@ -23,7 +23,8 @@ void line(std::string& text, const char* format, ...) {
 
 // The lines around the object line and the sections, written once here
 // for the model and for the layout of its lines.
-constexpr std::string_view file_comments = "#plg file produced by Tolvaran\r\n#written by Dremmick\r\n\r\n";
+constexpr std::string_view file_comments =
+    "#plg file produced by Tolvaran\r\n#written by Dremmick\r\n\r\n";
 constexpr std::string_view vertex_heading = "\r\n#Vertices\r\n\r\n";
 constexpr std::string_view polygon_heading = "\r\n#Polys\r\n\r\n";
 
