@@ -1,6 +1,7 @@
 # What the scripts share, sourced by them (". scripts/lib.sh" from the
-# project's root): the version, the targets of scripts/targets, and how each
-# target's programs are run here.
+# project's root): the version, the targets of scripts/targets, how each
+# target's programs are run here and the packages that run them. The one
+# script that names the runners: the others ask runner_of.
 # shellcheck shell=bash
 
 # The version, from CMakeLists.txt; npm's is semantic (a version of two
