@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,7 +18,9 @@ namespace {
 
 const tolvaran::sphere_params largest{"big", 16000, 181, 181, 5};
 const tolvaran::sphere_shape largest_shape = *tolvaran::judge_shape(largest).shape;
-constexpr std::int64_t largest_bytes = 1762743;  // the size of its file
+// The size of its file, as the plain model writes it.
+const auto largest_bytes =
+    static_cast<std::int64_t>(tolvaran::testing::plain_plg_text(largest).size());
 
 std::string scratch_file() {
     const char* dir = std::getenv("TMPDIR");

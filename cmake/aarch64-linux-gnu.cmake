@@ -4,6 +4,5 @@
 # /usr/aarch64-linux-gnu.
 set(TOLVARAN_TRIPLE aarch64-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(TOLVARAN_DEBIAN_ARCH arm64)
 set(TOLVARAN_QEMU qemu-aarch64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -4,7 +4,6 @@
 # with no emulator.
 set(TOLVARAN_TRIPLE i686-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(TOLVARAN_DEBIAN_ARCH i386)
 set(CMAKE_CXX_FLAGS_INIT -mfpmath=387)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

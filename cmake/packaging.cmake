@@ -200,12 +200,23 @@ byte for byte as one object in the PLG polygon-object text format, for
 programs that read PLG objects.")
 set(CPACK_GENERATOR DEB)
 # A cross build is packaged for the architecture it runs on, not this one:
-# its toolchain file names it.
+# the one TOLVARAN_DEBIAN_ARCH names, else the one its processor has. A
+# processor without a Debian name gets no package; the tool and its install
+# rules are made all the same.
 if(CMAKE_CROSSCOMPILING)
-  if(NOT TOLVARAN_DEBIAN_ARCH)
-    message(FATAL_ERROR "the toolchain file names no Debian architecture (TOLVARAN_DEBIAN_ARCH)")
+  set(TOLVARAN_DEBIAN_ARCH "" CACHE STRING
+    "Debian architecture of a cross build's package; empty to take the processor's")
+  set(_debian_arch "${TOLVARAN_DEBIAN_ARCH}")
+  if(NOT _debian_arch)
+    include(${CMAKE_CURRENT_LIST_DIR}/debian-arch.cmake)
+    tolvaran_debian_arch("${CMAKE_SYSTEM_PROCESSOR}" _debian_arch)
   endif()
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TOLVARAN_DEBIAN_ARCH})
+  if(NOT _debian_arch)
+    message(NOTICE "No Debian package: the processor '${CMAKE_SYSTEM_PROCESSOR}' has no "
+                   "Debian architecture known here; -DTOLVARAN_DEBIAN_ARCH=... names one.")
+    return()
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${_debian_arch})
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

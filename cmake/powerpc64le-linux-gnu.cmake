@@ -2,6 +2,5 @@
 # The output must not change. Run the result with qemu-ppc64le.
 set(TOLVARAN_TRIPLE powerpc64le-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR ppc64le)
-set(TOLVARAN_DEBIAN_ARCH ppc64el)
 set(TOLVARAN_QEMU qemu-ppc64le)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

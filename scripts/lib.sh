@@ -1,9 +1,11 @@
 # What the scripts share, sourced by them (". scripts/lib.sh" from the
-# project's root): the version, the targets of scripts/targets, and how each
-# target's programs are run here.
+# project's root): the version, the targets of scripts/targets, how each
+# target's programs are run here and the packages that run them. The one
+# script that names the runners: the others ask runner_of.
 # shellcheck shell=bash
 
-# The version, from CMakeLists.txt; npm's is semantic (1.0 is 1.0.0).
+# The version, from CMakeLists.txt; npm's is semantic (a version of two
+# parts gets a third, 0).
 version=$(sed -n 's/^project(tolvaran VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
 npm_version=$version
@@ -20,7 +22,7 @@ windows_dlls="KERNEL32.dll SHELL32.dll msvcrt.dll"
 export windows_zip_files linux_tarball_files windows_dlls
 
 # The table's columns, in order.
-target_columns="name toolchain link runner release deb compiler"
+target_columns="name toolchain link runner release deb compiler preset"
 
 # target_rows: the table's rows, a line each, its fields split by '|' and
 # trimmed, in the order of target_columns.
@@ -71,6 +73,22 @@ runner_of() {
             if [ "${2:-}" = dynamic ]; then
               runner+=(-L "/usr/$(triple_of "$1")")
             fi ;;
+    *) echo "scripts/targets: $1: unknown runner '$word'" >&2; exit 1 ;;
+  esac
+}
+
+# runner_packages_of NAME: the Debian packages that give the target's runner,
+# a line each (none natively): qemu-user has every qemu program; wine's
+# loaders are each in a package of their own, the 32-bit one of the i386
+# architecture.
+runner_packages_of() {
+  local word
+  word=$(target "$1" runner)
+  case $word in
+    -) ;;
+    qemu-*) echo qemu-user ;;
+    wine64) printf '%s\n' wine wine64 ;;
+    wine) printf '%s\n' wine wine32:i386 ;;
     *) echo "scripts/targets: $1: unknown runner '$word'" >&2; exit 1 ;;
   esac
 }

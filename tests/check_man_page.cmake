@@ -1,6 +1,144 @@
-# groff prints every warning it has on standard error; there must be none.
-execute_process(COMMAND "${GROFF}" -man -ww -z "${PAGE}"
-                RESULT_VARIABLE result ERROR_VARIABLE warnings)
-if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
-  message(FATAL_ERROR "groff -man -ww: ${result}\n${warnings}")
+# Both manuals, as their readers get them, one at a time:
+# - the man page renders without a warning: groff prints every warning it
+#   has on standard error, mandoc's lint every one at warning level or above;
+# - with WINDOWS_WORK, its Windows manual instead, tolvaran.html as
+#   cmake/windows-manual.cmake makes it for the zips: it links nowhere,
+#   names no POSIX path, names tolvaran.exe and types its examples as a
+#   Command Prompt shows them, and reads on a phone: the page takes the
+#   device's width, every example wraps, no table but mandoc's header and
+#   footer lines, no word longer than a line of a 390 px screen holds, and
+#   headings near the size of the text.
+#   cmake -DGROFF=... -DMANDOC=... -DPAGE=man/tolvaran.1 -P check_man_page.cmake
+#   cmake -DMANDOC=... -DPAGE=man/tolvaran.1 -DLICENSE=LICENSE -DWINDOWS_WORK=... -P check_man_page.cmake
+cmake_minimum_required(VERSION 3.20)
+set(tools MANDOC)
+if(NOT WINDOWS_WORK)
+  list(APPEND tools GROFF)
+endif()
+foreach(tool IN LISTS tools)
+  if(NOT ${tool})
+    string(TOLOWER "${tool}" program)
+    message(FATAL_ERROR "no ${program} to render the manual: scripts/install-deps --test installs it")
+  endif()
+endforeach()
+get_filename_component(shown "${PAGE}" NAME)
+set(faults "")
+
+if(NOT WINDOWS_WORK)
+  execute_process(COMMAND "${GROFF}" -man -ww -z "${PAGE}"
+                  RESULT_VARIABLE result ERROR_VARIABLE warnings)
+  if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
+    string(APPEND faults "${shown}: groff -man -ww: ${result}\n${warnings}\n")
+  endif()
+  execute_process(COMMAND "${MANDOC}" -T lint -W warning "${PAGE}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE warnings ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0 OR NOT "${warnings}${errors}" STREQUAL "")
+    string(APPEND faults "${shown}: mandoc -T lint -W warning: ${result}\n${warnings}${errors}\n")
+  endif()
+  if(NOT faults STREQUAL "")
+    message(FATAL_ERROR "${faults}")
+  endif()
+  return()
+endif()
+
+file(REMOVE_RECURSE "${WINDOWS_WORK}")
+file(MAKE_DIRECTORY "${WINDOWS_WORK}")
+set(html_file "${WINDOWS_WORK}/tolvaran.html")
+execute_process(COMMAND "${CMAKE_COMMAND}" -DMANDOC=${MANDOC} -DIN=${PAGE} -DOUT=${html_file}
+                        -DLICENSE_IN=${LICENSE} -DLICENSE_OUT=${WINDOWS_WORK}/LICENSE.txt
+                        -P "${CMAKE_CURRENT_LIST_DIR}/../cmake/windows-manual.cmake"
+                RESULT_VARIABLE result ERROR_VARIABLE problem)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake/windows-manual.cmake makes no Windows manual of ${shown}: ${problem}")
+endif()
+set(shown "the Windows manual of ${shown} (cmake/windows-manual.cmake)")
+file(READ "${html_file}" html)
+
+if(html MATCHES "<a |href=|/usr/|/dev/")
+  string(APPEND faults "${shown} holds '${CMAKE_MATCH_0}': it links somewhere or names a POSIX path\n")
+endif()
+if(NOT html MATCHES "<meta name=\"viewport\" content=\"width=device-width")
+  string(APPEND faults "${shown}: no viewport of the device's width, so a phone shows it shrunk\n")
+endif()
+string(REGEX MATCH "<style>.*</style>" style "${html}")
+if(NOT style MATCHES "pre {[^}]*white-space: pre-wrap")
+  string(APPEND faults "${shown}: its examples do not wrap (no pre-wrap for pre)\n")
+endif()
+foreach(heading h1 h2)
+  if(NOT style MATCHES "${heading}\\.S[hs] {[^}]*font-size: ([0-9.]+)em" OR CMAKE_MATCH_1 GREATER 1.3)
+    string(APPEND faults "${shown}: its ${heading} headings are not at most 1.3 times the text's size\n")
+  endif()
+endforeach()
+if(NOT html MATCHES "<b>tolvaran\\.exe</b> <i>filename")
+  string(APPEND faults "${shown}: its synopsis does not name tolvaran.exe\n")
+endif()
+string(REGEX MATCHALL "<table[^>]*>" tables "${html}")
+foreach(table IN LISTS tables)
+  if(NOT table MATCHES "^<table class=\"(head|foot)\">$")
+    string(APPEND faults "${shown}: ${table}, which does not wrap on a phone\n")
+  endif()
+endforeach()
+
+# The examples, and the text beside them.
+string(REGEX REPLACE "<style>.*</style>" "" text "${html}")
+set(examples "")
+while(TRUE)
+  string(FIND "${text}" "<pre>" start)
+  if(start EQUAL -1)
+    break()
+  endif()
+  string(SUBSTRING "${text}" 0 ${start} before)
+  math(EXPR start "${start} + 5")
+  string(SUBSTRING "${text}" ${start} -1 rest)
+  string(FIND "${rest}" "</pre>" stop)
+  string(SUBSTRING "${rest}" 0 ${stop} example)
+  math(EXPR stop "${stop} + 6")
+  string(SUBSTRING "${rest}" ${stop} -1 after)
+  string(APPEND examples "${example}\n")
+  set(text "${before} ${after}")
+endwhile()
+foreach(part examples text)
+  string(REGEX REPLACE "<[^>]*>" " " ${part} "${${part}}")
+  string(REPLACE "&gt;" ">" ${part} "${${part}}")
+  string(REPLACE "&lt;" "<" ${part} "${${part}}")
+  string(REPLACE "&amp;" "&" ${part} "${${part}}")
+  string(REGEX REPLACE "&[^; ]*;" "x" ${part} "${${part}}")
+  string(REPLACE ";" "," ${part} "${${part}}")
+endforeach()
+
+string(REGEX MATCHALL "[^ \t\n]+" words "${text}")
+set(longest "")
+foreach(word IN LISTS words)
+  string(LENGTH "${word}" length)
+  string(LENGTH "${longest}" longest_length)
+  if(length GREATER longest_length)
+    set(longest "${word}")
+  endif()
+endforeach()
+# At the text's size a 390 px screen, less the margins, holds about 45
+# characters: a longer word would make the page scroll sideways.
+string(LENGTH "${longest}" longest_length)
+if(longest_length GREATER 40)
+  string(APPEND faults "${shown}: '${longest}' is wider than a phone's line\n")
+endif()
+
+string(REPLACE "\n" ";" lines "${examples}")
+set(prompted FALSE)
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "tolvaran")
+    continue()
+  endif()
+  if(line MATCHES "^C:\\\\>tolvaran\\.exe ")
+    set(prompted TRUE)
+  endif()
+  if(line MATCHES "^\\$ |/")
+    string(APPEND faults "${shown}: an example not as Windows types it: ${line}\n")
+  endif()
+endforeach()
+if(NOT prompted)
+  string(APPEND faults "${shown}: no example typed at a Command Prompt (C:\\>tolvaran.exe ...)\n")
+endif()
+
+if(NOT faults STREQUAL "")
+  message(FATAL_ERROR "${faults}")
 endif()

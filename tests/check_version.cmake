@@ -1,18 +1,98 @@
-# The project's version is said in three places a user sees: the package
-# (from project(VERSION)), the manual's header line and the newest entry of
-# CHANGELOG.md. They must agree.
-file(STRINGS "${MAN_PAGE}" th_line REGEX "^\\.TH ")
-if(NOT th_line MATCHES "\"tolvaran ([^\"]+)\"")
-  message(FATAL_ERROR "the manual's .TH line names no 'tolvaran VERSION': ${th_line}")
+# The version is written once, in project(VERSION) of CMakeLists.txt, and
+# every other place takes it from there (CMake's PROJECT_VERSION,
+# scripts/lib.sh, the npm package built with --version). What must still
+# carry it as text is held to it here, and a fault names its file:
+# - the manual's .TH line, the release's stamp with its date, which man
+#   reads from the source as it is;
+# - the newest entry of CHANGELOG.md (older entries are history);
+# - every file name of the documents that holds a version
+#   (tolvaran-V-..., tolvaran_V_..., tolvaran-V.0.tgz);
+# - nowhere in the scripts, the build's files or the web build's own files
+#   is the version written beside the word "version" or in a file name: they
+#   read it. The banner, `Tolvaran 1.0 by Dremmick`, is output and does not
+#   follow the version.
+#   cmake -DSOURCE=... -DVERSION=... -P check_version.cmake
+cmake_minimum_required(VERSION 3.20)
+set(faults "")
+# npm versions are semantic: a version of two parts gets a third, 0.
+set(npm_version "${VERSION}")
+if(VERSION MATCHES "^[0-9]+\\.[0-9]+$")
+  set(npm_version "${VERSION}.0")
 endif()
-set(man_version "${CMAKE_MATCH_1}")
-file(STRINGS "${CHANGELOG}" headings REGEX "^## ")
+
+file(STRINGS "${SOURCE}/man/tolvaran.1" th_line REGEX "^\\.TH ")
+if(NOT th_line MATCHES "\"tolvaran ([^\"]+)\"")
+  string(APPEND faults "man/tolvaran.1: its .TH line names no 'tolvaran VERSION': ${th_line}\n")
+elseif(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+  string(APPEND faults "man/tolvaran.1: its .TH line names ${CMAKE_MATCH_1}, CMakeLists.txt's project() ${VERSION}\n")
+endif()
+
+file(STRINGS "${SOURCE}/CHANGELOG.md" headings REGEX "^## ")
 list(GET headings 0 newest)
 if(NOT newest MATCHES "^## ([^ ]+) \\([0-9]+-[0-9]+-[0-9]+\\)$")
-  message(FATAL_ERROR "CHANGELOG.md's newest heading is not '## VERSION (YYYY-MM-DD)': ${newest}")
+  string(APPEND faults "CHANGELOG.md: its newest heading is not '## VERSION (YYYY-MM-DD)': ${newest}\n")
+elseif(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+  string(APPEND faults "CHANGELOG.md: its newest entry is ${CMAKE_MATCH_1}, CMakeLists.txt's project() ${VERSION}\n")
 endif()
-set(changelog_version "${CMAKE_MATCH_1}")
-if(NOT man_version STREQUAL VERSION OR NOT changelog_version STREQUAL VERSION)
-  message(FATAL_ERROR "versions differ: project ${VERSION}, manual ${man_version}, "
-                      "CHANGELOG.md ${changelog_version}")
+
+# The lines of a file as a list: no ';' or bracket of the text may split or
+# join them.
+function(lines_of file out)
+  file(READ "${file}" text)
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  string(REPLACE "\n" ";" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB documents RELATIVE "${SOURCE}" "${SOURCE}/*.md" "${SOURCE}/docs/*.md")
+list(REMOVE_ITEM documents CHANGELOG.md)
+list(APPEND documents man/tolvaran.1 web/package/README.md)
+foreach(document IN LISTS documents)
+  lines_of("${SOURCE}/${document}" lines)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    string(REGEX MATCHALL "tolvaran[-_][0-9]+(\\.[0-9]+)+" names "${line}")
+    foreach(name IN LISTS names)
+      string(REGEX REPLACE "^tolvaran[-_]" "" named "${name}")
+      if(NOT named STREQUAL VERSION AND NOT named STREQUAL npm_version)
+        string(APPEND faults "${document}:${number}: ${name}..., not version ${VERSION} (npm ${npm_version})\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# Where the version written as text would be a second place.
+file(GLOB_RECURSE code RELATIVE "${SOURCE}" "${SOURCE}/scripts/*" "${SOURCE}/cmake/*"
+     "${SOURCE}/tests/*.cmake" "${SOURCE}/tests/CMakeLists.txt" "${SOURCE}/bench/*.sh"
+     "${SOURCE}/bench/CMakeLists.txt")
+file(GLOB web_code RELATIVE "${SOURCE}" "${SOURCE}/web/*.mjs" "${SOURCE}/web/*.js"
+     "${SOURCE}/web/CMakeLists.txt" "${SOURCE}/web/*.cmake" "${SOURCE}/web/*/*.mjs"
+     "${SOURCE}/web/*/*.js" "${SOURCE}/web/*/*.json" "${SOURCE}/web/*/*.html"
+     "${SOURCE}/web/*/*.webmanifest" "${SOURCE}/web/package/bin/*.js")
+list(FILTER web_code EXCLUDE REGEX "(^|/)node_modules/")
+list(APPEND code ${web_code} CMakeLists.txt CMakePresets.json .ci/run web/package.json)
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+string(REPLACE "." "\\." npm_pattern "${npm_version}")
+foreach(file IN LISTS code)
+  lines_of("${SOURCE}/${file}" lines)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "Tolvaran ${version_pattern} by Dremmick" OR
+       (file STREQUAL "CMakeLists.txt" AND line MATCHES "^project\\(tolvaran VERSION ${version_pattern} "))
+      continue()
+    endif()
+    if(line MATCHES "(^|[^0-9.])(${version_pattern}|${npm_pattern})([^0-9.]|\\.[^0-9]|\\.?$)" AND
+       line MATCHES "[Vv][Ee][Rr][Ss][Ii][Oo][Nn]|tolvaran[-_]")
+      string(STRIP "${line}" line)
+      string(APPEND faults "${file}:${number}: writes the version (${line}); read it from CMakeLists.txt's project()\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(NOT faults STREQUAL "")
+  message(FATAL_ERROR "${faults}")
 endif()

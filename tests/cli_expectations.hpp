@@ -1,5 +1,6 @@
-// What the end-to-end and environment tests expect of every run: the
-// console texts and the file left behind.
+// What the tests that run the executable expect of every run: the console
+// texts and the file left behind, and whether the build runs under the
+// sanitizers, whose runtime changes what some environments allow.
 #pragma once
 
 #include <gtest/gtest.h>

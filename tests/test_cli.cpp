@@ -10,6 +10,7 @@
 #include "cli_expectations.hpp"
 #include "helpers/child.hpp"
 #include "helpers/helpers.hpp"
+#include "helpers/plain_model.hpp"
 #include "table_row.hpp"
 
 namespace {
@@ -69,13 +70,15 @@ TEST(Cli, UsageExampleCarriesTheKnownValues) {
     const auto all_lines = crlf_lines(text);
     ASSERT_TRUE(all_lines);
     const auto& lines = *all_lines;
-    ASSERT_EQ(lines.size(), 882U);
-    EXPECT_EQ(lines[3], "ball 422 450");
-    EXPECT_EQ(lines[7], "62 6 0 \t #0");
-    EXPECT_EQ(lines[7 + 420], "0 600 0 \t #420");
-    EXPECT_EQ(lines[7 + 421], "0 0 0     \t #421");
-    EXPECT_EQ(lines[881 - 30], "10 4 360 390 419 389");
-    EXPECT_EQ(lines[881], "10 3 420 419 390");
+    const plg_layout at = plain_plg_layout(422, 450);
+    ASSERT_EQ(lines.size(), at.line_count);
+    EXPECT_EQ(lines[at.object_line], "ball 422 450");
+    EXPECT_EQ(lines[at.first_vertex_line], "62 6 0 \t #0");
+    EXPECT_EQ(lines[at.first_vertex_line + 420], "0 600 0 \t #420");
+    EXPECT_EQ(lines[at.first_vertex_line + 421], "0 0 0     \t #421");
+    EXPECT_EQ(lines[at.first_polygon_line], "10 3 421 1 0");
+    EXPECT_EQ(lines[at.line_count - 1 - 30], "10 4 360 390 419 389");
+    EXPECT_EQ(lines[at.line_count - 1], "10 3 420 419 390");
 }
 
 TEST(Cli, RadiusThatReadsAsZeroPutsEveryVertexAtTheOrigin) {
@@ -87,12 +90,13 @@ TEST(Cli, RadiusThatReadsAsZeroPutsEveryVertexAtTheOrigin) {
     const auto all_lines = crlf_lines(text);
     ASSERT_TRUE(all_lines);
     const auto& lines = *all_lines;
-    ASSERT_EQ(lines.size(), 7U + 17U + 3U + 20U);
-    for (int i = 0; i < 15; ++i) {
-        EXPECT_EQ(lines[7 + static_cast<std::size_t>(i)], "0 0 0 \t #" + std::to_string(i));
+    const plg_layout at = plain_plg_layout(17, 20);
+    ASSERT_EQ(lines.size(), at.line_count);
+    EXPECT_EQ(lines[at.object_line], "dot 17 20");
+    for (std::size_t i = 0; i < 16; ++i) {  // the rings and the opposite pole
+        EXPECT_EQ(lines[at.first_vertex_line + i], "0 0 0 \t #" + std::to_string(i));
     }
-    EXPECT_EQ(lines[7 + 15], "0 0 0 \t #15");
-    EXPECT_EQ(lines[7 + 16], "0 0 0     \t #16");
+    EXPECT_EQ(lines[at.first_vertex_line + 16], "0 0 0     \t #16");
 }
 
 // The zero stop writes nothing: an absent file is created empty, and an

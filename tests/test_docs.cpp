@@ -18,12 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "cli_expectations.hpp"
 #include "helpers/helpers.hpp"
 #include "table_row.hpp"
 
 namespace {
 
 using tolvaran::testing::read_file;
+using tolvaran::testing::sanitized;
 using tolvaran::testing::scratch_dir;
 using tolvaran::testing::table_row;
 using tolvaran::testing::write_file;
@@ -237,12 +239,6 @@ std::string document(const std::string& name) {
     }
     return *text;
 }
-
-#if defined(TOLVARAN_SANITIZED)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
 
 TEST(DocumentExamples, EverySessionOfTheDocumentsIsWhatTheToolDoes) {
     if (sanitized) {

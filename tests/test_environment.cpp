@@ -119,6 +119,15 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
          .status = 1,
          .err = "tolvaran: cannot create @: Too many open files\n",
          .after = {.absent = true}},
+        {.what = sanitized ? nullptr
+                           : "standard error closed and no descriptor free: the file is untouched",
+         .args = cap_args,
+         .env = {.out = stdout_kind::captured, .max_files = 3, .stderr_closed = true},
+         .status = 1,
+         .out = banner,
+         .err = "",
+         .old_content = "old content",
+         .after = {"old content"}},
         {.what = sanitized ? nullptr : "a descriptor limit of 4 and standard input closed: written",
          .args = cap_args,
          .env = {.out = stdout_kind::captured, .max_files = 4, .stdin_closed = true},
@@ -219,8 +228,11 @@ TEST(Cli, EveryInheritedEnvironmentKeepsTheFileAndTheReportTrue) {
 // output file's own system calls: a file this run created is removed again,
 // an existing one is left exactly as it was.
 TEST(Cli, AFailedCreateLeavesNoNewFileAndChangesNoOldOne) {
+    // strace is a test tool (scripts/install-deps --test); where it is
+    // missing or may not trace, this test cannot show anything, and fails.
     if (std::system("strace -f -o /dev/null true >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "strace cannot trace here (Debian package strace)";
+        FAIL() << "strace cannot trace here: scripts/install-deps --test installs it, and it "
+                  "needs ptrace";
     }
     const std::vector<std::string> cap_args{"cap", "100", "4", "3", "7"};
     for (const char* call : {"%fstat", "ftruncate"}) {

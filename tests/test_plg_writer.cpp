@@ -326,7 +326,8 @@ struct fake_file {
     bool zero_write = false;       // a write that takes nothing returns 0
     int close_errno = 0;           // close fails with this; 0 for success
     int writes = 0;
-    int full_errno = ENOSPC;  // what a write fails with once the space is used
+    int full_errno = ENOSPC;    // what a write fails with once the space is used
+    std::vector<int> closed{};  // every descriptor close was given, in turn
 };
 fake_file* the_fake = nullptr;
 
@@ -350,7 +351,8 @@ std::ptrdiff_t fake_write(int /*fd*/, const void* data, std::size_t size) {
     return static_cast<std::ptrdiff_t>(n);
 }
 
-int fake_close(int /*fd*/) {
+int fake_close(int fd) {
+    the_fake->closed.push_back(fd);
     if (the_fake->close_errno != 0) {
         errno = the_fake->close_errno;
         return -1;
@@ -360,13 +362,18 @@ int fake_close(int /*fd*/) {
 
 TEST(PlgWriter, ShortWritesInterruptionsAndFailedClosesThroughTheFileCalls) {
     const std::string ball = tolvaran::testing::fixture("ball.plg");
+    // What a row does with its writer: the usage example and a close, then
+    // perhaps another close; or nothing at all.
+    enum class use { whole_object, closed_twice, never_opened };
     struct io_case {
         const char* what;
         fake_file file;
-        bool complete;
+        bool complete;       // what close returns (each time)
         const char* action;  // of the failure, when not complete
         int code;
         std::size_t kept;  // bytes that reach the file
+        use steps = use::whole_object;
+        std::vector<int> closed = {99};  // the descriptors closed, by the end
     };
     const std::size_t all = ball.size();
     const io_case cases[] = {
@@ -381,6 +388,34 @@ TEST(PlgWriter, ShortWritesInterruptionsAndFailedClosesThroughTheFileCalls) {
          0,
          all},
         {"a failing close", {.close_errno = EIO}, false, "close", EIO, all},
+        {"a close the system refuses is reported as itself",
+         {.close_errno = EPERM},
+         false,
+         "close",
+         EPERM,
+         all},
+        {"a second close writes nothing and closes nothing again",
+         {},
+         true,
+         "",
+         0,
+         all,
+         use::closed_twice},
+        {"a failing close, then a second one: the first failure stays",
+         {.close_errno = EIO},
+         false,
+         "close",
+         EIO,
+         all,
+         use::closed_twice},
+        {"a writer never opened closes nothing, not even descriptor 0",
+         {},
+         true,
+         "",
+         0,
+         0,
+         use::never_opened,
+         {}},
         {"the disk fills part way",
          {.max_write = 4096, .space = 10000},
          false,
@@ -412,16 +447,22 @@ TEST(PlgWriter, ShortWritesInterruptionsAndFailedClosesThroughTheFileCalls) {
         the_fake = &file;
         {
             plg_writer writer({fake_write, fake_close});
-            ASSERT_TRUE(writer.attach(99, "fake.plg"));
-            const auto judgement = tolvaran::judge_shape({"ball", 300, 30, 15, 10});
-            ASSERT_TRUE(judgement.shape);
-            tolvaran::make_sphere(writer, *judgement.shape);
+            if (c.steps != use::never_opened) {
+                ASSERT_TRUE(writer.attach(99, "fake.plg"));
+                const auto judgement = tolvaran::judge_shape({"ball", 300, 30, 15, 10});
+                ASSERT_TRUE(judgement.shape);
+                tolvaran::make_sphere(writer, *judgement.shape);
+            }
             EXPECT_EQ(writer.close(), c.complete);
+            if (c.steps == use::closed_twice) {
+                EXPECT_EQ(writer.close(), c.complete) << "the second close";
+            }
             EXPECT_STREQ(writer.failure().action, c.action);
             EXPECT_EQ(writer.failure().code, c.code);
         }
         the_fake = nullptr;
         EXPECT_TRUE(file.bytes == ball.substr(0, c.kept)) << file.bytes.size() << " bytes";
+        EXPECT_EQ(file.closed, c.closed) << "the descriptors closed, the destructor's included";
     }
 }
 

@@ -1,8 +1,10 @@
 #include "helpers/plain_model.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 #include "sphere/numerics.hpp"
 
@@ -19,13 +21,25 @@ void line(std::string& text, const char* format, ...) {
     text.append(buffer, static_cast<std::size_t>(length));
 }
 
+// The lines around the object line and the sections, written once here
+// for the model and for the layout of its lines.
+constexpr std::string_view file_comments =
+    "#plg file produced by Tolvaran\r\n#written by Dremmick\r\n\r\n";
+constexpr std::string_view vertex_heading = "\r\n#Vertices\r\n\r\n";
+constexpr std::string_view polygon_heading = "\r\n#Polys\r\n\r\n";
+
+std::size_t lines_in(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 }  // namespace
 
 std::string plain_plg_text(const sphere_params& p) {
     const sphere_counts counts = count_sphere(p);
-    std::string text = "#plg file produced by Tolvaran\r\n#written by Dremmick\r\n\r\n";
+    std::string text(file_comments);
     text += std::string(p.objname);
-    line(text, " %d %d\r\n\r\n#Vertices\r\n\r\n", counts.vertex_count, counts.polygon_count);
+    line(text, " %d %d\r\n", counts.vertex_count, counts.polygon_count);
+    text += vertex_heading;
 
     // The rings from the origin pole, lat - 1 of them, lng points each: the
     // ring radius is truncated before x and z are formed from it.
@@ -47,7 +61,8 @@ std::string plain_plg_text(const sphere_params& p) {
     }
     // The opposite pole, then the origin pole with its five blanks.
     line(text, "0 %d 0 \t #%d\r\n", static_cast<std::int16_t>(2 * p.radius), index++);
-    line(text, "0 0 0     \t #%d\r\n\r\n#Polys\r\n\r\n", index);
+    line(text, "0 0 0     \t #%d\r\n", index);
+    text += polygon_heading;
 
     // The origin pole's fan, the bands, the opposite pole's fan.
     const int n = counts.vertex_count;
@@ -68,6 +83,15 @@ std::string plain_plg_text(const sphere_params& p) {
     }
     line(text, "%d 3 %d %d %d\r\n", p.color, n - 2, n - 3, h);
     return text;
+}
+
+plg_layout plain_plg_layout(std::size_t vertex_count, std::size_t polygon_count) {
+    plg_layout at{};
+    at.object_line = lines_in(file_comments);
+    at.first_vertex_line = at.object_line + 1 + lines_in(vertex_heading);
+    at.first_polygon_line = at.first_vertex_line + vertex_count + lines_in(polygon_heading);
+    at.line_count = at.first_polygon_line + polygon_count;
+    return at;
 }
 
 }  // namespace tolvaran::testing

@@ -1,5 +1,6 @@
 // Times the page and the npm command (a benchmark, not a test):
-//   node web/bench/page.mjs [--site build/web/site] [--tarball build/web/tolvaran-1.0.0.tgz] [--runs 15]
+//   node web/bench/page.mjs [--site build/web/site] [--tarball build/web/tolvaran-N.tgz] [--runs 15]
+// (the tarball the web build made, by default)
 // In Debian's chromium with software WebGL, on the built site served from
 // 127.0.0.1: the first result after load (navigation start to the frame
 // that shows the usage example's status, messages and download, timed in
@@ -9,7 +10,7 @@
 // installed npm command on the usage example against `node -e 0`. Each
 // figure is printed as its median and its range.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -20,11 +21,21 @@ import { serve } from '../test/server.mjs';
 const { values } = parseArgs({
   options: {
     site: { type: 'string', default: 'build/web/site' },
-    tarball: { type: 'string', default: 'build/web/tolvaran-1.0.0.tgz' },
+    tarball: { type: 'string' },
     runs: { type: 'string', default: '15' },
   },
 });
 const runs = Number(values.runs);
+// The web build's npm tarball, by default: the one it made, whatever the
+// version.
+function builtTarball() {
+  const made = readdirSync('build/web').filter((name) => /^tolvaran-.*\.tgz$/.test(name));
+  if (made.length !== 1) {
+    throw new Error(`build/web holds ${made.length} npm tarballs: name one with --tarball`);
+  }
+  return join('build/web', made[0]);
+}
+const tarball = values.tarball ?? builtTarball();
 
 function figure(what, samples, unit = 'ms') {
   const sorted = [...samples].sort((a, b) => a - b);
@@ -114,7 +125,7 @@ try {
 const project = mkdtempSync(join(tmpdir(), 'tolvaran-bench-'));
 try {
   execFileSync('npm', ['init', '-y'], { cwd: project, stdio: 'ignore' });
-  execFileSync('npm', ['install', '--no-audit', '--no-fund', '--loglevel=error', resolve(values.tarball)], { cwd: project, stdio: 'ignore' });
+  execFileSync('npm', ['install', '--no-audit', '--no-fund', '--loglevel=error', resolve(tarball)], { cwd: project, stdio: 'ignore' });
   const time = (command, args) => {
     const start = process.hrtime.bigint();
     const result = spawnSync(command, args, { cwd: project, stdio: 'ignore' });

@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, lstatSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, lstatSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join, posix } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -341,5 +341,7 @@ test('the README\'s install line and TypeScript example work as written', () => 
   const tsc = join(here, '..', 'node_modules', 'typescript', 'bin', 'tsc');
   execFileSync(process.execPath, [tsc, ...command.split(' '), 'ball.mts'], { cwd: user, stdio: 'inherit' });
   const printed = execFileSync(process.execPath, ['ball.mjs'], { cwd: user, encoding: 'utf8' });
-  assert.equal(printed, '17501 bytes\n');
+  // It prints the size of the usage example's file, the golden one.
+  const usageExample = statSync(join(here, '..', '..', 'tests', 'fixtures', 'ball.plg')).size;
+  assert.equal(printed, `${usageExample} bytes\n`);
 });

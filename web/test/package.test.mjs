@@ -128,7 +128,12 @@ test('the command writes through the descriptor it opened while its name is swap
 
 test(`the API gives what the native tool gives, on ${sets.length} argument sets`, async () => {
   const api = await import(pathToFileURL(join(project, 'node_modules', 'tolvaran', 'index.js')).href);
-  assert.match(api.version, /^\d+\.\d+\.\d+$/);
+  // The package's version is the project's, filled in by the build in
+  // place of web/package's 0.0.0.
+  const version = required('TOLVARAN_NPM_VERSION');
+  assert.equal(api.version, version, 'index.js');
+  const manifest = JSON.parse(readFileSync(join(project, 'node_modules', 'tolvaran', 'package.json'), 'utf8'));
+  assert.equal(manifest.version, version, 'package.json');
   for (const [i, args] of sets.entries()) {
     const want = await runIn(freshFolder('package', 'native-api', String(i % 8)), native, args);
     const got = await api.run(args);
