@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "cli/decimal.hpp"
-#include "cli/quote.hpp"
+#include "text/quote.hpp"
 #include "platform/platform.hpp"
 #include "plg/plg_writer.hpp"
 #include "sphere/sphere.hpp"

@@ -103,4 +103,20 @@ std::ptrdiff_t write_some(int fd, const void* data, std::size_t size) {
 
 int close_file(int fd) { return ::close(fd); }
 
+opened_file open_for_reading(const std::string& utf8_name) {
+    const int fd = ::open(utf8_name.c_str(), O_RDONLY | O_CLOEXEC);
+    return {fd, fd >= 0 ? 0 : errno};
+}
+
+int standard_input() { return 0; }
+
+std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
+    while (true) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n >= 0 || errno != EINTR) {
+            return n;
+        }
+    }
+}
+
 }  // namespace tolvaran::platform

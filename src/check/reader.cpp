@@ -1,0 +1,816 @@
+#include "check/reader.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
+
+#include "check/numbers.hpp"
+#include "text/quote.hpp"
+
+namespace tolvaran::check {
+
+void parsed_object::reset_geometry() {
+    name.clear();
+    complete = false;
+    has_errors = false;
+    last_line = 0;
+    xyz.clear();
+    quantum.clear();
+    vertex_line.clear();
+    vertex_column.clear();
+    polygon_start.assign(1, 0);
+    indices.clear();
+    surface.clear();
+    polygon_line.clear();
+    polygon_column.clear();
+    findings.clear();
+}
+
+namespace {
+
+// Bytes are read in blocks of this size, and the first block is what the
+// reader judges "text or not" by.
+constexpr std::size_t block_size = std::size_t{256} * 1024;
+// A partial line of up to max_line_length bytes, moved to the front, and a
+// whole block after it.
+constexpr std::size_t buffer_size = max_line_length + block_size;
+
+// The largest file the tool writes: 32767 vertex lines of at most 31 bytes
+// ("-16383 -32766 -16383 \t #32766" CR LF), 32767 polygon lines of at most
+// 34 ("-32768 4 32766 32766 32766 32766" CR LF), its fixed text, and an
+// object line no longer than a line can be. Bytes are kept for identity
+// only up to this.
+constexpr std::size_t keep_limit = std::size_t{32767} * (31 + 34) + 128 + max_line_length;
+
+constexpr double not_read = std::numeric_limits<double>::quiet_NaN();
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Every C0 control but TAB (LF never reaches a line's text; a CR there is
+// not part of a line ending), and DEL.
+bool is_control(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+}
+
+const char* first_control(const char* p, const char* end) {
+    for (; p < end; ++p) {
+        if (is_control(*p)) {
+            return p;
+        }
+    }
+    return end;
+}
+
+const char* skip_blanks(const char* p, const char* end) {
+    while (p < end && is_blank(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+const char* field_end(const char* p, const char* end) {
+    while (p < end && !is_blank(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// The end of a whole number written plainly ("12", "-3"), with its value,
+// or nullptr for anything else; the common case of every field, taken
+// without the general grammar.
+const char* plain_whole(const char* p, const char* end, std::int64_t& value) {
+    const bool negative = p < end && *p == '-';
+    const char* q = p + (negative ? 1 : 0);
+    const char* digits = q;
+    std::int64_t v = 0;
+    while (q < end && static_cast<unsigned>(*q - '0') < 10U && q - digits < 15) {
+        v = v * 10 + (*q - '0');
+        ++q;
+    }
+    if (q == digits || (q < end && !is_blank(*q))) {
+        return nullptr;
+    }
+    value = negative ? -v : v;
+    return q;
+}
+
+std::string quoted_field(const char* first, const char* last) {
+    constexpr std::size_t shown = 24;
+    const auto length = static_cast<std::size_t>(last - first);
+    if (length <= shown) {
+        return quote_name(std::string_view(first, length));
+    }
+    return quote_name(std::string_view(first, shown)) + "...";
+}
+
+std::string plural(std::uint64_t n, const char* one, const char* many) {
+    return grouped(n) + " " + (n == 1 ? one : many);
+}
+
+// What the first block looks like when it is not text, or nothing.
+std::string judge_text(const char* data, std::size_t size) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
+    if (size >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
+        return "UTF-16 text (little-endian, with a byte-order mark)";
+    }
+    if (size >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
+        return "UTF-16 text (big-endian, with a byte-order mark)";
+    }
+    std::size_t nul_even = 0;
+    std::size_t nul_odd = 0;
+    std::size_t controls = 0;
+    std::size_t first_nul = size;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (byte(i) == 0) {
+            (i % 2 == 0 ? nul_even : nul_odd) += 1;
+            first_nul = std::min(first_nul, i);
+        } else if (is_control(data[i]) && data[i] != '\r' && data[i] != '\n') {
+            ++controls;
+        }
+    }
+    // UTF-16 of Latin text: every other byte is NUL, on one side.
+    const std::size_t nuls = nul_even + nul_odd;
+    if (nuls * 4 >= size && nuls >= 2 && (nul_even * 10 <= nuls || nul_odd * 10 <= nuls)) {
+        return nul_odd > nul_even ? "UTF-16 text (little-endian)" : "UTF-16 text (big-endian)";
+    }
+    if (nuls > 0) {
+        return "binary data (a NUL byte at byte " + grouped(first_nul + 1) + ")";
+    }
+    // A stray control byte in text is reported where it is; many of them
+    // say the file is something else.
+    if (controls * 32 > size) {
+        return "binary data (" + grouped(controls) + " control bytes in the first " +
+               grouped(size) + ")";
+    }
+    return {};
+}
+
+// Whether an object of these counts can be one the tool writes: lng points
+// a ring and lat bands give (lat - 1) * lng + 2 vertices and lat * lng
+// polygons.
+bool tool_counts(std::int64_t vertices, std::int64_t polygons) {
+    const std::int64_t lng = polygons - vertices + 2;
+    if (lng < 1 || polygons % lng != 0) {
+        return false;
+    }
+    const std::int64_t lat = polygons / lng;
+    return lat >= 2 && (lat - 1) * lng + 2 == vertices;
+}
+
+class reader {
+public:
+    reader(byte_source source, const code_policy& policy, object_handler& handler)
+        : source_(source), handler_(handler), gap_(policy), object_(policy) {}
+
+    file_facts run();
+
+private:
+    enum class section { object_line, vertices, polygons };
+
+    // Where the findings of the line being read go.
+    finding_group& group() { return section_ == section::object_line ? gap_ : object_.findings; }
+    std::int64_t object_index() const {
+        return section_ == section::object_line ? -1 : object_.index;
+    }
+    std::uint64_t column(const char* p) const {
+        return static_cast<std::uint64_t>(p - line_first_) + 1;
+    }
+    template <typename message_fn>
+    void report(finding_code code, std::uint64_t col, message_fn&& message,
+                std::int64_t polygon = -1, std::int64_t vertex = -1) {
+        finding_group& g = group();
+        if (g.admit(code)) {
+            g.keep({code, line_, col, object_index(), polygon, vertex, 0, message()});
+        }
+    }
+    // A fault that ends the reading of the file.
+    template <typename message_fn>
+    void stop(finding_code code, std::uint64_t col, message_fn&& message) {
+        report(code, col, message);
+        facts_.stopped = true;
+    }
+
+    bool fill(bool whole_block);
+    void read_lines();
+    void read_line(const char* first, const char* end, bool has_ending, bool crlf,
+                   std::size_t next_offset);
+    void read_object_line(const char* p, const char* end, std::size_t raw_offset);
+    void read_vertex_line(const char* p, const char* end);
+    void read_polygon_line(const char* p, const char* end);
+    void check_rest(const char* p, const char* end);
+    bool control_in(const char* first, const char* last);
+    void finish_section(std::size_t next_offset);
+    void finish();
+
+    // Identity: the bytes of the object's lines, from `keep_mark_` in the
+    // buffer, moved into `object_.kept` before the buffer moves.
+    void keep_until(std::size_t offset);
+    void drop_kept();
+
+    byte_source source_;
+    object_handler& handler_;
+    finding_group gap_;
+    parsed_object object_;
+    file_facts facts_;
+
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0;  // the next line's first byte in the buffer
+    std::size_t end_ = 0;    // the end of the bytes in the buffer
+    bool at_end_ = false;
+    std::uint64_t buffer_offset_ = 0;  // the file offset of buffer_[0]
+
+    std::uint64_t line_ = 0;
+    const char* line_first_ = nullptr;  // column 1 of the line being read
+    section section_ = section::object_line;
+    std::int64_t left_ = 0;  // lines of the section still to come
+    std::int64_t objects_complete_ = 0;
+
+    int first_ending_ = 0;  // 1 CR LF, 2 LF
+    bool mixed_reported_ = false;
+    bool semicolon_reported_ = false;
+
+    bool keeping_ = true;  // the file's first bytes, until the first object line
+    bool keeping_prefix_ = true;
+    std::size_t keep_mark_ = 0;
+};
+
+file_facts reader::run() {
+    buffer_.reset(new (std::nothrow) char[buffer_size]);
+    if (!buffer_) {
+        facts_.read_error = ENOMEM;
+        return facts_;
+    }
+    object_.polygon_start.assign(1, 0);
+    if (!fill(true)) {
+        return facts_;
+    }
+    if (end_ == 0) {
+        line_ = 1;
+        line_first_ = buffer_.get();
+        stop(finding_code::empty_file, 1, [] { return std::string("the file is empty"); });
+        handler_.gap(gap_);
+        return facts_;
+    }
+    const std::string looks_like = judge_text(buffer_.get(), std::min(end_, block_size));
+    if (!looks_like.empty()) {
+        line_ = 1;
+        line_first_ = buffer_.get();
+        stop(finding_code::not_text, 1, [&] { return "not text: looks like " + looks_like; });
+        handler_.gap(gap_);
+        return facts_;
+    }
+    read_lines();
+    finish();
+    return facts_;
+}
+
+bool reader::fill(bool whole_block) {
+    keep_until(begin_);
+    const std::size_t rest = end_ - begin_;
+    std::memmove(buffer_.get(), buffer_.get() + begin_, rest);
+    buffer_offset_ += begin_;
+    keep_mark_ = 0;
+    begin_ = 0;
+    end_ = rest;
+    const std::size_t wanted = whole_block ? block_size : 1;
+    std::size_t got = 0;
+    while (!at_end_ && got < wanted && end_ < buffer_size) {
+        const std::ptrdiff_t n =
+            source_.read(source_.context, buffer_.get() + end_, std::min(block_size, buffer_size - end_));
+        if (n < 0) {
+            facts_.read_error = errno != 0 ? errno : EIO;
+            at_end_ = true;
+            return false;
+        }
+        if (n == 0) {
+            at_end_ = true;
+        }
+        end_ += static_cast<std::size_t>(n);
+        got += static_cast<std::size_t>(n);
+        facts_.bytes += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+void reader::read_lines() {
+    char* const base = buffer_.get();
+    // A UTF-8 byte-order mark is taken as text, then read past.
+    if (end_ >= 3 && std::memcmp(base, "\xEF\xBB\xBF", 3) == 0) {
+        line_ = 1;
+        line_first_ = base;
+        report(finding_code::byte_order_mark, 1, [] {
+            return std::string(
+                "the file begins with a UTF-8 byte-order mark, which not every reader skips");
+        });
+        line_ = 0;
+        begin_ = 3;  // the mark is no column of the first line
+    }
+    while (!facts_.stopped) {
+        const char* first = base + begin_;
+        const auto* lf = static_cast<const char*>(std::memchr(first, '\n', end_ - begin_));
+        if (lf == nullptr) {
+            if (end_ - begin_ > max_line_length) {
+                ++line_;
+                line_first_ = first;
+                stop(finding_code::too_long, max_line_length + 1, [] {
+                    return "line longer than " + grouped(max_line_length) + " bytes";
+                });
+                return;
+            }
+            if (at_end_) {
+                if (begin_ < end_) {
+                    line_first_ = first;
+                    read_line(first, base + end_, false, false, end_);
+                }
+                return;
+            }
+            if (!fill(false)) {
+                facts_.stopped = true;
+                return;
+            }
+            continue;
+        }
+        const bool crlf = lf > first && lf[-1] == '\r';
+        const char* content_end = crlf ? lf - 1 : lf;
+        line_first_ = first;
+        if (static_cast<std::size_t>(content_end - line_first_) > max_line_length) {
+            ++line_;
+            stop(finding_code::too_long, max_line_length + 1, [] {
+                return "line longer than " + grouped(max_line_length) + " bytes";
+            });
+            return;
+        }
+        const auto next = static_cast<std::size_t>(lf + 1 - base);
+        read_line(first, content_end, true, crlf, next);
+        begin_ = next;
+    }
+}
+
+void reader::read_line(const char* first, const char* end, bool has_ending, bool crlf,
+                       std::size_t next_offset) {
+    ++line_;
+    facts_.lines = line_;
+    if (has_ending) {
+        const int ending = crlf ? 1 : 2;
+        if (first_ending_ == 0) {
+            first_ending_ = ending;
+        } else if (ending != first_ending_ && !mixed_reported_) {
+            mixed_reported_ = true;
+            report(finding_code::mixed_line_endings, column(end), [&] {
+                return std::string(crlf ? "this line ends in CR LF, the file's first in LF"
+                                        : "this line ends in LF, the file's first in CR LF");
+            });
+        }
+    }
+    const char* p = skip_blanks(line_first_, end);
+    if (p == end) {
+        return;
+    }
+    if (*p == '#' || *p == ';') {
+        if (*p == ';' && !semicolon_reported_) {
+            semicolon_reported_ = true;
+            report(finding_code::semicolon_comment, column(p), [] {
+                return std::string("a ';' comment line: not every reader takes these as comments");
+            });
+        }
+        check_rest(p, end);
+        return;
+    }
+    switch (section_) {
+    case section::object_line:
+        read_object_line(p, end, static_cast<std::size_t>(first - buffer_.get()));
+        break;
+    case section::vertices:
+        read_vertex_line(p, end);
+        --left_;
+        break;
+    case section::polygons:
+        read_polygon_line(p, end);
+        --left_;
+        break;
+    }
+    // An empty section is over at once: "name 0 0" is a whole object.
+    while (section_ != section::object_line && left_ == 0 && !facts_.stopped) {
+        finish_section(next_offset);
+    }
+}
+
+bool reader::control_in(const char* first, const char* last) {
+    const char* control = first_control(first, last);
+    if (control == last) {
+        return false;
+    }
+    report(finding_code::control_character, column(control), [&] {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(*control));
+        return std::string("control byte ") + code + " in the text";
+    });
+    return true;
+}
+
+void reader::check_rest(const char* p, const char* end) {
+    if (control_in(p, end) && section_ != section::object_line) {
+        object_.has_errors = true;
+    }
+}
+
+void reader::read_object_line(const char* p, const char* end, std::size_t raw_offset) {
+    // After a complete object, a line that cannot start another is text
+    // left over; before any, it is the first object's line at fault.
+    const bool after_object = objects_complete_ > 0;
+    const auto fail = [&](finding_code code, const char* at, const std::string& message) {
+        if (after_object && code != finding_code::control_character) {
+            stop(finding_code::trailing_text, column(p), [&] {
+                return "text after the last object that cannot start an object: " + message;
+            });
+        } else {
+            stop(code, column(at), [&] { return message; });
+        }
+    };
+    const char* name_end = field_end(p, end);
+    if (const char* control = first_control(p, name_end); control != name_end) {
+        control_in(p, name_end);
+        facts_.stopped = true;
+        return;
+    }
+    std::int64_t counts[2] = {0, 0};
+    const char* what[2] = {"vertex count", "polygon count"};
+    const char* q = name_end;
+    for (int i = 0; i < 2; ++i) {
+        q = skip_blanks(q, end);
+        if (q == end || *q == '#') {
+            fail(finding_code::missing_field, q,
+                 std::string("the object line has no ") + what[i]);
+            return;
+        }
+        const char* e = field_end(q, end);
+        const number_status status = parse_whole(q, e, counts[i]);
+        if (status == number_status::not_a_number && first_control(q, e) != e) {
+            control_in(q, e);
+            facts_.stopped = true;
+            return;
+        }
+        if (status == number_status::too_long) {
+            fail(finding_code::too_long, q,
+                 std::string("the ") + what[i] + " is longer than " + grouped(max_number) + " bytes");
+            return;
+        }
+        if (status != number_status::ok) {
+            fail(finding_code::not_a_number, q,
+                 std::string("the ") + what[i] + " is not a number: " + quoted_field(q, e));
+            return;
+        }
+        if (counts[i] < 0 || counts[i] > max_count) {
+            fail(finding_code::out_of_range, q,
+                 std::string("the ") + what[i] + " " + std::string(q, e) +
+                     " is out of range (0 to 32,767)");
+            return;
+        }
+        q = e;
+    }
+    if (control_in(q, end)) {
+        facts_.stopped = true;
+        return;
+    }
+
+    // A new object: what came before it is reported first.
+    handler_.gap(gap_);
+    gap_.clear();
+    object_.reset_geometry();
+    object_.index = static_cast<std::int64_t>(facts_.objects);
+    ++facts_.objects;
+    object_.name.assign(p, name_end);
+    object_.line = line_;
+    object_.column = column(p);
+    object_.declared_vertices = static_cast<std::uint32_t>(counts[0]);
+    object_.declared_polygons = static_cast<std::uint32_t>(counts[1]);
+    const auto vertices = static_cast<std::size_t>(counts[0]);
+    const auto polygons = static_cast<std::size_t>(counts[1]);
+    object_.xyz.reserve(3 * vertices);
+    object_.quantum.reserve(vertices);
+    object_.vertex_line.reserve(vertices);
+    object_.vertex_column.reserve(vertices);
+    object_.polygon_start.reserve(polygons + 1);
+    object_.indices.reserve(4 * polygons);
+    object_.surface.reserve(polygons);
+    object_.polygon_line.reserve(polygons);
+    object_.polygon_column.reserve(polygons);
+
+    const bool tool_like = tool_counts(counts[0], counts[1]);
+    if (keeping_prefix_ && keeping_ && tool_like) {
+        // The first object: its kept bytes start at the file's start.
+        object_.kept_from_file_start = true;
+        object_.kept_first_line = 1;
+        object_.kept_object_offset = object_.kept.size() + (raw_offset - keep_mark_);
+    } else if (tool_like) {
+        object_.kept.clear();
+        object_.kept_from_file_start = false;
+        object_.kept_first_line = line_;
+        object_.kept_object_offset = 0;
+        keep_mark_ = raw_offset;
+        keeping_ = true;
+    } else {
+        drop_kept();
+    }
+    keeping_prefix_ = false;
+
+    left_ = counts[0];
+    section_ = section::vertices;
+}
+
+void reader::read_vertex_line(const char* p, const char* end) {
+    static const char* const axis[3] = {"x", "y", "z"};
+    double value[3] = {not_read, not_read, not_read};
+    double quantum = 0;
+    const std::int64_t vertex = static_cast<std::int64_t>(object_.vertex_count());
+    const auto line_error = [&](finding_code code, const char* at, auto&& message) {
+        report(code, column(at), message, -1, vertex);
+        object_.has_errors = true;
+        value[0] = value[1] = value[2] = not_read;
+    };
+    const char* first = p;
+    bool ok = true;
+    for (int c = 0; c < 3 && ok; ++c) {
+        p = skip_blanks(p, end);
+        if (p == end || *p == '#') {
+            line_error(finding_code::missing_field, p, [&] {
+                return std::string("the vertex line has no ") + axis[c] + " coordinate";
+            });
+            ok = false;
+            break;
+        }
+        std::int64_t whole = 0;
+        if (const char* e = plain_whole(p, end, whole); e != nullptr) {
+            value[c] = static_cast<double>(whole);
+            quantum = std::max(quantum, 1.0);
+            p = e;
+            continue;
+        }
+        const char* e = field_end(p, end);
+        double q = 0;
+        const number_status status = parse_coordinate(p, e, value[c], q);
+        if (status == number_status::ok) {
+            quantum = std::max(quantum, q);
+            p = e;
+            continue;
+        }
+        ok = false;
+        if (status == number_status::not_a_number && first_control(p, e) != e) {
+            control_in(p, e);
+            object_.has_errors = true;
+            value[0] = value[1] = value[2] = not_read;
+        } else if (status == number_status::too_long) {
+            line_error(finding_code::too_long, p, [&] {
+                return std::string(axis[c]) + " is longer than " + grouped(max_number) + " bytes";
+            });
+        } else if (status == number_status::out_of_range) {
+            line_error(finding_code::out_of_range, p, [&] {
+                return std::string(axis[c]) + " " + quoted_field(p, e) +
+                       " is out of range: not a finite number";
+            });
+        } else {
+            line_error(finding_code::not_a_number, p, [&] {
+                return std::string(axis[c]) + " is not a number: " + quoted_field(p, e);
+            });
+        }
+    }
+    if (ok) {
+        check_rest(p, end);
+    }
+    object_.xyz.insert(object_.xyz.end(), value, value + 3);
+    object_.quantum.push_back(quantum);
+    object_.vertex_line.push_back(line_);
+    object_.vertex_column.push_back(static_cast<std::uint32_t>(column(first)));
+}
+
+void reader::read_polygon_line(const char* p, const char* end) {
+    const std::int64_t polygon = static_cast<std::int64_t>(object_.polygon_count());
+    const std::size_t start = object_.indices.size();
+    const char* first = p;
+    std::uint16_t bits = 0;
+    const auto line_error = [&](finding_code code, const char* at, auto&& message) {
+        report(code, column(at), message, polygon);
+        object_.has_errors = true;
+        object_.indices.resize(start);
+    };
+    const auto field_error = [&](number_status status, const char* at, const char* e,
+                                 const std::string& what) {
+        if (status == number_status::not_a_number && first_control(at, e) != e) {
+            control_in(at, e);
+            object_.has_errors = true;
+            object_.indices.resize(start);
+        } else if (status == number_status::too_long) {
+            line_error(finding_code::too_long, at, [&] {
+                return what + " is longer than " + grouped(max_number) + " bytes";
+            });
+        } else {
+            line_error(finding_code::not_a_number, at,
+                       [&] { return what + " is not a number: " + quoted_field(at, e); });
+        }
+    };
+    const auto push = [&] {
+        object_.polygon_start.push_back(static_cast<std::uint32_t>(object_.indices.size()));
+        object_.surface.push_back(bits);
+        object_.polygon_line.push_back(line_);
+        object_.polygon_column.push_back(static_cast<std::uint32_t>(column(first)));
+    };
+
+    // The surface value.
+    std::int64_t whole = 0;
+    const char* e = plain_whole(p, end, whole);
+    if (e != nullptr && whole >= -32768 && whole <= 65535) {
+        bits = static_cast<std::uint16_t>(whole < 0 ? whole + 65536 : whole);
+    } else {
+        e = field_end(p, end);
+        const number_status status = parse_surface(p, e, bits);
+        if (status == number_status::out_of_range) {
+            line_error(finding_code::out_of_range, p, [&] {
+                return "the surface value " + quoted_field(p, e) +
+                       " is out of range (-32,768 to 65,535, or 0x0 to 0xFFFF)";
+            });
+            push();
+            return;
+        }
+        if (status != number_status::ok) {
+            field_error(status, p, e, "the surface value");
+            push();
+            return;
+        }
+    }
+    p = skip_blanks(e, end);
+
+    // The vertex count.
+    if (p == end || *p == '#') {
+        line_error(finding_code::missing_field, p,
+                   [] { return std::string("the polygon line has no vertex count"); });
+        push();
+        return;
+    }
+    const char* count_at = p;
+    std::int64_t count = 0;
+    e = plain_whole(p, end, count);
+    if (e == nullptr) {
+        e = field_end(p, end);
+        const number_status status = parse_whole(p, e, count);
+        if (status != number_status::ok) {
+            field_error(status, p, e, "the polygon's vertex count");
+            push();
+            return;
+        }
+    }
+    if (count < 1 || count > max_count) {
+        line_error(finding_code::out_of_range, p, [&] {
+            return "the polygon's vertex count " + std::string(p, e) +
+                   " is out of range (1 to 32,767)";
+        });
+        push();
+        return;
+    }
+    p = e;
+
+    // The indices; fields after them are extensions.
+    const std::int64_t vertices = object_.declared_vertices;
+    for (std::int64_t k = 0; k < count; ++k) {
+        p = skip_blanks(p, end);
+        if (p == end || *p == '#') {
+            line_error(finding_code::index_count, count_at, [&] {
+                return "polygon " + grouped(static_cast<std::uint64_t>(polygon)) + " has " +
+                       plural(static_cast<std::uint64_t>(count), "vertex", "vertices") +
+                       " but its line holds " + plural(static_cast<std::uint64_t>(k), "index", "indices");
+            });
+            push();
+            return;
+        }
+        std::int64_t index = 0;
+        e = plain_whole(p, end, index);
+        if (e == nullptr) {
+            e = field_end(p, end);
+            const number_status status = parse_whole(p, e, index);
+            if (status != number_status::ok) {
+                field_error(status, p, e, "index " + std::to_string(k + 1));
+                push();
+                return;
+            }
+        }
+        if (index < 0 || index >= vertices) {
+            const char* at = p;
+            line_error(finding_code::bad_index, at, [&] {
+                if (index < 0) {
+                    return "index " + std::string(at, e) + " is negative";
+                }
+                return "index " + std::string(at, e) + " is out of range: the object has " +
+                       plural(static_cast<std::uint64_t>(vertices), "vertex", "vertices") +
+                       (vertices > 0 ? " (0 to " + grouped(static_cast<std::uint64_t>(vertices - 1)) + ")"
+                                     : std::string());
+            });
+            push();
+            return;
+        }
+        object_.indices.push_back(static_cast<std::uint16_t>(index));
+        p = e;
+    }
+    check_rest(p, end);
+    push();
+}
+
+void reader::finish_section(std::size_t next_offset) {
+    if (section_ == section::vertices) {
+        section_ = section::polygons;
+        left_ = object_.declared_polygons;
+        return;
+    }
+    // The object is complete.
+    object_.complete = true;
+    object_.last_line = line_;
+    keep_until(next_offset);
+    object_.kept_whole = keeping_;
+    keeping_ = false;
+    if (objects_complete_ == 0) {
+        facts_.first_object_end = buffer_offset_ + next_offset;
+        facts_.first_object_end_line = line_;
+    }
+    ++objects_complete_;
+    section_ = section::object_line;
+    handler_.object(object_);
+}
+
+void reader::keep_until(std::size_t offset) {
+    if (!keeping_) {
+        return;
+    }
+    const std::size_t size = offset - keep_mark_;
+    if (object_.kept.size() + size > keep_limit) {
+        drop_kept();
+        return;
+    }
+    object_.kept.append(buffer_.get() + keep_mark_, size);
+    keep_mark_ = offset;
+}
+
+void reader::drop_kept() {
+    keeping_ = false;
+    object_.kept.clear();
+    object_.kept_whole = false;
+}
+
+void reader::finish() {
+    if (facts_.read_error != 0) {
+        return;
+    }
+    if (!facts_.stopped && section_ != section::object_line) {
+        // Where the file ends: after its last line ending, or in its last line.
+        const bool ended_line = end_ > 0 && buffer_[end_ - 1] == '\n';
+        const std::uint64_t col =
+            ended_line ? 1 : static_cast<std::uint64_t>(buffer_.get() + end_ - line_first_) + 1;
+        if (ended_line) {
+            ++line_;
+        }
+        const bool in_vertices = section_ == section::vertices;
+        const std::uint64_t read = in_vertices ? object_.vertex_count() : object_.polygon_count();
+        const std::uint64_t wanted =
+            in_vertices ? object_.declared_vertices : object_.declared_polygons;
+        stop(finding_code::truncated, col, [&] {
+            return "the file ends after " + grouped(read) + " of the " +
+                   plural(wanted, in_vertices ? "vertex" : "polygon",
+                          in_vertices ? "vertices" : "polygons") +
+                   " of object " + quote_name(object_.name) + " (line " +
+                   grouped(object_.line) + ")";
+        });
+        if (ended_line) {
+            --line_;
+        }
+        object_.has_errors = true;
+        object_.kept_whole = false;
+        section_ = section::object_line;
+        handler_.object(object_);
+        return;
+    }
+    if (!facts_.stopped && facts_.objects == 0) {
+        line_ = std::max<std::uint64_t>(line_, 1);
+        line_first_ = nullptr;
+        finding_group& g = gap_;
+        if (g.admit(finding_code::no_object)) {
+            g.keep({finding_code::no_object, 1, 1, -1, -1, -1, 0,
+                    "no object: the file holds only comments and blank lines"});
+        }
+        facts_.stopped = true;
+    }
+    handler_.gap(gap_);
+}
+
+}  // namespace
+
+file_facts read_plg(byte_source source, const code_policy& policy, object_handler& handler) {
+    // The reader's buffer and arrays are large: on the heap, not the stack.
+    const auto r = std::make_unique<reader>(source, policy, handler);
+    return r->run();
+}
+
+}  // namespace tolvaran::check
