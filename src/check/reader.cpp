@@ -1,5 +1,7 @@
 #include "check/reader.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -38,8 +40,11 @@ namespace {
 // reader judges "text or not" by.
 constexpr std::size_t block_size = std::size_t{256} * 1024;
 // A partial line of up to max_line_length bytes, moved to the front, and a
-// whole block after it.
+// whole block after it; then a few readable bytes past the end, so that
+// fields can be read eight bytes at a time.
 constexpr std::size_t buffer_size = max_line_length + block_size;
+constexpr std::size_t buffer_slack = 32;
+constexpr std::size_t no_stray = static_cast<std::size_t>(-1);
 
 // The largest file the tool writes: 32767 vertex lines of at most 31 bytes
 // ("-16383 -32766 -16383 \t #32766" CR LF), 32767 polygon lines of at most
@@ -82,23 +87,145 @@ const char* field_end(const char* p, const char* end) {
     return p;
 }
 
-// The end of a whole number written plainly ("12", "-3"), with its value,
-// or nullptr for anything else; the common case of every field, taken
-// without the general grammar.
-const char* plain_whole(const char* p, const char* end, std::int64_t& value) {
-    const bool negative = p < end && *p == '-';
+// Eight bytes from p, the first in the lowest byte whatever the machine.
+std::uint64_t load8(const char* p) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
+// The end of a whole number written plainly ("12", "-3", at most eight
+// digits), with its value, or nullptr for anything else: the common case
+// of every field, taken eight bytes at a time without a branch per digit
+// (the buffer has readable bytes past every line).
+[[gnu::always_inline]] inline const char* plain_whole(const char* p, const char* end,
+                                                     std::int64_t& value) {
+    const bool negative = *p == '-';
     const char* q = p + (negative ? 1 : 0);
-    const char* digits = q;
-    std::int64_t v = 0;
-    while (q < end && static_cast<unsigned>(*q - '0') < 10U && q - digits < 15) {
-        v = v * 10 + (*q - '0');
-        ++q;
-    }
-    if (q == digits || (q < end && !is_blank(*q))) {
+    // Each byte less '0': a digit is 0 to 9, anything else has its top bit
+    // set here or after adding 0x76 (borrows and carries only reach bytes
+    // after the first non-digit, which are not looked at).
+    const std::uint64_t t = load8(q) - 0x3030303030303030ULL;
+    const std::uint64_t non_digit = (t | (t + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+    auto length = static_cast<std::size_t>(non_digit == 0 ? 8 : std::countr_zero(non_digit) / 8);
+    length = std::min(length, static_cast<std::size_t>(end - q));
+    const char* after = q + length;
+    if (length == 0 || (after < end && !is_blank(*after))) {
         return nullptr;
     }
-    value = negative ? -v : v;
-    return q;
+    // The digits moved to the top, zeros before them; then pairs, fours and
+    // eights of digits combined in place.
+    std::uint64_t v = t << (8 * (8 - length));
+    v = (v * 10 + (v >> 8U)) & 0x00FF00FF00FF00FFULL;
+    v = (v * 100 + (v >> 16U)) & 0x0000FFFF0000FFFFULL;
+    v = (v * 10000 + (v >> 32U)) & 0xFFFFFFFFULL;
+    value = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    return after;
+}
+
+// 0x80 in each byte of x that is zero, nothing elsewhere (no carry crosses
+// a byte).
+std::uint64_t zero_bytes(std::uint64_t x) {
+    const std::uint64_t t = (x & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL;
+    return ~(t | x | 0x7F7F7F7F7F7F7F7FULL);
+}
+
+// The top bits of the eight bytes of m, as eight bits.
+std::uint64_t byte_bits(std::uint64_t m) { return ((m >> 7U) * 0x0102040810204080ULL) >> 56U; }
+
+// The fields of a short line, found all at once, so that reading one field
+// need not wait for the end of the one before.
+struct short_line {
+    static constexpr std::size_t longest = 63;
+    static constexpr std::size_t most_fields = 16;
+    std::size_t count = 0;
+    std::uint8_t first[most_fields];
+    std::uint8_t last[most_fields];
+};
+
+// Splits [p, end), shorter than short_line::longest, at its blanks; false
+// when it has more fields than short_line holds.
+bool split_short_line(const char* p, const char* end, short_line& line) {
+    const auto length = static_cast<std::size_t>(end - p);
+    std::uint64_t blanks = 0;
+    for (std::size_t k = 0; 8 * k < length; ++k) {
+        const std::uint64_t w = load8(p + 8 * k);
+        blanks |= byte_bits(zero_bytes(w ^ 0x2020202020202020ULL) |
+                            zero_bytes(w ^ 0x0909090909090909ULL))
+                  << (8 * k);
+    }
+    blanks |= ~std::uint64_t{0} << length;  // past the end
+    std::uint64_t starts = ~blanks & ((blanks << 1U) | 1U);
+    line.count = 0;
+    while (starts != 0) {
+        if (line.count == short_line::most_fields) {
+            return false;
+        }
+        const auto first = static_cast<unsigned>(std::countr_zero(starts));
+        starts &= starts - 1;
+        const auto last = static_cast<unsigned>(std::countr_zero(blanks >> first)) + first;
+        line.first[line.count] = static_cast<std::uint8_t>(first);
+        line.last[line.count] = static_cast<std::uint8_t>(last);
+        ++line.count;
+    }
+    return true;
+}
+
+// A field [p, p + length) that is a plain whole number of at most eight
+// digits, with an optional '-': its value, or false.
+[[gnu::always_inline]] inline bool plain_field(const char* p, std::size_t length,
+                                               std::int64_t& value) {
+    const bool negative = *p == '-';
+    const std::size_t digits = length - (negative ? 1 : 0);
+    if (digits == 0 || digits > 8) {
+        return false;
+    }
+    const std::uint64_t t = load8(p + (negative ? 1 : 0)) - 0x3030303030303030ULL;
+    const std::uint64_t non_digit = (t | (t + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+    const std::uint64_t wanted = digits == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * digits)) - 1;
+    if ((non_digit & wanted) != 0) {
+        return false;
+    }
+    std::uint64_t v = t << (8 * (8 - digits));
+    v = (v * 10 + (v >> 8U)) & 0x00FF00FF00FF00FFULL;
+    v = (v * 100 + (v >> 16U)) & 0x0000FFFF0000FFFFULL;
+    v = (v * 10000 + (v >> 32U)) & 0xFFFFFFFFULL;
+    value = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    return true;
+}
+
+// The first byte at or after `from` and before `to` that no line may hold:
+// a control byte other than TAB, LF and the CR of a CR LF, DEL, or a CR not
+// before an LF; `to` when there is none. data[to] must be readable. Sixteen
+// bytes at a time, so that a file without any costs the reader a glance.
+std::size_t first_stray(const char* data, std::size_t from, std::size_t to) {
+    std::size_t i = from;
+#if defined(__GNUC__)
+    using bytes16 = unsigned char __attribute__((vector_size(16)));
+    for (; i + 16 <= to; i += 16) {
+        bytes16 v;
+        bytes16 next;
+        std::memcpy(&v, data + i, sizeof v);
+        std::memcpy(&next, data + i + 1, sizeof next);
+        const auto stray = ((v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r')) | (v == 0x7F) |
+                           ((v == '\r') & (next != '\n'));
+        std::uint64_t halves[2];
+        std::memcpy(halves, &stray, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) {
+            break;
+        }
+    }
+#endif
+    for (; i < to; ++i) {
+        const char c = data[i];
+        if ((is_control(c) && c != '\r' && c != '\n') || (c == '\r' && data[i + 1] != '\n')) {
+            return i;
+        }
+    }
+    return to;
 }
 
 std::string quoted_field(const char* first, const char* last) {
@@ -198,12 +325,17 @@ private:
     }
 
     bool fill(bool whole_block);
+    void scan_for_strays();
     void read_lines();
     void read_line(const char* first, const char* end, bool has_ending, bool crlf,
                    std::size_t next_offset);
     void read_object_line(const char* p, const char* end, std::size_t raw_offset);
     void read_vertex_line(const char* p, const char* end);
     void read_polygon_line(const char* p, const char* end);
+    // The common lines, short, clean and plain, read at once; false leaves
+    // the line to the general reading.
+    bool read_plain_vertex_line(const char* p, const char* end);
+    bool read_plain_polygon_line(const char* p, const char* end);
     void check_rest(const char* p, const char* end);
     bool control_in(const char* first, const char* last);
     void finish_section(std::size_t next_offset);
@@ -236,13 +368,21 @@ private:
     bool mixed_reported_ = false;
     bool semicolon_reported_ = false;
 
+    // The first byte in the buffer at or after the line being read that no
+    // line may hold, or no_stray; every byte before scanned_ was looked at.
+    // A line before it is clean: no control byte anywhere in it, so its
+    // fields alone need reading.
+    std::size_t stray_ = no_stray;
+    std::size_t scanned_ = 0;
+    bool clean_line_ = true;
+
     bool keeping_ = true;  // the file's first bytes, until the first object line
     bool keeping_prefix_ = true;
     std::size_t keep_mark_ = 0;
 };
 
 file_facts reader::run() {
-    buffer_.reset(new (std::nothrow) char[buffer_size]);
+    buffer_.reset(new (std::nothrow) char[buffer_size + buffer_slack]());
     if (!buffer_) {
         facts_.read_error = ENOMEM;
         return facts_;
@@ -277,6 +417,10 @@ bool reader::fill(bool whole_block) {
     std::memmove(buffer_.get(), buffer_.get() + begin_, rest);
     buffer_offset_ += begin_;
     keep_mark_ = 0;
+    scanned_ -= std::min(scanned_, begin_);
+    if (stray_ != no_stray) {
+        stray_ -= begin_;
+    }
     begin_ = 0;
     end_ = rest;
     const std::size_t wanted = whole_block ? block_size : 1;
@@ -296,7 +440,18 @@ bool reader::fill(bool whole_block) {
         got += static_cast<std::size_t>(n);
         facts_.bytes += static_cast<std::uint64_t>(n);
     }
+    scan_for_strays();
     return true;
+}
+
+void reader::scan_for_strays() {
+    // The last byte waits for the next, which tells whether a CR is a CR LF.
+    const std::size_t limit = at_end_ ? end_ : end_ - std::min<std::size_t>(end_, 1);
+    if (stray_ == no_stray && scanned_ < limit) {
+        const std::size_t found = first_stray(buffer_.get(), scanned_, limit);
+        stray_ = found == limit ? no_stray : found;
+    }
+    scanned_ = std::max(scanned_, limit);
 }
 
 void reader::read_lines() {
@@ -355,6 +510,12 @@ void reader::read_lines() {
 
 void reader::read_line(const char* first, const char* end, bool has_ending, bool crlf,
                        std::size_t next_offset) {
+    clean_line_ = stray_ == no_stray || stray_ >= next_offset;
+    if (!clean_line_) {
+        // Past this line, the next stray byte, if any, among those looked at.
+        const std::size_t found = first_stray(buffer_.get(), next_offset, scanned_);
+        stray_ = found == scanned_ ? no_stray : found;
+    }
     ++line_;
     facts_.lines = line_;
     if (has_ending) {
@@ -416,7 +577,7 @@ bool reader::control_in(const char* first, const char* last) {
 }
 
 void reader::check_rest(const char* p, const char* end) {
-    if (control_in(p, end) && section_ != section::object_line) {
+    if (!clean_line_ && control_in(p, end) && section_ != section::object_line) {
         object_.has_errors = true;
     }
 }
@@ -435,7 +596,8 @@ void reader::read_object_line(const char* p, const char* end, std::size_t raw_of
         }
     };
     const char* name_end = field_end(p, end);
-    if (const char* control = first_control(p, name_end); control != name_end) {
+    if (const char* control = clean_line_ ? name_end : first_control(p, name_end);
+        control != name_end) {
         control_in(p, name_end);
         facts_.stopped = true;
         return;
@@ -475,7 +637,7 @@ void reader::read_object_line(const char* p, const char* end, std::size_t raw_of
         }
         q = e;
     }
-    if (control_in(q, end)) {
+    if (!clean_line_ && control_in(q, end)) {
         facts_.stopped = true;
         return;
     }
@@ -525,7 +687,61 @@ void reader::read_object_line(const char* p, const char* end, std::size_t raw_of
     section_ = section::vertices;
 }
 
+bool reader::read_plain_vertex_line(const char* p, const char* end) {
+    short_line fields;
+    std::int64_t v[3];
+    if (!split_short_line(p, end, fields) || fields.count < 3 ||
+        !plain_field(p + fields.first[0], fields.last[0] - fields.first[0], v[0]) ||
+        !plain_field(p + fields.first[1], fields.last[1] - fields.first[1], v[1]) ||
+        !plain_field(p + fields.first[2], fields.last[2] - fields.first[2], v[2])) {
+        return false;
+    }
+    const double xyz[3] = {static_cast<double>(v[0]), static_cast<double>(v[1]),
+                           static_cast<double>(v[2])};
+    object_.xyz.insert(object_.xyz.end(), xyz, xyz + 3);
+    object_.quantum.push_back(1.0);
+    object_.vertex_line.push_back(line_);
+    object_.vertex_column.push_back(static_cast<std::uint32_t>(column(p)));
+    return true;
+}
+
+bool reader::read_plain_polygon_line(const char* p, const char* end) {
+    short_line fields;
+    std::int64_t surface = 0;
+    std::int64_t count = 0;
+    if (!split_short_line(p, end, fields) || fields.count < 3 ||
+        !plain_field(p + fields.first[0], fields.last[0] - fields.first[0], surface) ||
+        !plain_field(p + fields.first[1], fields.last[1] - fields.first[1], count) ||
+        surface < -32768 || surface > 65535 || count < 1 ||
+        count > static_cast<std::int64_t>(fields.count) - 2) {
+        return false;
+    }
+    const std::size_t start = object_.indices.size();
+    const std::int64_t vertices = object_.declared_vertices;
+    bool plain = true;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
+        std::int64_t index = 0;
+        plain = plain_field(p + fields.first[k + 2], fields.last[k + 2] - fields.first[k + 2],
+                            index) &&
+                index >= 0 && index < vertices && plain;
+        object_.indices.push_back(static_cast<std::uint16_t>(index));
+    }
+    if (!plain) {
+        object_.indices.resize(start);
+        return false;
+    }
+    object_.polygon_start.push_back(static_cast<std::uint32_t>(object_.indices.size()));
+    object_.surface.push_back(static_cast<std::uint16_t>(surface < 0 ? surface + 65536 : surface));
+    object_.polygon_line.push_back(line_);
+    object_.polygon_column.push_back(static_cast<std::uint32_t>(column(p)));
+    return true;
+}
+
 void reader::read_vertex_line(const char* p, const char* end) {
+    if (clean_line_ && end - p < static_cast<std::ptrdiff_t>(short_line::longest) &&
+        read_plain_vertex_line(p, end)) {
+        return;
+    }
     static const char* const axis[3] = {"x", "y", "z"};
     double value[3] = {not_read, not_read, not_read};
     double quantum = 0;
@@ -591,6 +807,10 @@ void reader::read_vertex_line(const char* p, const char* end) {
 }
 
 void reader::read_polygon_line(const char* p, const char* end) {
+    if (clean_line_ && end - p < static_cast<std::ptrdiff_t>(short_line::longest) &&
+        read_plain_polygon_line(p, end)) {
+        return;
+    }
     const std::int64_t polygon = static_cast<std::int64_t>(object_.polygon_count());
     const std::size_t start = object_.indices.size();
     const char* first = p;

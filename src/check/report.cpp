@@ -31,7 +31,8 @@ public:
     void finding(const std::string& name, const check::finding& f, severity level) override {
         put(out_, finding_line(name, f, level) + "\n");
     }
-    void object(const object_summary& /*summary*/) override {}
+    void object(const object_summary& /*summary*/, const identity_result& /*identity*/,
+                const std::string& /*command*/) override {}
     void end_file(const file_result& r) override {
         if (!r.readable) {
             return;
@@ -94,7 +95,8 @@ public:
                      ",\"vertex\":" + json_index(f.vertex) + "}";
         ++finding_count_;
     }
-    void object(const object_summary& s) override {
+    void object(const object_summary& s, const identity_result& identity,
+                const std::string& command) override {
         std::string text = std::string(objects_ > 0 ? "," : "") + "\n{\"index\":" +
                            std::to_string(s.index) + ",\"name\":" + json_string(s.name) +
                            ",\"line\":" + std::to_string(s.line) +
@@ -118,7 +120,19 @@ public:
                     std::to_string(s.surfaces[i].first) +
                     ",\"count\":" + std::to_string(s.surfaces[i].second) + "}";
         }
-        text += "]}";
+        text += "],\"tool\":";
+        if (command.empty()) {
+            text += "null";
+        } else {
+            text += "{\"command\":" + json_string(command) + ",\"identical\":" +
+                    (identity.object_same ? "true" : "false");
+            if (!identity.object_same) {
+                text += ",\"line\":" + std::to_string(identity.line) +
+                        ",\"column\":" + std::to_string(identity.column);
+            }
+            text += "}";
+        }
+        text += "}";
         put(out_, text);
         ++objects_;
     }

@@ -11,6 +11,7 @@
 
 #include "check/analysis.hpp"
 #include "check/findings.hpp"
+#include "check/identity.hpp"
 
 namespace tolvaran::check {
 
@@ -39,7 +40,10 @@ public:
     // For a file that could be opened; end_file follows for every file.
     virtual void begin_file(const std::string& name) = 0;
     virtual void finding(const std::string& name, const finding& f, severity level) = 0;
-    virtual void object(const object_summary& summary) = 0;
+    // `command` is the tool's command that the object was compared with,
+    // or empty when it was not.
+    virtual void object(const object_summary& summary, const identity_result& identity,
+                        const std::string& command) = 0;
     virtual void end_file(const file_result& result) = 0;
     virtual void end(int status) = 0;
 };

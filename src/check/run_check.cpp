@@ -9,6 +9,7 @@
 
 #include "check/analysis.hpp"
 #include "check/identity.hpp"
+#include "check/pipeline.hpp"
 #include "check/report.hpp"
 #include "platform/platform.hpp"
 #include "text/quote.hpp"
@@ -119,9 +120,9 @@ struct memory_source {
     }
 };
 
-// Receives the reader's objects and gaps in file order, judges each object
-// and reports its findings, capped per file.
-class file_checker : public object_handler {
+// Judges the reader's objects and reports them and the gaps between them
+// in file order, the findings capped per file.
+class file_checker : public pipeline_stages {
 public:
     file_checker(const check_options& options, report_writer& report, std::string name,
                  std::string tool_file)
@@ -130,39 +131,45 @@ public:
         result_.max_findings = options.max_findings;
     }
 
-    void gap(finding_group& findings) override { merge(findings); }
+    void judge(parsed_object& o, analysis_scratch& scratch, judged_object& judged) const override {
+        judged = judged_object{};
+        analyse_object(o, scratch, judged.summary);
+        if (!judged.summary.analysed) {
+            return;
+        }
+        judged.identity = compare_with_tool(o);
+        const identity_result& identity = judged.identity;
+        if (identity.checked && !identity.object_same &&
+            o.findings.admit(finding_code::differs_from_tool)) {
+            o.findings.keep({finding_code::differs_from_tool, identity.line, identity.column,
+                             o.index, -1, -1, 0, "differs from the output of " + command_for(o, identity)});
+        }
+    }
 
-    void object(parsed_object& o) override {
-        object_summary summary;
-        analyse_object(o, scratch_, summary);
-        if (summary.analysed) {
-            const identity_result identity = compare_with_tool(o);
-            if (identity.checked && !identity.object_same &&
-                o.findings.admit(finding_code::differs_from_tool)) {
-                o.findings.keep({finding_code::differs_from_tool, identity.line, identity.column,
-                                 o.index, -1, -1, 0,
-                                 "differs from the output of tolvaran " + tool_file_for(o) + " " +
-                                     identity.arguments});
-            }
-            if (o.index == 0 && identity.file_same) {
-                first_identity_ = "tolvaran " + tool_file_for(o) + " " + identity.arguments;
-            }
-            if (options_.geometry.object != nullptr) {
-                const object_view view{o.index,
-                                       o.name,
-                                       o.line,
-                                       o.vertex_count(),
-                                       o.xyz.data(),
-                                       o.polygon_count(),
-                                       o.polygon_start.data(),
-                                       o.indices.data(),
-                                       o.surface.data(),
-                                       o.polygon_line.data()};
-                options_.geometry.object(options_.geometry.context, view);
-            }
+    void publish_gap(finding_group& findings) override { merge(findings); }
+
+    void publish(parsed_object& o, judged_object& judged) override {
+        const object_summary& summary = judged.summary;
+        if (summary.analysed && options_.geometry.object != nullptr) {
+            const object_view view{o.index,
+                                   o.name,
+                                   o.line,
+                                   o.vertex_count(),
+                                   o.xyz.data(),
+                                   o.polygon_count(),
+                                   o.polygon_start.data(),
+                                   o.indices.data(),
+                                   o.surface.data(),
+                                   o.polygon_line.data()};
+            options_.geometry.object(options_.geometry.context, view);
+        }
+        const std::string command =
+            judged.identity.checked ? command_for(o, judged.identity) : std::string();
+        if (o.index == 0 && judged.identity.file_same) {
+            first_identity_ = command;
         }
         merge(o.findings);
-        report_.object(summary);
+        report_.object(summary, judged.identity, command);
         ++objects_;
         vertices_ += summary.vertices;
         polygons_ += summary.polygons;
@@ -205,8 +212,11 @@ public:
     }
 
 private:
-    std::string tool_file_for(const parsed_object& o) const {
-        return tool_file_.empty() ? shell_word(o.name + ".plg") : tool_file_;
+    // The tool's command that writes this object: the file as the checker
+    // was given it (standard input: the object's name and .plg).
+    std::string command_for(const parsed_object& o, const identity_result& identity) const {
+        return "tolvaran " + (tool_file_.empty() ? shell_word(o.name + ".plg") : tool_file_) +
+               " " + identity.arguments;
     }
 
     void merge(finding_group& findings) {
@@ -273,7 +283,14 @@ bool check_source(const check_options& options, report_writer& report, const std
                   const std::string& tool_file, byte_source source, file_result& result) {
     report.begin_file(name);
     file_checker checker(options, report, name, tool_file);
-    const file_facts facts = read_plg(source, options.policy, checker);
+    file_facts facts;
+    {
+        object_pipeline pipeline(checker, options.policy,
+                                 options.threads < 0 ? object_pipeline::default_threads()
+                                                     : static_cast<unsigned>(options.threads));
+        facts = read_plg(source, options.policy, pipeline);
+        pipeline.finish();
+    }
     result = checker.finish(facts);
     if (facts.read_error != 0) {
         result.readable = false;

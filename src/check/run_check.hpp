@@ -49,6 +49,9 @@ struct check_options {
     std::uint64_t max_findings = 100;
     std::vector<std::string> files;  // "-" for standard input
     geometry_sink geometry{nullptr, nullptr};
+    // Threads judging objects beside the reader: -1 as many as the machine
+    // spares (at most 3), 0 none.
+    int threads = -1;
 };
 
 // Reads the command line into `options`; on a wrong one, says why in one
