@@ -20,7 +20,6 @@ vec3 cross(const vec3& a, const vec3& b) {
 }
 double dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double norm1(const vec3& a) { return std::fabs(a.x) + std::fabs(a.y) + std::fabs(a.z); }
-double norm2(const vec3& a) { return std::sqrt(dot(a, a)); }
 
 std::string number_text(double value) {
     char text[32];
@@ -156,8 +155,10 @@ void analysis::polygons_alone() {
 
 // A polygon is planar when its vertices lie in one plane; a writer that
 // rounds or truncates its coordinates moves each by less than the place
-// value q of the last digit it writes (1 for whole numbers: the tool
-// truncates toward zero). Each four vertices a, b, c, d of a planar polygon
+// value q of the last digit it writes: 1 for an object written in whole
+// numbers (the tool truncates toward zero), else the coarsest place value
+// among its coordinates with a point or an exponent (a writer of "0" and
+// "12" beside "1.25" dropped zeros it knew). Each four vertices a, b, c, d of a planar polygon
 // (here the first and three consecutive others) are coplanar, so their
 // tetrahedron's V = det(b - a, c - a, d - a) is 0 before the writer moved
 // them. Expanding V around the written points, with each coordinate moved
@@ -194,8 +195,7 @@ void analysis::check_planar(std::size_t p) {
         const vec3 g_a = {-(g_b.x + g_c.x + g_d.x), -(g_b.y + g_c.y + g_d.y),
                           -(g_b.z + g_c.z + g_d.z)};
         const double volume = dot(w, g_d);
-        const double q = (1 + 1e-9) * std::max({o_.quantum[idx[0]], o_.quantum[idx[k - 2]],
-                                                o_.quantum[idx[k - 1]], o_.quantum[idx[k]]});
+        const double q = (1 + 1e-9) * (o_.whole_only ? 1.0 : o_.coarsest);
         const double edges1 = norm1(u) + norm1(v) + norm1(w);
         const double bound = q * (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d)) +
                              8 * q * q * edges1 + 48 * q * q * q +
@@ -203,14 +203,15 @@ void analysis::check_planar(std::size_t p) {
         if (std::fabs(volume) <= bound) {
             continue;
         }
-        const double plane = norm2(g_d);
+        // The least move of every coordinate, to first order, that would
+        // make the four coplanar: what the message gives as "off".
+        const double off = std::fabs(volume) / (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d));
         warn_polygon(finding_code::not_planar, p, [&] {
-            return "polygon " + count_text(p) + " is not planar: vertex " +
-                   std::to_string(idx[k]) + " lies " +
-                   number_text(plane > 0 ? std::fabs(volume) / plane : 0) +
-                   " off the plane of vertices " + std::to_string(idx[0]) + ", " +
-                   std::to_string(idx[k - 2]) + " and " + std::to_string(idx[k - 1]) +
-                   ", more than rounding its coordinates explains";
+            return "polygon " + count_text(p) + " is not planar: its vertices would have to move " +
+                   number_text(off) + " to lie in one plane, more than " +
+                   (q <= 1 + 1e-6 && q >= 1 - 1e-6 ? std::string("truncating to whole numbers")
+                                                   : "rounding to " + number_text(q / (1 + 1e-9))) +
+                   " explains";
         });
         return;
     }

@@ -186,6 +186,7 @@ number_status parse_coordinate(const char* first, const char* last, double& valu
         return number_status::not_a_number;
     }
     long exponent = 0;
+    const bool whole = p == last;
     if (p < last && (*p == 'e' || *p == 'E')) {
         ++p;
         const bool exponent_negative = p < last && *p == '-';
@@ -212,6 +213,10 @@ number_status parse_coordinate(const char* first, const char* last, double& valu
         magnitude = 0;
     }
     value = negative ? -magnitude : magnitude;
+    if (whole) {
+        quantum = 0;
+        return number_status::ok;
+    }
     const long place = std::clamp(exponent - fraction_digits, -330L, 310L);
     quantum = place == 0 ? 1.0 : std::pow(10.0, static_cast<double>(place));
     if (!std::isfinite(quantum)) {

@@ -25,9 +25,10 @@ inline constexpr std::size_t max_number = 64;
 // A whole number, saturated at +-2^62 (beyond every range it is judged by).
 number_status parse_whole(const char* first, const char* last, std::int64_t& value);
 number_status parse_surface(const char* first, const char* last, std::uint16_t& bits);
-// `quantum` is the place value of the last digit written (1 for "12", 0.01
-// for "1.25", 100 for "1.5e3"): how far the writer may have rounded or
-// truncated the value.
+// `quantum` is the place value of the last digit written when the text has
+// a point or an exponent (0.01 for "1.25", 100 for "1.5e3", 1 for "12."):
+// how far the writer may have rounded the value; 0 for a whole number
+// written as digits alone ("12", "-3").
 number_status parse_coordinate(const char* first, const char* last, double& value,
                                double& quantum);
 

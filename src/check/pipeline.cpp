@@ -51,8 +51,8 @@ struct slot {
 };
 
 struct object_pipeline::pool {
-    pool(pipeline_stages& stages, const code_policy& policy, unsigned threads)
-        : stages(stages) {
+    pool(pipeline_stages& to_run, const code_policy& policy, unsigned threads)
+        : stages(to_run) {
         for (unsigned i = 0; i < max_in_flight + 1; ++i) {
             free.push_back(std::make_unique<slot>(policy));
         }

@@ -23,7 +23,8 @@ void parsed_object::reset_geometry() {
     has_errors = false;
     last_line = 0;
     xyz.clear();
-    quantum.clear();
+    whole_only = true;
+    coarsest = 0;
     vertex_line.clear();
     vertex_column.clear();
     polygon_start.assign(1, 0);
@@ -656,7 +657,6 @@ void reader::read_object_line(const char* p, const char* end, std::size_t raw_of
     const auto vertices = static_cast<std::size_t>(counts[0]);
     const auto polygons = static_cast<std::size_t>(counts[1]);
     object_.xyz.reserve(3 * vertices);
-    object_.quantum.reserve(vertices);
     object_.vertex_line.reserve(vertices);
     object_.vertex_column.reserve(vertices);
     object_.polygon_start.reserve(polygons + 1);
@@ -699,7 +699,6 @@ bool reader::read_plain_vertex_line(const char* p, const char* end) {
     const double xyz[3] = {static_cast<double>(v[0]), static_cast<double>(v[1]),
                            static_cast<double>(v[2])};
     object_.xyz.insert(object_.xyz.end(), xyz, xyz + 3);
-    object_.quantum.push_back(1.0);
     object_.vertex_line.push_back(line_);
     object_.vertex_column.push_back(static_cast<std::uint32_t>(column(p)));
     return true;
@@ -744,7 +743,6 @@ void reader::read_vertex_line(const char* p, const char* end) {
     }
     static const char* const axis[3] = {"x", "y", "z"};
     double value[3] = {not_read, not_read, not_read};
-    double quantum = 0;
     const std::int64_t vertex = static_cast<std::int64_t>(object_.vertex_count());
     const auto line_error = [&](finding_code code, const char* at, auto&& message) {
         report(code, column(at), message, -1, vertex);
@@ -765,7 +763,6 @@ void reader::read_vertex_line(const char* p, const char* end) {
         std::int64_t whole = 0;
         if (const char* e = plain_whole(p, end, whole); e != nullptr) {
             value[c] = static_cast<double>(whole);
-            quantum = std::max(quantum, 1.0);
             p = e;
             continue;
         }
@@ -773,7 +770,10 @@ void reader::read_vertex_line(const char* p, const char* end) {
         double q = 0;
         const number_status status = parse_coordinate(p, e, value[c], q);
         if (status == number_status::ok) {
-            quantum = std::max(quantum, q);
+            if (q > 0) {
+                object_.whole_only = false;
+                object_.coarsest = std::max(object_.coarsest, q);
+            }
             p = e;
             continue;
         }
@@ -801,7 +801,6 @@ void reader::read_vertex_line(const char* p, const char* end) {
         check_rest(p, end);
     }
     object_.xyz.insert(object_.xyz.end(), value, value + 3);
-    object_.quantum.push_back(quantum);
     object_.vertex_line.push_back(line_);
     object_.vertex_column.push_back(static_cast<std::uint32_t>(column(first)));
 }

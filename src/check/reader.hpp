@@ -41,10 +41,14 @@ struct parsed_object {
     std::uint32_t declared_polygons = 0;
     bool complete = false;    // every line the counts call for was read
     bool has_errors = false;  // some line of it could not be read
+    // Whether every coordinate is written as a whole number, as the tool
+    // writes them; else the largest place value of a last digit among those
+    // with a point or an exponent: how coarsely the writer rounded.
+    bool whole_only = true;
+    double coarsest = 0;
     std::uint64_t last_line = 0;
 
     std::vector<double> xyz;      // three per vertex; NaN where a line was unreadable
-    std::vector<double> quantum;  // per vertex: the place value of its coordinates' last digits
     std::vector<std::uint64_t> vertex_line;
     std::vector<std::uint32_t> vertex_column;
     std::vector<std::uint32_t> polygon_start;  // polygon p's indices are [start[p], start[p + 1])
