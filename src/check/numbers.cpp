@@ -170,7 +170,8 @@ number_status parse_coordinate(const char* first, const char* last, double& valu
     }
     const long whole_digits = p - digits_first;
     long fraction_digits = 0;
-    if (p < last && *p == '.') {
+    const bool has_point = p < last && *p == '.';
+    if (has_point) {
         ++p;
         const char* fraction_first = p;
         for (; p < last && is_digit(*p); ++p) {
@@ -186,7 +187,7 @@ number_status parse_coordinate(const char* first, const char* last, double& valu
         return number_status::not_a_number;
     }
     long exponent = 0;
-    const bool whole = p == last;
+    const bool whole = !has_point && p == last;
     if (p < last && (*p == 'e' || *p == 'E')) {
         ++p;
         const bool exponent_negative = p < last && *p == '-';

@@ -214,6 +214,28 @@ TEST(CheckFindings, WarningsAboutTheShape) {
     }
 }
 
+// A square of side 100 with one corner lifted: whole numbers may each have
+// been truncated by up to 1, which lifts a corner of such a square by up to
+// about 4 from the plane of the other three; decimals by their last digit's
+// place value.
+TEST(CheckFindings, PlanarityAllowsWhatTheDigitsExplain) {
+    const auto square = [](const std::string& corner, const std::string& unit) {
+        return "sq 4 1\n0" + unit + " 0 0\n100" + unit + " 0 0\n100 100 " + corner + "\n0 100" +
+               unit + " 0\n1 4 0 1 2 3\n";
+    };
+    const std::vector<std::string> open{"--ignore", "not-closed"};
+    expect_findings({
+        {"whole numbers, flat", square("0", ""), {}, 0, open},
+        {"whole numbers, lifted 4", square("4", ""), {}, 0, open},
+        {"whole numbers, lifted 5", square("5", ""), {"6:1 warning not-planar"}, 0, open},
+        {"tenths, lifted 0.4", square("0.4", ".0"), {}, 0, open},
+        {"tenths, lifted 0.5", square("0.5", ".0"), {"6:1 warning not-planar"}, 0, open},
+        {"millionths, lifted 0.001", square("0.001000", ".000000"), {"6:1 warning not-planar"}, 0,
+         open},
+        {"a coarse exponent explains more", square("2e1", ".0"), {}, 0, open},
+    });
+}
+
 TEST(CheckFindings, SummariesGiveThePlainVerdict) {
     const struct {
         std::string label;
