@@ -218,7 +218,7 @@ number_status parse_coordinate(const char* first, const char* last, double& valu
         quantum = 0;
         return number_status::ok;
     }
-    const long place = std::clamp(exponent - fraction_digits, -330L, 310L);
+    const long place = std::clamp(exponent - fraction_digits, -320L, 308L);
     quantum = place == 0 ? 1.0 : std::pow(10.0, static_cast<double>(place));
     if (!std::isfinite(quantum)) {
         quantum = std::numeric_limits<double>::max();
