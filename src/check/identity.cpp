@@ -83,7 +83,8 @@ int compare_close(int /*fd*/) { return 0; }
 
 identity_result compare_with_tool(const parsed_object& object) {
     identity_result result;
-    if (!object.kept_whole || object.declared_polygons == 0) {
+    if (!object.tool_like || object.byte_count > largest_tool_output ||
+        object.declared_polygons == 0) {
         return result;
     }
     const std::int64_t vertices = object.declared_vertices;
@@ -111,9 +112,9 @@ identity_result compare_with_tool(const parsed_object& object) {
     }
 
     comparing_sink comparison;
-    comparison.whole_wanted = object.kept_from_file_start;
-    comparison.whole.expected = object.kept;
-    comparison.object.expected = std::string_view(object.kept).substr(object.kept_object_offset);
+    comparison.whole_wanted = object.from_file_start;
+    comparison.whole.expected = object.byte_view();
+    comparison.object.expected = object.byte_view().substr(object.object_offset);
     comparison.object.skip = tool_preamble;
     sink = &comparison;
     {
@@ -132,7 +133,7 @@ identity_result compare_with_tool(const parsed_object& object) {
                        std::to_string(params.lng) + " " + std::to_string(params.lat) + " " +
                        std::to_string(params.color);
     result.object_same = comparison.object.first_difference == std::string_view::npos;
-    result.file_same = result.object_same && object.kept_from_file_start &&
+    result.file_same = result.object_same && object.from_file_start &&
                        comparison.whole.first_difference == std::string_view::npos;
     if (!result.object_same) {
         const std::string_view lines = comparison.object.expected;

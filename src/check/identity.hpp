@@ -1,7 +1,7 @@
 // Whether an object is exactly what the tool writes: its arguments are
 // recovered from the object, judged as the tool judges them, and the object
 // is written again in memory by the tool's own make_sphere and compared
-// byte for byte with the bytes the reader kept.
+// byte for byte with the object's bytes as read.
 #pragma once
 
 #include <cstdint>

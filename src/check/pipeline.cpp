@@ -156,7 +156,7 @@ object_pipeline::~object_pipeline() = default;
 
 unsigned object_pipeline::default_threads() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores <= 1 ? 0 : std::min(cores - 1, max_in_flight - 1);
+    return cores <= 1 ? 0 : std::min(cores - 1, max_in_flight);
 }
 
 void object_pipeline::gap(finding_group& findings) {

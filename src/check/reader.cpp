@@ -25,6 +25,8 @@ void parsed_object::reset_geometry() {
     xyz.clear();
     whole_only = true;
     coarsest = 0;
+    byte_count = 0;
+    tool_like = false;
     vertex_line.clear();
     vertex_column.clear();
     polygon_start.assign(1, 0);
@@ -47,12 +49,9 @@ constexpr std::size_t buffer_size = max_line_length + block_size;
 constexpr std::size_t buffer_slack = 32;
 constexpr std::size_t no_stray = static_cast<std::size_t>(-1);
 
-// The largest file the tool writes: 32767 vertex lines of at most 31 bytes
-// ("-16383 -32766 -16383 \t #32766" CR LF), 32767 polygon lines of at most
-// 34 ("-32768 4 32766 32766 32766 32766" CR LF), its fixed text, and an
-// object line no longer than a line can be. Bytes are kept for identity
-// only up to this.
-constexpr std::size_t keep_limit = std::size_t{32767} * (31 + 34) + 128 + max_line_length;
+// Lines before the first object are gathered with it for identity only up
+// to the size of the tool's largest output.
+constexpr std::size_t keep_limit = largest_tool_output;
 
 constexpr double not_read = std::numeric_limits<double>::quiet_NaN();
 
@@ -292,9 +291,369 @@ bool tool_counts(std::int64_t vertices, std::int64_t polygons) {
     return lat >= 2 && (lat - 1) * lng + 2 == vertices;
 }
 
-class reader {
+// Reads the lines of one object from its bytes in memory: every field of
+// its vertex and polygon lines, and the control bytes of any line after
+// the object line, which the splitter has judged already.
+class object_parser {
 public:
-    reader(byte_source source, const code_policy& policy, object_handler& handler)
+    explicit object_parser(parsed_object& object) : o_(object) {}
+    void run();
+
+private:
+    std::uint64_t column(const char* p) const {
+        return static_cast<std::uint64_t>(p - line_first_) + 1;
+    }
+    template <typename message_fn>
+    void report(finding_code code, std::uint64_t col, message_fn&& message,
+                std::int64_t polygon = -1, std::int64_t vertex = -1) {
+        if (o_.findings.admit(code)) {
+            o_.findings.keep({code, line_, col, o_.index, polygon, vertex, 0, message()});
+        }
+    }
+    void read_vertex_line(const char* p, const char* end);
+    void read_polygon_line(const char* p, const char* end);
+    // The common lines, short, clean and plain, read at once; false leaves
+    // the line to the general reading.
+    bool read_plain_vertex_line(const char* p, const char* end);
+    bool read_plain_polygon_line(const char* p, const char* end);
+    void check_rest(const char* p, const char* end);
+    bool control_in(const char* first, const char* last);
+
+    parsed_object& o_;
+    std::uint64_t line_ = 0;
+    const char* line_first_ = nullptr;  // column 1 of the line being read
+    bool clean_line_ = true;
+};
+
+void object_parser::run() {
+    const char* const data = o_.bytes.data();
+    const std::size_t size = o_.byte_count;
+    o_.xyz.reserve(3 * std::size_t{o_.declared_vertices});
+    o_.vertex_line.reserve(o_.declared_vertices);
+    o_.vertex_column.reserve(o_.declared_vertices);
+    o_.polygon_start.reserve(std::size_t{o_.declared_polygons} + 1);
+    o_.indices.reserve(4 * std::size_t{o_.declared_polygons});
+    o_.surface.reserve(o_.declared_polygons);
+    o_.polygon_line.reserve(o_.declared_polygons);
+    o_.polygon_column.reserve(o_.declared_polygons);
+
+    // Past the object line; bytes[size] is readable (the slack).
+    std::size_t begin = o_.object_offset;
+    const auto* lf = static_cast<const char*>(std::memchr(data + begin, '\n', size - begin));
+    begin = lf == nullptr ? size : static_cast<std::size_t>(lf + 1 - data);
+    std::size_t stray = first_stray(data, begin, size);
+    line_ = o_.line;
+    std::uint64_t vertices_left = o_.declared_vertices;
+    std::uint64_t polygons_left = o_.declared_polygons;
+    while (begin < size && (vertices_left > 0 || polygons_left > 0)) {
+        const char* first = data + begin;
+        lf = static_cast<const char*>(std::memchr(first, '\n', size - begin));
+        const std::size_t next = lf == nullptr ? size : static_cast<std::size_t>(lf + 1 - data);
+        const char* end = lf == nullptr ? data + size : lf > first && lf[-1] == '\r' ? lf - 1 : lf;
+        ++line_;
+        line_first_ = first;
+        clean_line_ = stray >= next;
+        if (!clean_line_) {
+            stray = first_stray(data, next, size);
+        }
+        begin = next;
+        const char* p = skip_blanks(first, end);
+        if (p == end) {
+            continue;
+        }
+        if (*p == '#' || *p == ';') {
+            check_rest(p, end);
+            continue;
+        }
+        if (vertices_left > 0) {
+            read_vertex_line(p, end);
+            --vertices_left;
+        } else {
+            read_polygon_line(p, end);
+            --polygons_left;
+        }
+    }
+}
+
+bool object_parser::control_in(const char* first, const char* last) {
+    const char* control = first_control(first, last);
+    if (control == last) {
+        return false;
+    }
+    report(finding_code::control_character, column(control), [&] {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(*control));
+        return std::string("control byte ") + code + " in the text";
+    });
+    return true;
+}
+
+void object_parser::check_rest(const char* p, const char* end) {
+    if (!clean_line_ && control_in(p, end)) {
+        o_.has_errors = true;
+    }
+}
+
+bool object_parser::read_plain_vertex_line(const char* p, const char* end) {
+    short_line fields;
+    std::int64_t v[3];
+    if (!split_short_line(p, end, fields) || fields.count < 3 ||
+        !plain_field(p + fields.first[0], fields.last[0] - fields.first[0], v[0]) ||
+        !plain_field(p + fields.first[1], fields.last[1] - fields.first[1], v[1]) ||
+        !plain_field(p + fields.first[2], fields.last[2] - fields.first[2], v[2])) {
+        return false;
+    }
+    const double xyz[3] = {static_cast<double>(v[0]), static_cast<double>(v[1]),
+                           static_cast<double>(v[2])};
+    o_.xyz.insert(o_.xyz.end(), xyz, xyz + 3);
+    o_.vertex_line.push_back(line_);
+    o_.vertex_column.push_back(static_cast<std::uint32_t>(column(p)));
+    return true;
+}
+
+bool object_parser::read_plain_polygon_line(const char* p, const char* end) {
+    short_line fields;
+    std::int64_t surface = 0;
+    std::int64_t count = 0;
+    if (!split_short_line(p, end, fields) || fields.count < 3 ||
+        !plain_field(p + fields.first[0], fields.last[0] - fields.first[0], surface) ||
+        !plain_field(p + fields.first[1], fields.last[1] - fields.first[1], count) ||
+        surface < -32768 || surface > 65535 || count < 1 ||
+        count > static_cast<std::int64_t>(fields.count) - 2) {
+        return false;
+    }
+    const std::size_t start = o_.indices.size();
+    const std::int64_t vertices = o_.declared_vertices;
+    bool plain = true;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
+        std::int64_t index = 0;
+        plain = plain_field(p + fields.first[k + 2], fields.last[k + 2] - fields.first[k + 2],
+                            index) &&
+                index >= 0 && index < vertices && plain;
+        o_.indices.push_back(static_cast<std::uint16_t>(index));
+    }
+    if (!plain) {
+        o_.indices.resize(start);
+        return false;
+    }
+    o_.polygon_start.push_back(static_cast<std::uint32_t>(o_.indices.size()));
+    o_.surface.push_back(static_cast<std::uint16_t>(surface < 0 ? surface + 65536 : surface));
+    o_.polygon_line.push_back(line_);
+    o_.polygon_column.push_back(static_cast<std::uint32_t>(column(p)));
+    return true;
+}
+
+void object_parser::read_vertex_line(const char* p, const char* end) {
+    if (clean_line_ && end - p < static_cast<std::ptrdiff_t>(short_line::longest) &&
+        read_plain_vertex_line(p, end)) {
+        return;
+    }
+    static const char* const axis[3] = {"x", "y", "z"};
+    double value[3] = {not_read, not_read, not_read};
+    const std::int64_t vertex = static_cast<std::int64_t>(o_.vertex_count());
+    const auto line_error = [&](finding_code code, const char* at, auto&& message) {
+        report(code, column(at), message, -1, vertex);
+        o_.has_errors = true;
+        value[0] = value[1] = value[2] = not_read;
+    };
+    const char* first = p;
+    bool ok = true;
+    for (int c = 0; c < 3 && ok; ++c) {
+        p = skip_blanks(p, end);
+        if (p == end || *p == '#') {
+            line_error(finding_code::missing_field, p, [&] {
+                return std::string("the vertex line has no ") + axis[c] + " coordinate";
+            });
+            ok = false;
+            break;
+        }
+        std::int64_t whole = 0;
+        if (const char* e = plain_whole(p, end, whole); e != nullptr) {
+            value[c] = static_cast<double>(whole);
+            p = e;
+            continue;
+        }
+        const char* e = field_end(p, end);
+        double q = 0;
+        const number_status status = parse_coordinate(p, e, value[c], q);
+        if (status == number_status::ok) {
+            if (q > 0) {
+                o_.whole_only = false;
+                o_.coarsest = std::max(o_.coarsest, q);
+            }
+            p = e;
+            continue;
+        }
+        ok = false;
+        if (status == number_status::not_a_number && first_control(p, e) != e) {
+            control_in(p, e);
+            o_.has_errors = true;
+            value[0] = value[1] = value[2] = not_read;
+        } else if (status == number_status::too_long) {
+            line_error(finding_code::too_long, p, [&] {
+                return std::string(axis[c]) + " is longer than " + grouped(max_number) + " bytes";
+            });
+        } else if (status == number_status::out_of_range) {
+            line_error(finding_code::out_of_range, p, [&] {
+                return std::string(axis[c]) + " " + quoted_field(p, e) +
+                       " is out of range: not a finite number";
+            });
+        } else {
+            line_error(finding_code::not_a_number, p, [&] {
+                return std::string(axis[c]) + " is not a number: " + quoted_field(p, e);
+            });
+        }
+    }
+    if (ok) {
+        check_rest(p, end);
+    }
+    o_.xyz.insert(o_.xyz.end(), value, value + 3);
+    o_.vertex_line.push_back(line_);
+    o_.vertex_column.push_back(static_cast<std::uint32_t>(column(first)));
+}
+
+void object_parser::read_polygon_line(const char* p, const char* end) {
+    if (clean_line_ && end - p < static_cast<std::ptrdiff_t>(short_line::longest) &&
+        read_plain_polygon_line(p, end)) {
+        return;
+    }
+    const std::int64_t polygon = static_cast<std::int64_t>(o_.polygon_count());
+    const std::size_t start = o_.indices.size();
+    const char* first = p;
+    std::uint16_t bits = 0;
+    const auto line_error = [&](finding_code code, const char* at, auto&& message) {
+        report(code, column(at), message, polygon);
+        o_.has_errors = true;
+        o_.indices.resize(start);
+    };
+    const auto field_error = [&](number_status status, const char* at, const char* e,
+                                 const std::string& what) {
+        if (status == number_status::not_a_number && first_control(at, e) != e) {
+            control_in(at, e);
+            o_.has_errors = true;
+            o_.indices.resize(start);
+        } else if (status == number_status::too_long) {
+            line_error(finding_code::too_long, at, [&] {
+                return what + " is longer than " + grouped(max_number) + " bytes";
+            });
+        } else {
+            line_error(finding_code::not_a_number, at,
+                       [&] { return what + " is not a number: " + quoted_field(at, e); });
+        }
+    };
+    const auto push = [&] {
+        o_.polygon_start.push_back(static_cast<std::uint32_t>(o_.indices.size()));
+        o_.surface.push_back(bits);
+        o_.polygon_line.push_back(line_);
+        o_.polygon_column.push_back(static_cast<std::uint32_t>(column(first)));
+    };
+
+    // The surface value.
+    std::int64_t whole = 0;
+    const char* e = plain_whole(p, end, whole);
+    if (e != nullptr && whole >= -32768 && whole <= 65535) {
+        bits = static_cast<std::uint16_t>(whole < 0 ? whole + 65536 : whole);
+    } else {
+        e = field_end(p, end);
+        const number_status status = parse_surface(p, e, bits);
+        if (status == number_status::out_of_range) {
+            line_error(finding_code::out_of_range, p, [&] {
+                return "the surface value " + quoted_field(p, e) +
+                       " is out of range (-32,768 to 65,535, or 0x0 to 0xFFFF)";
+            });
+            push();
+            return;
+        }
+        if (status != number_status::ok) {
+            field_error(status, p, e, "the surface value");
+            push();
+            return;
+        }
+    }
+    p = skip_blanks(e, end);
+
+    // The vertex count.
+    if (p == end || *p == '#') {
+        line_error(finding_code::missing_field, p,
+                   [] { return std::string("the polygon line has no vertex count"); });
+        push();
+        return;
+    }
+    const char* count_at = p;
+    std::int64_t count = 0;
+    e = plain_whole(p, end, count);
+    if (e == nullptr) {
+        e = field_end(p, end);
+        const number_status status = parse_whole(p, e, count);
+        if (status != number_status::ok) {
+            field_error(status, p, e, "the polygon's vertex count");
+            push();
+            return;
+        }
+    }
+    if (count < 1 || count > max_count) {
+        line_error(finding_code::out_of_range, p, [&] {
+            return "the polygon's vertex count " + std::string(p, e) +
+                   " is out of range (1 to 32,767)";
+        });
+        push();
+        return;
+    }
+    p = e;
+
+    // The indices; fields after them are extensions.
+    const std::int64_t vertices = o_.declared_vertices;
+    for (std::int64_t k = 0; k < count; ++k) {
+        p = skip_blanks(p, end);
+        if (p == end || *p == '#') {
+            line_error(finding_code::index_count, count_at, [&] {
+                return "polygon " + grouped(static_cast<std::uint64_t>(polygon)) + " has " +
+                       plural(static_cast<std::uint64_t>(count), "vertex", "vertices") +
+                       " but its line holds " + plural(static_cast<std::uint64_t>(k), "index", "indices");
+            });
+            push();
+            return;
+        }
+        std::int64_t index = 0;
+        e = plain_whole(p, end, index);
+        if (e == nullptr) {
+            e = field_end(p, end);
+            const number_status status = parse_whole(p, e, index);
+            if (status != number_status::ok) {
+                field_error(status, p, e, "index " + std::to_string(k + 1));
+                push();
+                return;
+            }
+        }
+        if (index < 0 || index >= vertices) {
+            const char* at = p;
+            line_error(finding_code::bad_index, at, [&] {
+                if (index < 0) {
+                    return "index " + std::string(at, e) + " is negative";
+                }
+                return "index " + std::string(at, e) + " is out of range: the object has " +
+                       plural(static_cast<std::uint64_t>(vertices), "vertex", "vertices") +
+                       (vertices > 0 ? " (0 to " + grouped(static_cast<std::uint64_t>(vertices - 1)) + ")"
+                                     : std::string());
+            });
+            push();
+            return;
+        }
+        o_.indices.push_back(static_cast<std::uint16_t>(index));
+        p = e;
+    }
+    check_rest(p, end);
+    push();
+}
+
+// Streams the file: splits it into lines, judges what is the file's as a
+// whole (text or not, line endings, comment lines, object lines,
+// truncation, text after the objects) and gathers each object's bytes, from
+// its object line to its last polygon line, for the object parser. The
+// handler gets each object and the findings between objects in file order.
+class splitter {
+public:
+    splitter(byte_source source, const code_policy& policy, object_handler& handler)
         : source_(source), handler_(handler), gap_(policy), object_(policy) {}
 
     file_facts run();
@@ -311,11 +670,10 @@ private:
         return static_cast<std::uint64_t>(p - line_first_) + 1;
     }
     template <typename message_fn>
-    void report(finding_code code, std::uint64_t col, message_fn&& message,
-                std::int64_t polygon = -1, std::int64_t vertex = -1) {
+    void report(finding_code code, std::uint64_t col, message_fn&& message) {
         finding_group& g = group();
         if (g.admit(code)) {
-            g.keep({code, line_, col, object_index(), polygon, vertex, 0, message()});
+            g.keep({code, line_, col, object_index(), -1, -1, 0, message()});
         }
     }
     // A fault that ends the reading of the file.
@@ -331,21 +689,14 @@ private:
     void read_line(const char* first, const char* end, bool has_ending, bool crlf,
                    std::size_t next_offset);
     void read_object_line(const char* p, const char* end, std::size_t raw_offset);
-    void read_vertex_line(const char* p, const char* end);
-    void read_polygon_line(const char* p, const char* end);
-    // The common lines, short, clean and plain, read at once; false leaves
-    // the line to the general reading.
-    bool read_plain_vertex_line(const char* p, const char* end);
-    bool read_plain_polygon_line(const char* p, const char* end);
-    void check_rest(const char* p, const char* end);
     bool control_in(const char* first, const char* last);
     void finish_section(std::size_t next_offset);
+    void hand_on();
     void finish();
 
-    // Identity: the bytes of the object's lines, from `keep_mark_` in the
-    // buffer, moved into `object_.kept` before the buffer moves.
-    void keep_until(std::size_t offset);
-    void drop_kept();
+    // The object's bytes, from `gather_mark_` in the buffer, moved into
+    // `object_.bytes` before the buffer moves.
+    void gather_until(std::size_t offset);
 
     byte_source source_;
     object_handler& handler_;
@@ -371,24 +722,38 @@ private:
 
     // The first byte in the buffer at or after the line being read that no
     // line may hold, or no_stray; every byte before scanned_ was looked at.
-    // A line before it is clean: no control byte anywhere in it, so its
-    // fields alone need reading.
+    // A line before it is clean: no control byte anywhere in it.
     std::size_t stray_ = no_stray;
     std::size_t scanned_ = 0;
     bool clean_line_ = true;
 
-    bool keeping_ = true;  // the file's first bytes, until the first object line
-    bool keeping_prefix_ = true;
-    std::size_t keep_mark_ = 0;
+    // Gathering the file's first bytes (for the first object's identity)
+    // until its object line, then each object's.
+    bool gathering_ = true;
+    bool gathering_prefix_ = true;
+    std::size_t gather_mark_ = 0;
 };
 
-file_facts reader::run() {
+bool splitter::control_in(const char* first, const char* last) {
+    const char* control = first_control(first, last);
+    if (control == last) {
+        return false;
+    }
+    report(finding_code::control_character, column(control), [&] {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(*control));
+        return std::string("control byte ") + code + " in the text";
+    });
+    return true;
+}
+
+file_facts splitter::run() {
     buffer_.reset(new (std::nothrow) char[buffer_size + buffer_slack]());
     if (!buffer_) {
         facts_.read_error = ENOMEM;
         return facts_;
     }
-    object_.polygon_start.assign(1, 0);
+    object_.reset_geometry();
     if (!fill(true)) {
         return facts_;
     }
@@ -412,12 +777,12 @@ file_facts reader::run() {
     return facts_;
 }
 
-bool reader::fill(bool whole_block) {
-    keep_until(begin_);
+bool splitter::fill(bool whole_block) {
+    gather_until(begin_);
     const std::size_t rest = end_ - begin_;
     std::memmove(buffer_.get(), buffer_.get() + begin_, rest);
     buffer_offset_ += begin_;
-    keep_mark_ = 0;
+    gather_mark_ = 0;
     scanned_ -= std::min(scanned_, begin_);
     if (stray_ != no_stray) {
         stray_ -= begin_;
@@ -445,7 +810,7 @@ bool reader::fill(bool whole_block) {
     return true;
 }
 
-void reader::scan_for_strays() {
+void splitter::scan_for_strays() {
     // The last byte waits for the next, which tells whether a CR is a CR LF.
     const std::size_t limit = at_end_ ? end_ : end_ - std::min<std::size_t>(end_, 1);
     if (stray_ == no_stray && scanned_ < limit) {
@@ -455,7 +820,7 @@ void reader::scan_for_strays() {
     scanned_ = std::max(scanned_, limit);
 }
 
-void reader::read_lines() {
+void splitter::read_lines() {
     char* const base = buffer_.get();
     // A UTF-8 byte-order mark is taken as text, then read past.
     if (end_ >= 3 && std::memcmp(base, "\xEF\xBB\xBF", 3) == 0) {
@@ -509,7 +874,7 @@ void reader::read_lines() {
     }
 }
 
-void reader::read_line(const char* first, const char* end, bool has_ending, bool crlf,
+void splitter::read_line(const char* first, const char* end, bool has_ending, bool crlf,
                        std::size_t next_offset) {
     clean_line_ = stray_ == no_stray || stray_ >= next_offset;
     if (!clean_line_) {
@@ -542,21 +907,16 @@ void reader::read_line(const char* first, const char* end, bool has_ending, bool
                 return std::string("a ';' comment line: not every reader takes these as comments");
             });
         }
-        check_rest(p, end);
+        // An object's own lines are the object parser's.
+        if (section_ == section::object_line && !clean_line_) {
+            control_in(p, end);
+        }
         return;
     }
-    switch (section_) {
-    case section::object_line:
+    if (section_ == section::object_line) {
         read_object_line(p, end, static_cast<std::size_t>(first - buffer_.get()));
-        break;
-    case section::vertices:
-        read_vertex_line(p, end);
+    } else {
         --left_;
-        break;
-    case section::polygons:
-        read_polygon_line(p, end);
-        --left_;
-        break;
     }
     // An empty section is over at once: "name 0 0" is a whole object.
     while (section_ != section::object_line && left_ == 0 && !facts_.stopped) {
@@ -564,26 +924,7 @@ void reader::read_line(const char* first, const char* end, bool has_ending, bool
     }
 }
 
-bool reader::control_in(const char* first, const char* last) {
-    const char* control = first_control(first, last);
-    if (control == last) {
-        return false;
-    }
-    report(finding_code::control_character, column(control), [&] {
-        char code[8];
-        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(*control));
-        return std::string("control byte ") + code + " in the text";
-    });
-    return true;
-}
-
-void reader::check_rest(const char* p, const char* end) {
-    if (!clean_line_ && control_in(p, end) && section_ != section::object_line) {
-        object_.has_errors = true;
-    }
-}
-
-void reader::read_object_line(const char* p, const char* end, std::size_t raw_offset) {
+void splitter::read_object_line(const char* p, const char* end, std::size_t raw_offset) {
     // After a complete object, a line that cannot start another is text
     // left over; before any, it is the first object's line at fault.
     const bool after_object = objects_complete_ > 0;
@@ -654,292 +995,27 @@ void reader::read_object_line(const char* p, const char* end, std::size_t raw_of
     object_.column = column(p);
     object_.declared_vertices = static_cast<std::uint32_t>(counts[0]);
     object_.declared_polygons = static_cast<std::uint32_t>(counts[1]);
-    const auto vertices = static_cast<std::size_t>(counts[0]);
-    const auto polygons = static_cast<std::size_t>(counts[1]);
-    object_.xyz.reserve(3 * vertices);
-    object_.vertex_line.reserve(vertices);
-    object_.vertex_column.reserve(vertices);
-    object_.polygon_start.reserve(polygons + 1);
-    object_.indices.reserve(4 * polygons);
-    object_.surface.reserve(polygons);
-    object_.polygon_line.reserve(polygons);
-    object_.polygon_column.reserve(polygons);
-
-    const bool tool_like = tool_counts(counts[0], counts[1]);
-    if (keeping_prefix_ && keeping_ && tool_like) {
-        // The first object: its kept bytes start at the file's start.
-        object_.kept_from_file_start = true;
-        object_.kept_first_line = 1;
-        object_.kept_object_offset = object_.kept.size() + (raw_offset - keep_mark_);
-    } else if (tool_like) {
-        object_.kept.clear();
-        object_.kept_from_file_start = false;
-        object_.kept_first_line = line_;
-        object_.kept_object_offset = 0;
-        keep_mark_ = raw_offset;
-        keeping_ = true;
+    object_.tool_like = tool_counts(counts[0], counts[1]);
+    if (gathering_prefix_ && gathering_) {
+        // The first object: its bytes start at the file's start.
+        object_.from_file_start = true;
+        object_.bytes_first_line = 1;
+        object_.object_offset = object_.bytes.size() + (raw_offset - gather_mark_);
     } else {
-        drop_kept();
+        object_.bytes.clear();
+        object_.from_file_start = false;
+        object_.bytes_first_line = line_;
+        object_.object_offset = 0;
+        gather_mark_ = raw_offset;
+        gathering_ = true;
     }
-    keeping_prefix_ = false;
+    gathering_prefix_ = false;
 
     left_ = counts[0];
     section_ = section::vertices;
 }
 
-bool reader::read_plain_vertex_line(const char* p, const char* end) {
-    short_line fields;
-    std::int64_t v[3];
-    if (!split_short_line(p, end, fields) || fields.count < 3 ||
-        !plain_field(p + fields.first[0], fields.last[0] - fields.first[0], v[0]) ||
-        !plain_field(p + fields.first[1], fields.last[1] - fields.first[1], v[1]) ||
-        !plain_field(p + fields.first[2], fields.last[2] - fields.first[2], v[2])) {
-        return false;
-    }
-    const double xyz[3] = {static_cast<double>(v[0]), static_cast<double>(v[1]),
-                           static_cast<double>(v[2])};
-    object_.xyz.insert(object_.xyz.end(), xyz, xyz + 3);
-    object_.vertex_line.push_back(line_);
-    object_.vertex_column.push_back(static_cast<std::uint32_t>(column(p)));
-    return true;
-}
-
-bool reader::read_plain_polygon_line(const char* p, const char* end) {
-    short_line fields;
-    std::int64_t surface = 0;
-    std::int64_t count = 0;
-    if (!split_short_line(p, end, fields) || fields.count < 3 ||
-        !plain_field(p + fields.first[0], fields.last[0] - fields.first[0], surface) ||
-        !plain_field(p + fields.first[1], fields.last[1] - fields.first[1], count) ||
-        surface < -32768 || surface > 65535 || count < 1 ||
-        count > static_cast<std::int64_t>(fields.count) - 2) {
-        return false;
-    }
-    const std::size_t start = object_.indices.size();
-    const std::int64_t vertices = object_.declared_vertices;
-    bool plain = true;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
-        std::int64_t index = 0;
-        plain = plain_field(p + fields.first[k + 2], fields.last[k + 2] - fields.first[k + 2],
-                            index) &&
-                index >= 0 && index < vertices && plain;
-        object_.indices.push_back(static_cast<std::uint16_t>(index));
-    }
-    if (!plain) {
-        object_.indices.resize(start);
-        return false;
-    }
-    object_.polygon_start.push_back(static_cast<std::uint32_t>(object_.indices.size()));
-    object_.surface.push_back(static_cast<std::uint16_t>(surface < 0 ? surface + 65536 : surface));
-    object_.polygon_line.push_back(line_);
-    object_.polygon_column.push_back(static_cast<std::uint32_t>(column(p)));
-    return true;
-}
-
-void reader::read_vertex_line(const char* p, const char* end) {
-    if (clean_line_ && end - p < static_cast<std::ptrdiff_t>(short_line::longest) &&
-        read_plain_vertex_line(p, end)) {
-        return;
-    }
-    static const char* const axis[3] = {"x", "y", "z"};
-    double value[3] = {not_read, not_read, not_read};
-    const std::int64_t vertex = static_cast<std::int64_t>(object_.vertex_count());
-    const auto line_error = [&](finding_code code, const char* at, auto&& message) {
-        report(code, column(at), message, -1, vertex);
-        object_.has_errors = true;
-        value[0] = value[1] = value[2] = not_read;
-    };
-    const char* first = p;
-    bool ok = true;
-    for (int c = 0; c < 3 && ok; ++c) {
-        p = skip_blanks(p, end);
-        if (p == end || *p == '#') {
-            line_error(finding_code::missing_field, p, [&] {
-                return std::string("the vertex line has no ") + axis[c] + " coordinate";
-            });
-            ok = false;
-            break;
-        }
-        std::int64_t whole = 0;
-        if (const char* e = plain_whole(p, end, whole); e != nullptr) {
-            value[c] = static_cast<double>(whole);
-            p = e;
-            continue;
-        }
-        const char* e = field_end(p, end);
-        double q = 0;
-        const number_status status = parse_coordinate(p, e, value[c], q);
-        if (status == number_status::ok) {
-            if (q > 0) {
-                object_.whole_only = false;
-                object_.coarsest = std::max(object_.coarsest, q);
-            }
-            p = e;
-            continue;
-        }
-        ok = false;
-        if (status == number_status::not_a_number && first_control(p, e) != e) {
-            control_in(p, e);
-            object_.has_errors = true;
-            value[0] = value[1] = value[2] = not_read;
-        } else if (status == number_status::too_long) {
-            line_error(finding_code::too_long, p, [&] {
-                return std::string(axis[c]) + " is longer than " + grouped(max_number) + " bytes";
-            });
-        } else if (status == number_status::out_of_range) {
-            line_error(finding_code::out_of_range, p, [&] {
-                return std::string(axis[c]) + " " + quoted_field(p, e) +
-                       " is out of range: not a finite number";
-            });
-        } else {
-            line_error(finding_code::not_a_number, p, [&] {
-                return std::string(axis[c]) + " is not a number: " + quoted_field(p, e);
-            });
-        }
-    }
-    if (ok) {
-        check_rest(p, end);
-    }
-    object_.xyz.insert(object_.xyz.end(), value, value + 3);
-    object_.vertex_line.push_back(line_);
-    object_.vertex_column.push_back(static_cast<std::uint32_t>(column(first)));
-}
-
-void reader::read_polygon_line(const char* p, const char* end) {
-    if (clean_line_ && end - p < static_cast<std::ptrdiff_t>(short_line::longest) &&
-        read_plain_polygon_line(p, end)) {
-        return;
-    }
-    const std::int64_t polygon = static_cast<std::int64_t>(object_.polygon_count());
-    const std::size_t start = object_.indices.size();
-    const char* first = p;
-    std::uint16_t bits = 0;
-    const auto line_error = [&](finding_code code, const char* at, auto&& message) {
-        report(code, column(at), message, polygon);
-        object_.has_errors = true;
-        object_.indices.resize(start);
-    };
-    const auto field_error = [&](number_status status, const char* at, const char* e,
-                                 const std::string& what) {
-        if (status == number_status::not_a_number && first_control(at, e) != e) {
-            control_in(at, e);
-            object_.has_errors = true;
-            object_.indices.resize(start);
-        } else if (status == number_status::too_long) {
-            line_error(finding_code::too_long, at, [&] {
-                return what + " is longer than " + grouped(max_number) + " bytes";
-            });
-        } else {
-            line_error(finding_code::not_a_number, at,
-                       [&] { return what + " is not a number: " + quoted_field(at, e); });
-        }
-    };
-    const auto push = [&] {
-        object_.polygon_start.push_back(static_cast<std::uint32_t>(object_.indices.size()));
-        object_.surface.push_back(bits);
-        object_.polygon_line.push_back(line_);
-        object_.polygon_column.push_back(static_cast<std::uint32_t>(column(first)));
-    };
-
-    // The surface value.
-    std::int64_t whole = 0;
-    const char* e = plain_whole(p, end, whole);
-    if (e != nullptr && whole >= -32768 && whole <= 65535) {
-        bits = static_cast<std::uint16_t>(whole < 0 ? whole + 65536 : whole);
-    } else {
-        e = field_end(p, end);
-        const number_status status = parse_surface(p, e, bits);
-        if (status == number_status::out_of_range) {
-            line_error(finding_code::out_of_range, p, [&] {
-                return "the surface value " + quoted_field(p, e) +
-                       " is out of range (-32,768 to 65,535, or 0x0 to 0xFFFF)";
-            });
-            push();
-            return;
-        }
-        if (status != number_status::ok) {
-            field_error(status, p, e, "the surface value");
-            push();
-            return;
-        }
-    }
-    p = skip_blanks(e, end);
-
-    // The vertex count.
-    if (p == end || *p == '#') {
-        line_error(finding_code::missing_field, p,
-                   [] { return std::string("the polygon line has no vertex count"); });
-        push();
-        return;
-    }
-    const char* count_at = p;
-    std::int64_t count = 0;
-    e = plain_whole(p, end, count);
-    if (e == nullptr) {
-        e = field_end(p, end);
-        const number_status status = parse_whole(p, e, count);
-        if (status != number_status::ok) {
-            field_error(status, p, e, "the polygon's vertex count");
-            push();
-            return;
-        }
-    }
-    if (count < 1 || count > max_count) {
-        line_error(finding_code::out_of_range, p, [&] {
-            return "the polygon's vertex count " + std::string(p, e) +
-                   " is out of range (1 to 32,767)";
-        });
-        push();
-        return;
-    }
-    p = e;
-
-    // The indices; fields after them are extensions.
-    const std::int64_t vertices = object_.declared_vertices;
-    for (std::int64_t k = 0; k < count; ++k) {
-        p = skip_blanks(p, end);
-        if (p == end || *p == '#') {
-            line_error(finding_code::index_count, count_at, [&] {
-                return "polygon " + grouped(static_cast<std::uint64_t>(polygon)) + " has " +
-                       plural(static_cast<std::uint64_t>(count), "vertex", "vertices") +
-                       " but its line holds " + plural(static_cast<std::uint64_t>(k), "index", "indices");
-            });
-            push();
-            return;
-        }
-        std::int64_t index = 0;
-        e = plain_whole(p, end, index);
-        if (e == nullptr) {
-            e = field_end(p, end);
-            const number_status status = parse_whole(p, e, index);
-            if (status != number_status::ok) {
-                field_error(status, p, e, "index " + std::to_string(k + 1));
-                push();
-                return;
-            }
-        }
-        if (index < 0 || index >= vertices) {
-            const char* at = p;
-            line_error(finding_code::bad_index, at, [&] {
-                if (index < 0) {
-                    return "index " + std::string(at, e) + " is negative";
-                }
-                return "index " + std::string(at, e) + " is out of range: the object has " +
-                       plural(static_cast<std::uint64_t>(vertices), "vertex", "vertices") +
-                       (vertices > 0 ? " (0 to " + grouped(static_cast<std::uint64_t>(vertices - 1)) + ")"
-                                     : std::string());
-            });
-            push();
-            return;
-        }
-        object_.indices.push_back(static_cast<std::uint16_t>(index));
-        p = e;
-    }
-    check_rest(p, end);
-    push();
-}
-
-void reader::finish_section(std::size_t next_offset) {
+void splitter::finish_section(std::size_t next_offset) {
     if (section_ == section::vertices) {
         section_ = section::polygons;
         left_ = object_.declared_polygons;
@@ -948,76 +1024,75 @@ void reader::finish_section(std::size_t next_offset) {
     // The object is complete.
     object_.complete = true;
     object_.last_line = line_;
-    keep_until(next_offset);
-    object_.kept_whole = keeping_;
-    keeping_ = false;
+    gather_until(next_offset);
     if (objects_complete_ == 0) {
         facts_.first_object_end = buffer_offset_ + next_offset;
         facts_.first_object_end_line = line_;
     }
     ++objects_complete_;
+    hand_on();
+}
+
+void splitter::hand_on() {
+    gathering_ = false;
     section_ = section::object_line;
+    object_.byte_count = object_.bytes.size();
+    // Readable bytes past the end, for reading fields eight bytes at a time.
+    object_.bytes.append(buffer_slack, '\0');
     handler_.object(object_);
 }
 
-void reader::keep_until(std::size_t offset) {
-    if (!keeping_) {
+void splitter::gather_until(std::size_t offset) {
+    if (!gathering_) {
         return;
     }
-    const std::size_t size = offset - keep_mark_;
-    if (object_.kept.size() + size > keep_limit) {
-        drop_kept();
+    if (gathering_prefix_ && object_.bytes.size() + (offset - gather_mark_) > keep_limit) {
+        // Lines before the first object, more than the tool's output holds.
+        gathering_ = false;
+        object_.bytes.clear();
         return;
     }
-    object_.kept.append(buffer_.get() + keep_mark_, size);
-    keep_mark_ = offset;
+    object_.bytes.append(buffer_.get() + gather_mark_, offset - gather_mark_);
+    gather_mark_ = offset;
 }
 
-void reader::drop_kept() {
-    keeping_ = false;
-    object_.kept.clear();
-    object_.kept_whole = false;
-}
-
-void reader::finish() {
+void splitter::finish() {
     if (facts_.read_error != 0) {
         return;
     }
-    if (!facts_.stopped && section_ != section::object_line) {
-        // Where the file ends: after its last line ending, or in its last line.
-        const bool ended_line = end_ > 0 && buffer_[end_ - 1] == '\n';
-        const std::uint64_t col =
-            ended_line ? 1 : static_cast<std::uint64_t>(buffer_.get() + end_ - line_first_) + 1;
-        if (ended_line) {
-            ++line_;
-        }
-        const bool in_vertices = section_ == section::vertices;
-        const std::uint64_t read = in_vertices ? object_.vertex_count() : object_.polygon_count();
-        const std::uint64_t wanted =
-            in_vertices ? object_.declared_vertices : object_.declared_polygons;
-        stop(finding_code::truncated, col, [&] {
-            return "the file ends after " + grouped(read) + " of the " +
-                   plural(wanted, in_vertices ? "vertex" : "polygon",
-                          in_vertices ? "vertices" : "polygons") +
-                   " of object " + quote_name(object_.name) + " (line " +
-                   grouped(object_.line) + ")";
-        });
-        if (ended_line) {
-            --line_;
+    if (section_ != section::object_line) {
+        // The object ends with the file, or with an error that ended the
+        // reading: what was read of it is still the object parser's.
+        if (!facts_.stopped) {
+            // Where the file ends: after its last line ending, or in its last line.
+            const bool ended_line = end_ > 0 && buffer_[end_ - 1] == '\n';
+            const std::uint64_t col =
+                ended_line ? 1 : static_cast<std::uint64_t>(buffer_.get() + end_ - line_first_) + 1;
+            const std::uint64_t last = line_;
+            if (ended_line) {
+                ++line_;
+            }
+            const bool in_vertices = section_ == section::vertices;
+            const std::uint64_t wanted =
+                in_vertices ? object_.declared_vertices : object_.declared_polygons;
+            const std::uint64_t read = wanted - static_cast<std::uint64_t>(left_);
+            stop(finding_code::truncated, col, [&] {
+                return "the file ends after " + grouped(read) + " of the " +
+                       plural(wanted, in_vertices ? "vertex" : "polygon",
+                              in_vertices ? "vertices" : "polygons") +
+                       " of object " + quote_name(object_.name) + " (line " +
+                       grouped(object_.line) + ")";
+            });
+            line_ = last;
         }
         object_.has_errors = true;
-        object_.kept_whole = false;
-        section_ = section::object_line;
-        handler_.object(object_);
-        return;
-    }
-    if (!facts_.stopped && facts_.objects == 0) {
-        line_ = std::max<std::uint64_t>(line_, 1);
-        line_first_ = nullptr;
-        finding_group& g = gap_;
-        if (g.admit(finding_code::no_object)) {
-            g.keep({finding_code::no_object, 1, 1, -1, -1, -1, 0,
-                    "no object: the file holds only comments and blank lines"});
+        object_.tool_like = false;
+        gather_until(end_);
+        hand_on();
+    } else if (!facts_.stopped && facts_.objects == 0) {
+        if (gap_.admit(finding_code::no_object)) {
+            gap_.keep({finding_code::no_object, 1, 1, -1, -1, -1, 0,
+                       "no object: the file holds only comments and blank lines"});
         }
         facts_.stopped = true;
     }
@@ -1026,9 +1101,11 @@ void reader::finish() {
 
 }  // namespace
 
+void parse_object(parsed_object& object) { object_parser(object).run(); }
+
 file_facts read_plg(byte_source source, const code_policy& policy, object_handler& handler) {
-    // The reader's buffer and arrays are large: on the heap, not the stack.
-    const auto r = std::make_unique<reader>(source, policy, handler);
+    // The reader's buffer is large: on the heap, not the stack.
+    const auto r = std::make_unique<splitter>(source, policy, handler);
     return r->run();
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/findings.hpp"
@@ -27,6 +28,12 @@ struct byte_source {
 inline constexpr std::size_t max_line_length = std::size_t{256} * 1024;
 // The format's counts and indices are 16-bit.
 inline constexpr std::int64_t max_count = 32767;
+// The largest file the tool writes: 32767 vertex lines of at most 31 bytes
+// ("-16383 -32766 -16383 \t #32766" CR LF), 32767 polygon lines of at most
+// 34 ("-32768 4 32766 32766 32766 32766" CR LF), its fixed text, and an
+// object line no longer than a line can be.
+inline constexpr std::size_t largest_tool_output =
+    std::size_t{32767} * (31 + 34) + 128 + max_line_length;
 
 // One object as read: its geometry in compact arrays, its lines' findings,
 // and (while it can still be the tool's output) its bytes.
@@ -59,19 +66,21 @@ struct parsed_object {
 
     finding_group findings;
 
-    // The object's bytes, kept only while its counts are a tool shape's and
-    // it is no larger than the tool's largest output: from the start of the
-    // file for the file's first object (the lines before it included), else
-    // from its object line, to the end of its last polygon line.
-    bool kept_whole = false;
-    bool kept_from_file_start = false;
-    std::string kept;
-    std::size_t kept_object_offset = 0;  // where the object line starts in `kept`
-    std::uint64_t kept_first_line = 1;   // the line `kept` starts on
+    // The object's bytes, which the object parser reads: from its object
+    // line to the end of its last polygon line, and for the file's first
+    // object from the start of the file (while the lines before it are no
+    // more than the tool's output holds), with readable bytes past them.
+    std::string bytes;
+    std::size_t byte_count = 0;
+    std::size_t object_offset = 0;      // where the object line starts in `bytes`
+    std::uint64_t bytes_first_line = 1;  // the line `bytes` starts on
+    bool from_file_start = false;
+    bool tool_like = false;  // its counts are those of a shape the tool writes
 
+    [[nodiscard]] std::string_view byte_view() const { return {bytes.data(), byte_count}; }
     [[nodiscard]] std::size_t vertex_count() const { return vertex_line.size(); }
     [[nodiscard]] std::size_t polygon_count() const { return polygon_line.size(); }
-    // Empties everything but `kept` and the arrays' capacity.
+    // Empties everything but `bytes` and the arrays' capacity.
     void reset_geometry();
 };
 
@@ -102,5 +111,10 @@ public:
 };
 
 file_facts read_plg(byte_source source, const code_policy& policy, object_handler& handler);
+
+// Reads the vertex and polygon lines of an object the reader handed on,
+// from its bytes, into its arrays and findings. Objects are independent, so
+// this may run on any thread.
+void parse_object(parsed_object& object);
 
 }  // namespace tolvaran::check

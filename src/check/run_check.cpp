@@ -133,6 +133,7 @@ public:
 
     void judge(parsed_object& o, analysis_scratch& scratch, judged_object& judged) const override {
         judged = judged_object{};
+        parse_object(o);
         analyse_object(o, scratch, judged.summary);
         if (!judged.summary.analysed) {
             return;
