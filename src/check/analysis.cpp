@@ -276,7 +276,16 @@ void analysis::edges() {
     for (std::size_t v = 0; v < vertices; ++v) {
         std::uint32_t* first = s_.edges.data() + s_.edge_start[v];
         std::uint32_t* last = s_.edges.data() + s_.edge_start[v + 1];
-        std::sort(first, last);
+        // A vertex has a handful of edges: sorted in place, by insertion.
+        for (std::uint32_t* e = first + 1; e < last; ++e) {
+            const std::uint32_t held = *e;
+            std::uint32_t* to = e;
+            while (to > first && to[-1] > held) {
+                *to = to[-1];
+                --to;
+            }
+            *to = held;
+        }
         for (std::uint32_t* e = first; e < last;) {
             std::uint32_t* group_end = e + 1;
             while (group_end < last && (*group_end >> 16U) == (*e >> 16U)) {

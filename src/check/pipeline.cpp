@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include "platform/platform.hpp"
 #endif
 
 namespace tolvaran::check {
@@ -53,7 +55,8 @@ struct slot {
 struct object_pipeline::pool {
     pool(pipeline_stages& to_run, const code_policy& policy, unsigned threads)
         : stages(to_run) {
-        for (unsigned i = 0; i < max_in_flight + 1; ++i) {
+        const unsigned in_flight = std::min(max_in_flight, 2 * threads);
+        for (unsigned i = 0; i < in_flight + 1; ++i) {
             free.push_back(std::make_unique<slot>(policy));
         }
         for (unsigned i = 0; i < threads; ++i) {
@@ -155,8 +158,8 @@ object_pipeline::object_pipeline(pipeline_stages& stages, const code_policy& pol
 object_pipeline::~object_pipeline() = default;
 
 unsigned object_pipeline::default_threads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores <= 1 ? 0 : std::min(cores - 1, max_in_flight);
+    const unsigned cores = platform::usable_processors();
+    return cores <= 1 ? 0 : std::min(cores - 1, max_threads);
 }
 
 void object_pipeline::gap(finding_group& findings) {

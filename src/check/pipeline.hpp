@@ -1,10 +1,12 @@
-// Between the reader and the report: each object is judged (its shape and
-// its identity with the tool's output), then published (its findings
-// reported, its summary given) in file order. Judging is the costly part and
-// objects are independent, so a native build judges up to four at once on a
-// small pool while the reader goes on; a build without threads (WebAssembly)
-// runs the same steps in order on the calling thread. Memory stays bounded:
-// at most max_in_flight objects wait besides the one being read.
+// Between the reader and the report: each object is judged (its lines
+// parsed, its shape and its identity with the tool's output), then
+// published (its findings reported, its summary given) in file order.
+// Judging is the costly part and objects are independent, so a native build
+// judges several at once on a small pool while the reader goes on; a build
+// without threads (WebAssembly), or a machine with one processor, runs the
+// same steps in order on the calling thread. Memory stays bounded: at most
+// twice as many objects as threads (and never more than max_in_flight) wait
+// besides the one being read.
 #pragma once
 
 #include <memory>
@@ -37,7 +39,8 @@ public:
 
 class object_pipeline : public object_handler {
 public:
-    static constexpr unsigned max_in_flight = 4;
+    static constexpr unsigned max_threads = 8;
+    static constexpr unsigned max_in_flight = 12;
 
     // `threads` 0 judges on the calling thread.
     object_pipeline(pipeline_stages& stages, const code_policy& policy, unsigned threads);
@@ -50,8 +53,9 @@ public:
     // Waits for every object still judged and publishes the rest.
     void finish();
 
-    // Threads worth using on this machine (0 where there are none to spare
-    // or the build has none).
+    // Threads worth using here: one fewer than the processors this process
+    // may run on, at most max_threads (0 where there are none to spare or
+    // the build has none).
     static unsigned default_threads();
 
 private:

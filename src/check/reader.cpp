@@ -27,6 +27,7 @@ void parsed_object::reset_geometry() {
     coarsest = 0;
     byte_count = 0;
     tool_like = false;
+    has_strays = false;
     vertex_line.clear();
     vertex_column.clear();
     polygon_start.assign(1, 0);
@@ -124,77 +125,6 @@ std::uint64_t load8(const char* p) {
     v = (v * 10000 + (v >> 32U)) & 0xFFFFFFFFULL;
     value = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
     return after;
-}
-
-// 0x80 in each byte of x that is zero, nothing elsewhere (no carry crosses
-// a byte).
-std::uint64_t zero_bytes(std::uint64_t x) {
-    const std::uint64_t t = (x & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL;
-    return ~(t | x | 0x7F7F7F7F7F7F7F7FULL);
-}
-
-// The top bits of the eight bytes of m, as eight bits.
-std::uint64_t byte_bits(std::uint64_t m) { return ((m >> 7U) * 0x0102040810204080ULL) >> 56U; }
-
-// The fields of a short line, found all at once, so that reading one field
-// need not wait for the end of the one before.
-struct short_line {
-    static constexpr std::size_t longest = 63;
-    static constexpr std::size_t most_fields = 16;
-    std::size_t count = 0;
-    std::uint8_t first[most_fields];
-    std::uint8_t last[most_fields];
-};
-
-// Splits [p, end), shorter than short_line::longest, at its blanks; false
-// when it has more fields than short_line holds.
-bool split_short_line(const char* p, const char* end, short_line& line) {
-    const auto length = static_cast<std::size_t>(end - p);
-    std::uint64_t blanks = 0;
-    for (std::size_t k = 0; 8 * k < length; ++k) {
-        const std::uint64_t w = load8(p + 8 * k);
-        blanks |= byte_bits(zero_bytes(w ^ 0x2020202020202020ULL) |
-                            zero_bytes(w ^ 0x0909090909090909ULL))
-                  << (8 * k);
-    }
-    blanks |= ~std::uint64_t{0} << length;  // past the end
-    std::uint64_t starts = ~blanks & ((blanks << 1U) | 1U);
-    line.count = 0;
-    while (starts != 0) {
-        if (line.count == short_line::most_fields) {
-            return false;
-        }
-        const auto first = static_cast<unsigned>(std::countr_zero(starts));
-        starts &= starts - 1;
-        const auto last = static_cast<unsigned>(std::countr_zero(blanks >> first)) + first;
-        line.first[line.count] = static_cast<std::uint8_t>(first);
-        line.last[line.count] = static_cast<std::uint8_t>(last);
-        ++line.count;
-    }
-    return true;
-}
-
-// A field [p, p + length) that is a plain whole number of at most eight
-// digits, with an optional '-': its value, or false.
-[[gnu::always_inline]] inline bool plain_field(const char* p, std::size_t length,
-                                               std::int64_t& value) {
-    const bool negative = *p == '-';
-    const std::size_t digits = length - (negative ? 1 : 0);
-    if (digits == 0 || digits > 8) {
-        return false;
-    }
-    const std::uint64_t t = load8(p + (negative ? 1 : 0)) - 0x3030303030303030ULL;
-    const std::uint64_t non_digit = (t | (t + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
-    const std::uint64_t wanted = digits == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * digits)) - 1;
-    if ((non_digit & wanted) != 0) {
-        return false;
-    }
-    std::uint64_t v = t << (8 * (8 - digits));
-    v = (v * 10 + (v >> 8U)) & 0x00FF00FF00FF00FFULL;
-    v = (v * 100 + (v >> 16U)) & 0x0000FFFF0000FFFFULL;
-    v = (v * 10000 + (v >> 32U)) & 0xFFFFFFFFULL;
-    value = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
-    return true;
 }
 
 // The first byte at or after `from` and before `to` that no line may hold:
@@ -312,8 +242,8 @@ private:
     }
     void read_vertex_line(const char* p, const char* end);
     void read_polygon_line(const char* p, const char* end);
-    // The common lines, short, clean and plain, read at once; false leaves
-    // the line to the general reading.
+    // The common lines, clean and of plain whole numbers, read without the
+    // general grammar; false leaves the line to the general reading.
     bool read_plain_vertex_line(const char* p, const char* end);
     bool read_plain_polygon_line(const char* p, const char* end);
     void check_rest(const char* p, const char* end);
@@ -341,7 +271,7 @@ void object_parser::run() {
     std::size_t begin = o_.object_offset;
     const auto* lf = static_cast<const char*>(std::memchr(data + begin, '\n', size - begin));
     begin = lf == nullptr ? size : static_cast<std::size_t>(lf + 1 - data);
-    std::size_t stray = first_stray(data, begin, size);
+    std::size_t stray = o_.has_strays ? first_stray(data, begin, size) : size;
     line_ = o_.line;
     std::uint64_t vertices_left = o_.declared_vertices;
     std::uint64_t polygons_left = o_.declared_polygons;
@@ -395,57 +325,59 @@ void object_parser::check_rest(const char* p, const char* end) {
 }
 
 bool object_parser::read_plain_vertex_line(const char* p, const char* end) {
-    short_line fields;
+    const char* first = p;
     std::int64_t v[3];
-    if (!split_short_line(p, end, fields) || fields.count < 3 ||
-        !plain_field(p + fields.first[0], fields.last[0] - fields.first[0], v[0]) ||
-        !plain_field(p + fields.first[1], fields.last[1] - fields.first[1], v[1]) ||
-        !plain_field(p + fields.first[2], fields.last[2] - fields.first[2], v[2])) {
-        return false;
+    for (int c = 0; c < 3; ++c) {
+        p = skip_blanks(p, end);
+        if (p == end) {
+            return false;
+        }
+        p = plain_whole(p, end, v[c]);
+        if (p == nullptr) {
+            return false;
+        }
     }
     const double xyz[3] = {static_cast<double>(v[0]), static_cast<double>(v[1]),
                            static_cast<double>(v[2])};
     o_.xyz.insert(o_.xyz.end(), xyz, xyz + 3);
     o_.vertex_line.push_back(line_);
-    o_.vertex_column.push_back(static_cast<std::uint32_t>(column(p)));
+    o_.vertex_column.push_back(static_cast<std::uint32_t>(column(first)));
     return true;
 }
 
 bool object_parser::read_plain_polygon_line(const char* p, const char* end) {
-    short_line fields;
+    const char* first = p;
     std::int64_t surface = 0;
     std::int64_t count = 0;
-    if (!split_short_line(p, end, fields) || fields.count < 3 ||
-        !plain_field(p + fields.first[0], fields.last[0] - fields.first[0], surface) ||
-        !plain_field(p + fields.first[1], fields.last[1] - fields.first[1], count) ||
-        surface < -32768 || surface > 65535 || count < 1 ||
-        count > static_cast<std::int64_t>(fields.count) - 2) {
+    p = plain_whole(p, end, surface);
+    if (p == nullptr || surface < -32768 || surface > 65535) {
+        return false;
+    }
+    p = skip_blanks(p, end);
+    if (p == end || (p = plain_whole(p, end, count)) == nullptr || count < 1 || count > 64) {
         return false;
     }
     const std::size_t start = o_.indices.size();
     const std::int64_t vertices = o_.declared_vertices;
-    bool plain = true;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
+    for (std::int64_t k = 0; k < count; ++k) {
+        p = skip_blanks(p, end);
         std::int64_t index = 0;
-        plain = plain_field(p + fields.first[k + 2], fields.last[k + 2] - fields.first[k + 2],
-                            index) &&
-                index >= 0 && index < vertices && plain;
+        if (p == end || (p = plain_whole(p, end, index)) == nullptr || index < 0 ||
+            index >= vertices) {
+            o_.indices.resize(start);
+            return false;
+        }
         o_.indices.push_back(static_cast<std::uint16_t>(index));
-    }
-    if (!plain) {
-        o_.indices.resize(start);
-        return false;
     }
     o_.polygon_start.push_back(static_cast<std::uint32_t>(o_.indices.size()));
     o_.surface.push_back(static_cast<std::uint16_t>(surface < 0 ? surface + 65536 : surface));
     o_.polygon_line.push_back(line_);
-    o_.polygon_column.push_back(static_cast<std::uint32_t>(column(p)));
+    o_.polygon_column.push_back(static_cast<std::uint32_t>(column(first)));
     return true;
 }
 
 void object_parser::read_vertex_line(const char* p, const char* end) {
-    if (clean_line_ && end - p < static_cast<std::ptrdiff_t>(short_line::longest) &&
-        read_plain_vertex_line(p, end)) {
+    if (clean_line_ && read_plain_vertex_line(p, end)) {
         return;
     }
     static const char* const axis[3] = {"x", "y", "z"};
@@ -513,8 +445,7 @@ void object_parser::read_vertex_line(const char* p, const char* end) {
 }
 
 void object_parser::read_polygon_line(const char* p, const char* end) {
-    if (clean_line_ && end - p < static_cast<std::ptrdiff_t>(short_line::longest) &&
-        read_plain_polygon_line(p, end)) {
+    if (clean_line_ && read_plain_polygon_line(p, end)) {
         return;
     }
     const std::int64_t polygon = static_cast<std::int64_t>(o_.polygon_count());
@@ -884,6 +815,9 @@ void splitter::read_line(const char* first, const char* end, bool has_ending, bo
     }
     ++line_;
     facts_.lines = line_;
+    if (!clean_line_ && section_ != section::object_line) {
+        object_.has_strays = true;
+    }
     if (has_ending) {
         const int ending = crlf ? 1 : 2;
         if (first_ending_ == 0) {

@@ -76,6 +76,9 @@ struct parsed_object {
     std::uint64_t bytes_first_line = 1;  // the line `bytes` starts on
     bool from_file_start = false;
     bool tool_like = false;  // its counts are those of a shape the tool writes
+    // Whether a line after the object line holds a byte no line may (a
+    // control byte): else the object parser need not look for them.
+    bool has_strays = false;
 
     [[nodiscard]] std::string_view byte_view() const { return {bytes.data(), byte_count}; }
     [[nodiscard]] std::size_t vertex_count() const { return vertex_line.size(); }

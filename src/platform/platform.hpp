@@ -59,6 +59,10 @@ opened_file open_for_reading(const std::string& utf8_name);
 // a text mode (Windows), so that its bytes are read as a file's are.
 int standard_input();
 
+// The processors this process may run on (its affinity where the system
+// tells it, as taskset sets it), at least 1.
+unsigned usable_processors();
+
 // read(2): up to `size` bytes, 0 at the end of the file, -1 with errno set
 // on a failure; an interrupted read is retried.
 std::ptrdiff_t read_some(int fd, void* data, std::size_t size);

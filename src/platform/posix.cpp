@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +112,19 @@ opened_file open_for_reading(const std::string& utf8_name) {
 }
 
 int standard_input() { return 0; }
+
+unsigned usable_processors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        return count > 0 ? static_cast<unsigned>(count) : 1U;
+    }
+#endif
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1U;
+}
 
 std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
     while (true) {

@@ -137,6 +137,19 @@ opened_file open_for_reading(const std::string& utf8_name) {
     return {fd, fd >= 0 ? 0 : errno};
 }
 
+unsigned usable_processors() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) != 0 && process != 0) {
+        unsigned count = 0;
+        for (; process != 0; process &= process - 1) {
+            ++count;
+        }
+        return count;
+    }
+    return 1;
+}
+
 int standard_input() {
     // Text mode would turn CR LF into LF and stop at a Ctrl-Z byte.
     ::_setmode(0, _O_BINARY);
