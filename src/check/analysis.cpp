@@ -273,18 +273,19 @@ void analysis::edges() {
     std::uint16_t open_low = 0;
     std::uint16_t open_high = 0;
     std::size_t open_uses = 0;
-    for (std::size_t v = 0; v < vertices; ++v) {
+    for (std::size_t v = 0; v < vertices && total > 0; ++v) {
         std::uint32_t* first = s_.edges.data() + s_.edge_start[v];
         std::uint32_t* last = s_.edges.data() + s_.edge_start[v + 1];
         // A vertex has a handful of edges: sorted in place, by insertion.
-        for (std::uint32_t* e = first + 1; e < last; ++e) {
-            const std::uint32_t held = *e;
-            std::uint32_t* to = e;
-            while (to > first && to[-1] > held) {
-                *to = to[-1];
+        const auto count = static_cast<std::size_t>(last - first);
+        for (std::size_t i = 1; i < count; ++i) {
+            const std::uint32_t held = first[i];
+            std::size_t to = i;
+            while (to > 0 && first[to - 1] > held) {
+                first[to] = first[to - 1];
                 --to;
             }
-            *to = held;
+            first[to] = held;
         }
         for (std::uint32_t* e = first; e < last;) {
             std::uint32_t* group_end = e + 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "check/codes.hpp"
 #include "check/run_check.hpp"
 
 namespace tolvaran::testing {
@@ -79,6 +80,80 @@ std::string summary_of(const std::string& report, const std::string& name) {
     const std::string line = report.substr(start == std::string::npos ? 0 : start + 1,
                                            end - (start == std::string::npos ? 0 : start + 1));
     return line.rfind(name + ": ", 0) == 0 ? line.substr(name.size() + 2) : line;
+}
+
+namespace {
+
+bool known_code(const std::string& code) { return check::code_named(code).has_value(); }
+
+// What is wrong with one line of a text report on "t.plg", or nothing.
+std::string judge_line(const std::string& line) {
+    if (line.rfind("t.plg:", 0) != 0) {
+        return "a line not about the file: " + line;
+    }
+    if (line.rfind("t.plg: identical to the output of tolvaran ", 0) == 0 ||
+        line.find(" not shown (at most ") != std::string::npos) {
+        return {};
+    }
+    if (!line.empty() && line.back() == ']') {
+        const std::size_t open = line.rfind('[');
+        if (open == std::string::npos || !known_code(line.substr(open + 1, line.size() - open - 2))) {
+            return "a finding without a known code: " + line;
+        }
+        return {};
+    }
+    return "summary";
+}
+
+}  // namespace
+
+std::string judge_check_input(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const check_outcome text = check_text(bytes, "t.plg", {}, 0);
+    if (text.status != 0 && text.status != 1) {
+        return "status " + std::to_string(text.status);
+    }
+    if (text.report.empty() || text.report.back() != '\n') {
+        return "a report that does not end in a line feed";
+    }
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.report.size();) {
+        const std::size_t end = text.report.find('\n', start);
+        lines.push_back(text.report.substr(start, end - start));
+        start = end + 1;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string fault = judge_line(lines[i]);
+        if (fault == "summary") {
+            if (i + 1 != lines.size()) {
+                return "a summary line before the end: " + lines[i];
+            }
+        } else if (!fault.empty()) {
+            return fault;
+        }
+    }
+    const std::string& summary = lines.back();
+    const bool says_errors = summary.size() > 6 && (summary.rfind(" error") == summary.size() - 6 ||
+                                                    summary.rfind(" errors") == summary.size() - 7);
+    if (says_errors != (text.status == 1)) {
+        return "status " + std::to_string(text.status) + " but the verdict " + summary;
+    }
+    const check_outcome pooled = check_text(bytes, "t.plg", {}, 2);
+    if (pooled.report != text.report || pooled.status != text.status) {
+        return "the pool reports otherwise than one thread";
+    }
+    const check_outcome json = check_text(bytes, "t.plg", {"--json"}, 0);
+    if (json.status != text.status || json.report.rfind("{\"program\":\"tolvaran-check\"", 0) != 0 ||
+        json.report.size() < 3 || json.report.compare(json.report.size() - 2, 2, "}\n") != 0) {
+        return "a JSON report that does not hold together";
+    }
+    // Every byte that is not valid UTF-8 or a control character is escaped.
+    for (const char c : json.report.substr(0, json.report.size() - 1)) {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\n') {
+            return "a raw control byte in the JSON report";
+        }
+    }
+    return {};
 }
 
 }  // namespace tolvaran::testing

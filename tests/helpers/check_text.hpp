@@ -3,6 +3,8 @@
 // short form. Only the standard library and the check room.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,5 +27,12 @@ std::vector<std::string> finding_codes(const std::string& report, const std::str
 
 // The report's last line, the summary, without the name and line feed.
 std::string summary_of(const std::string& report, const std::string& name);
+
+// One fuzz input, judged: the bytes checked as a file, as text and as JSON,
+// in order and on the pool. Returns an empty string when the checker
+// behaved as it promises (status 0 or 1 as the verdict says, every line a
+// finding, an identity, a cap's note or the summary, the same report either
+// way, a JSON document that ends), or what went wrong.
+std::string judge_check_input(const std::uint8_t* data, std::size_t size);
 
 }  // namespace tolvaran::testing
