@@ -73,7 +73,7 @@ std::string json_index(std::int64_t value) {
 class json_writer : public report_writer {
 public:
     explicit json_writer(std::FILE* out) : out_(out) {
-        put(out_, "{\"program\":\"tolvaran-check\",\"version\":\"1.0\",\"files\":[");
+        put(out_, "{\"program\":\"tolvaran-check\",\"version\":\"" TOLVARAN_VERSION "\",\"files\":[");
     }
 
     void begin_file(const std::string& name) override {

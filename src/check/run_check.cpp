@@ -19,7 +19,12 @@ namespace {
 
 constexpr std::string_view program = "tolvaran-check";
 
-void complain(std::FILE* err, const std::string& text) {
+// A line of the program's own on `err`; the report so far goes out first,
+// so that the two keep their order where they share a terminal or a pipe.
+void complain(std::FILE* err, const std::string& text, std::FILE* out = nullptr) {
+    if (out != nullptr) {
+        std::fflush(out);
+    }
     std::fprintf(err, "%s: %s\n", program.data(), text.c_str());
 }
 
@@ -322,7 +327,7 @@ int parse_check_options(int argc, const char* const* argv, check_options& option
             return check_ok;
         }
         if (arg == "--version") {
-            std::fputs("tolvaran-check 1.0\n", out);
+            std::fputs("tolvaran-check " TOLVARAN_VERSION "\n", out);
             return check_ok;
         }
         if (arg == "--json") {
@@ -392,7 +397,7 @@ int check_files(const check_options& options, std::FILE* out, std::FILE* err) {
                 result.readable = false;
                 result.failure =
                     "cannot open " + quote_name(file) + ": " + platform::error_text(opened.error);
-                complain(err, result.failure);
+                complain(err, result.failure, out);
                 report->end_file(result);
                 any_failed = true;
                 continue;
@@ -403,7 +408,7 @@ int check_files(const check_options& options, std::FILE* out, std::FILE* err) {
             platform::close_file(opened.fd);
         }
         if (!result.readable) {
-            complain(err, result.failure);
+            complain(err, result.failure, out);
             any_failed = true;
         }
         any_errors = any_errors || result.errors > 0;
