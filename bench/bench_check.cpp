@@ -58,9 +58,7 @@ BENCHMARK(check_largest_object)->Unit(benchmark::kMillisecond);
 void check_100mb_pooled(benchmark::State& state) { check(state, hundred_megabytes(false), -1); }
 BENCHMARK(check_100mb_pooled)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void check_100mb_lf_pooled(benchmark::State& state) {
-    check(state, hundred_megabytes(true), -1);
-}
+void check_100mb_lf_pooled(benchmark::State& state) { check(state, hundred_megabytes(true), -1); }
 BENCHMARK(check_100mb_lf_pooled)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void check_100mb_in_order(benchmark::State& state) { check(state, hundred_megabytes(false), 0); }

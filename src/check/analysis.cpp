@@ -145,7 +145,8 @@ void analysis::polygons_alone() {
         }
         if (distinct < 3) {
             warn_polygon(finding_code::degenerate_polygon, p, [&] {
-                return "polygon " + count_text(p) + " has fewer than 3 distinct vertices, so no area";
+                return "polygon " + count_text(p) +
+                       " has fewer than 3 distinct vertices, so no area";
             });
         } else if (distinct == n && n >= 4) {
             check_planar(p);

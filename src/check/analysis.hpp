@@ -41,15 +41,15 @@ struct object_summary {
 // that a file of many objects allocates only for its largest.
 class analysis_scratch {
 public:
-    std::vector<std::uint32_t> stamp;         // per vertex: 1 + the last polygon that used it
-    std::vector<std::uint32_t> edge_start;    // per vertex: where its edges begin in edges
-    std::vector<std::uint32_t> edges;         // half-edges bucketed by their lower vertex
-    std::vector<std::uint32_t> parent;        // per polygon, for the orientation parts
-    std::vector<std::uint8_t> parity;         // per polygon: turned relative to its parent
-    std::vector<std::uint32_t> part_size;     // per part root
-    std::vector<std::uint32_t> part_turned;   // per part root: polygons turned relative to it
-    std::vector<std::uint8_t> reversed;       // per polygon
-    std::vector<std::uint32_t> same_place;    // open addressing over vertex positions
+    std::vector<std::uint32_t> stamp;          // per vertex: 1 + the last polygon that used it
+    std::vector<std::uint32_t> edge_start;     // per vertex: where its edges begin in edges
+    std::vector<std::uint32_t> edges;          // half-edges bucketed by their lower vertex
+    std::vector<std::uint32_t> parent;         // per polygon, for the orientation parts
+    std::vector<std::uint8_t> parity;          // per polygon: turned relative to its parent
+    std::vector<std::uint32_t> part_size;      // per part root
+    std::vector<std::uint32_t> part_turned;    // per part root: polygons turned relative to it
+    std::vector<std::uint8_t> reversed;        // per polygon
+    std::vector<std::uint32_t> same_place;     // open addressing over vertex positions
     std::vector<std::uint32_t> surface_count;  // per 16-bit value
     std::vector<std::uint16_t> surface_used;
 };

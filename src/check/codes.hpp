@@ -42,7 +42,8 @@ enum class finding_code : std::uint8_t {
     differs_from_tool,
 };
 
-inline constexpr std::size_t code_count = static_cast<std::size_t>(finding_code::differs_from_tool) + 1;
+inline constexpr std::size_t code_count =
+    static_cast<std::size_t>(finding_code::differs_from_tool) + 1;
 
 constexpr std::size_t code_slot(finding_code code) { return static_cast<std::size_t>(code); }
 

@@ -33,7 +33,8 @@ struct stream_comparison {
         const std::size_t from = position < skip ? skip - position : 0;
         const std::size_t at = position + from - skip;  // in expected
         const std::size_t length = size - from;
-        const std::size_t common = at < expected.size() ? std::min(length, expected.size() - at) : 0;
+        const std::size_t common =
+            at < expected.size() ? std::min(length, expected.size() - at) : 0;
         const char* mine = data + from;
         const char* theirs = expected.data() + at;
         if (std::memcmp(mine, theirs, common) != 0) {
@@ -49,8 +50,8 @@ struct stream_comparison {
         }
     }
     void end(std::size_t written) {
-        if (first_difference == std::string_view::npos && written - std::min(written, skip) <
-                                                              expected.size()) {
+        if (first_difference == std::string_view::npos &&
+            written - std::min(written, skip) < expected.size()) {
             first_difference = written - std::min(written, skip);  // the file holds more
         }
     }
@@ -139,7 +140,8 @@ identity_result compare_with_tool(const parsed_object& object) {
         const std::string_view lines = comparison.object.expected;
         const std::size_t at = comparison.object.first_difference;
         const std::string_view before = lines.substr(0, at);
-        const std::size_t breaks = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+        const std::size_t breaks =
+            static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
         const std::size_t line_start = breaks == 0 ? 0 : before.rfind('\n') + 1;
         result.line = object.line + breaks;
         result.column = at - line_start + 1;

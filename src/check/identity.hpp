@@ -12,8 +12,8 @@
 namespace tolvaran::check {
 
 struct identity_result {
-    bool checked = false;    // a shape the tool accepts was recovered and written again
-    std::string arguments;   // after the file name: "cap 100 4 3 7", the name quoted for a shell
+    bool checked = false;      // a shape the tool accepts was recovered and written again
+    std::string arguments;     // after the file name: "cap 100 4 3 7", the name quoted for a shell
     bool object_same = false;  // the object's lines are the tool's, byte for byte
     bool file_same = false;    // and so is every byte of the file before them
     // The first byte of the object's lines that differs (when not object_same).

@@ -63,8 +63,8 @@ bool decimal_value(const char* first, const char* last, double& value) {
 // a sign, is at least 1 in magnitude, judged from its digits and exponent
 // alone: for telling an overflow from an underflow.
 bool at_least_one(const char* first, const char* last) {
-    long leading = 0;  // digits before the point, from the first non-zero one
-    long zeros_after_point = 0;
+    std::ptrdiff_t leading = 0;  // digits before the point, from the first non-zero one
+    std::ptrdiff_t zeros_after_point = 0;
     bool seen_nonzero = false;
     bool after_point = false;
     const char* p = first;
@@ -81,17 +81,17 @@ bool at_least_one(const char* first, const char* last) {
     if (!seen_nonzero) {
         return false;
     }
-    long exponent = 0;
+    std::ptrdiff_t exponent = 0;
     if (p < last) {
         ++p;  // e or E
         const bool negative = *p == '-';
         p += (*p == '-' || *p == '+') ? 1 : 0;
         for (; p < last; ++p) {
-            exponent = std::min(exponent * 10 + (*p - '0'), 100000L);
+            exponent = std::min(exponent * 10 + (*p - '0'), std::ptrdiff_t{100000});
         }
         exponent = negative ? -exponent : exponent;
     }
-    const long magnitude = (leading > 0 ? leading : -zeros_after_point) + exponent;
+    const std::ptrdiff_t magnitude = (leading > 0 ? leading : -zeros_after_point) + exponent;
     return magnitude > 0;
 }
 
@@ -168,8 +168,8 @@ number_status parse_coordinate(const char* first, const char* last, double& valu
     const char* digits_first = p;
     for (; p < last && is_digit(*p); ++p) {
     }
-    const long whole_digits = p - digits_first;
-    long fraction_digits = 0;
+    const std::ptrdiff_t whole_digits = p - digits_first;
+    std::ptrdiff_t fraction_digits = 0;
     const bool has_point = p < last && *p == '.';
     if (has_point) {
         ++p;
@@ -186,7 +186,7 @@ number_status parse_coordinate(const char* first, const char* last, double& valu
         }
         return number_status::not_a_number;
     }
-    long exponent = 0;
+    std::ptrdiff_t exponent = 0;
     const bool whole = !has_point && p == last;
     if (p < last && (*p == 'e' || *p == 'E')) {
         ++p;
@@ -196,7 +196,7 @@ number_status parse_coordinate(const char* first, const char* last, double& valu
         }
         const char* exponent_first = p;
         for (; p < last && is_digit(*p); ++p) {
-            exponent = std::min(exponent * 10 + (*p - '0'), 100000L);
+            exponent = std::min(exponent * 10 + (*p - '0'), std::ptrdiff_t{100000});
         }
         if (p == exponent_first) {
             return number_status::not_a_number;
@@ -218,7 +218,8 @@ number_status parse_coordinate(const char* first, const char* last, double& valu
         quantum = 0;
         return number_status::ok;
     }
-    const long place = std::clamp(exponent - fraction_digits, -320L, 308L);
+    const std::ptrdiff_t place =
+        std::clamp(exponent - fraction_digits, std::ptrdiff_t{-320}, std::ptrdiff_t{308});
     quantum = place == 0 ? 1.0 : std::pow(10.0, static_cast<double>(place));
     if (!std::isfinite(quantum)) {
         quantum = std::numeric_limits<double>::max();

@@ -29,7 +29,6 @@ number_status parse_surface(const char* first, const char* last, std::uint16_t& 
 // a point or an exponent (0.01 for "1.25", 100 for "1.5e3", 1 for "12."):
 // how far the writer may have rounded the value; 0 for a whole number
 // written as digits alone ("12", "-3").
-number_status parse_coordinate(const char* first, const char* last, double& value,
-                               double& quantum);
+number_status parse_coordinate(const char* first, const char* last, double& value, double& quantum);
 
 }  // namespace tolvaran::check

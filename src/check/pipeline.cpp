@@ -53,8 +53,7 @@ struct slot {
 };
 
 struct object_pipeline::pool {
-    pool(pipeline_stages& to_run, const code_policy& policy, unsigned threads)
-        : stages(to_run) {
+    pool(pipeline_stages& to_run, const code_policy& policy, unsigned threads) : stages(to_run) {
         const unsigned in_flight = std::min(max_in_flight, 2 * threads);
         for (unsigned i = 0; i < in_flight + 1; ++i) {
             free.push_back(std::make_unique<slot>(policy));
@@ -141,8 +140,8 @@ struct object_pipeline::pool {
     std::condition_variable wake_worker;
     std::condition_variable wake_reader;
     std::deque<slot*> jobs;
-    std::deque<std::unique_ptr<slot>> order;
-    std::vector<std::unique_ptr<slot>> free;
+    std::deque<std::unique_ptr<slot> > order;
+    std::vector<std::unique_ptr<slot> > free;
     std::vector<std::thread> workers;
     bool stopping = false;
 };

@@ -103,7 +103,7 @@ std::uint64_t load8(const char* p) {
 // of every field, taken eight bytes at a time without a branch per digit
 // (the buffer has readable bytes past every line).
 [[gnu::always_inline]] inline const char* plain_whole(const char* p, const char* end,
-                                                     std::int64_t& value) {
+                                                      std::int64_t& value) {
     const bool negative = *p == '-';
     const char* q = p + (negative ? 1 : 0);
     // Each byte less '0': a digit is 0 to 9, anything else has its top bit
@@ -464,9 +464,8 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
             o_.has_errors = true;
             o_.indices.resize(start);
         } else if (status == number_status::too_long) {
-            line_error(finding_code::too_long, at, [&] {
-                return what + " is longer than " + grouped(max_number) + " bytes";
-            });
+            line_error(finding_code::too_long, at,
+                       [&] { return what + " is longer than " + grouped(max_number) + " bytes"; });
         } else {
             line_error(finding_code::not_a_number, at,
                        [&] { return what + " is not a number: " + quoted_field(at, e); });
@@ -540,7 +539,8 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
             line_error(finding_code::index_count, count_at, [&] {
                 return "polygon " + grouped(static_cast<std::uint64_t>(polygon)) + " has " +
                        plural(static_cast<std::uint64_t>(count), "vertex", "vertices") +
-                       " but its line holds " + plural(static_cast<std::uint64_t>(k), "index", "indices");
+                       " but its line holds " +
+                       plural(static_cast<std::uint64_t>(k), "index", "indices");
             });
             push();
             return;
@@ -564,8 +564,9 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
                 }
                 return "index " + std::string(at, e) + " is out of range: the object has " +
                        plural(static_cast<std::uint64_t>(vertices), "vertex", "vertices") +
-                       (vertices > 0 ? " (0 to " + grouped(static_cast<std::uint64_t>(vertices - 1)) + ")"
-                                     : std::string());
+                       (vertices > 0
+                            ? " (0 to " + grouped(static_cast<std::uint64_t>(vertices - 1)) + ")"
+                            : std::string());
             });
             push();
             return;
@@ -723,8 +724,8 @@ bool splitter::fill(bool whole_block) {
     const std::size_t wanted = whole_block ? block_size : 1;
     std::size_t got = 0;
     while (!at_end_ && got < wanted && end_ < buffer_size) {
-        const std::ptrdiff_t n =
-            source_.read(source_.context, buffer_.get() + end_, std::min(block_size, buffer_size - end_));
+        const std::ptrdiff_t n = source_.read(source_.context, buffer_.get() + end_,
+                                              std::min(block_size, buffer_size - end_));
         if (n < 0) {
             facts_.read_error = errno != 0 ? errno : EIO;
             at_end_ = true;
@@ -771,9 +772,8 @@ void splitter::read_lines() {
             if (end_ - begin_ > max_line_length) {
                 ++line_;
                 line_first_ = first;
-                stop(finding_code::too_long, max_line_length + 1, [] {
-                    return "line longer than " + grouped(max_line_length) + " bytes";
-                });
+                stop(finding_code::too_long, max_line_length + 1,
+                     [] { return "line longer than " + grouped(max_line_length) + " bytes"; });
                 return;
             }
             if (at_end_) {
@@ -794,9 +794,8 @@ void splitter::read_lines() {
         line_first_ = first;
         if (static_cast<std::size_t>(content_end - line_first_) > max_line_length) {
             ++line_;
-            stop(finding_code::too_long, max_line_length + 1, [] {
-                return "line longer than " + grouped(max_line_length) + " bytes";
-            });
+            stop(finding_code::too_long, max_line_length + 1,
+                 [] { return "line longer than " + grouped(max_line_length) + " bytes"; });
             return;
         }
         const auto next = static_cast<std::size_t>(lf + 1 - base);
@@ -806,7 +805,7 @@ void splitter::read_lines() {
 }
 
 void splitter::read_line(const char* first, const char* end, bool has_ending, bool crlf,
-                       std::size_t next_offset) {
+                         std::size_t next_offset) {
     clean_line_ = stray_ == no_stray || stray_ >= next_offset;
     if (!clean_line_) {
         // Past this line, the next stray byte, if any, among those looked at.
@@ -884,8 +883,7 @@ void splitter::read_object_line(const char* p, const char* end, std::size_t raw_
     for (int i = 0; i < 2; ++i) {
         q = skip_blanks(q, end);
         if (q == end || *q == '#') {
-            fail(finding_code::missing_field, q,
-                 std::string("the object line has no ") + what[i]);
+            fail(finding_code::missing_field, q, std::string("the object line has no ") + what[i]);
             return;
         }
         const char* e = field_end(q, end);
@@ -897,7 +895,8 @@ void splitter::read_object_line(const char* p, const char* end, std::size_t raw_
         }
         if (status == number_status::too_long) {
             fail(finding_code::too_long, q,
-                 std::string("the ") + what[i] + " is longer than " + grouped(max_number) + " bytes");
+                 std::string("the ") + what[i] + " is longer than " + grouped(max_number) +
+                     " bytes");
             return;
         }
         if (status != number_status::ok) {

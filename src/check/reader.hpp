@@ -55,7 +55,7 @@ struct parsed_object {
     double coarsest = 0;
     std::uint64_t last_line = 0;
 
-    std::vector<double> xyz;      // three per vertex; NaN where a line was unreadable
+    std::vector<double> xyz;  // three per vertex; NaN where a line was unreadable
     std::vector<std::uint64_t> vertex_line;
     std::vector<std::uint32_t> vertex_column;
     std::vector<std::uint32_t> polygon_start;  // polygon p's indices are [start[p], start[p + 1])
@@ -72,7 +72,7 @@ struct parsed_object {
     // more than the tool's output holds), with readable bytes past them.
     std::string bytes;
     std::size_t byte_count = 0;
-    std::size_t object_offset = 0;      // where the object line starts in `bytes`
+    std::size_t object_offset = 0;       // where the object line starts in `bytes`
     std::uint64_t bytes_first_line = 1;  // the line `bytes` starts on
     bool from_file_start = false;
     bool tool_like = false;  // its counts are those of a shape the tool writes

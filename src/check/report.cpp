@@ -66,14 +66,13 @@ std::string json_number(double value) {
     return text;
 }
 
-std::string json_index(std::int64_t value) {
-    return value < 0 ? "null" : std::to_string(value);
-}
+std::string json_index(std::int64_t value) { return value < 0 ? "null" : std::to_string(value); }
 
 class json_writer : public report_writer {
 public:
     explicit json_writer(std::FILE* out) : out_(out) {
-        put(out_, "{\"program\":\"tolvaran-check\",\"version\":\"" TOLVARAN_VERSION "\",\"files\":[");
+        put(out_,
+            "{\"program\":\"tolvaran-check\",\"version\":\"" TOLVARAN_VERSION "\",\"files\":[");
     }
 
     void begin_file(const std::string& name) override {
@@ -86,24 +85,24 @@ public:
         finding_count_ = 0;
     }
     void finding(const std::string& /*name*/, const check::finding& f, severity level) override {
-        findings_ += std::string(finding_count_ > 0 ? "," : "") + "\n{\"line\":" +
-                     std::to_string(f.line) + ",\"column\":" + std::to_string(f.column) +
-                     ",\"severity\":\"" + std::string(severity_name(level)) + "\",\"code\":\"" +
-                     std::string(code_name(f.code)) + "\",\"message\":" + json_string(f.message) +
-                     ",\"more\":" + std::to_string(f.more) + ",\"object\":" +
-                     json_index(f.object) + ",\"polygon\":" + json_index(f.polygon) +
-                     ",\"vertex\":" + json_index(f.vertex) + "}";
+        findings_ +=
+            std::string(finding_count_ > 0 ? "," : "") + "\n{\"line\":" + std::to_string(f.line) +
+            ",\"column\":" + std::to_string(f.column) + ",\"severity\":\"" +
+            std::string(severity_name(level)) + "\",\"code\":\"" + std::string(code_name(f.code)) +
+            "\",\"message\":" + json_string(f.message) + ",\"more\":" + std::to_string(f.more) +
+            ",\"object\":" + json_index(f.object) + ",\"polygon\":" + json_index(f.polygon) +
+            ",\"vertex\":" + json_index(f.vertex) + "}";
         ++finding_count_;
     }
     void object(const object_summary& s, const identity_result& identity,
                 const std::string& command) override {
-        std::string text = std::string(objects_ > 0 ? "," : "") + "\n{\"index\":" +
-                           std::to_string(s.index) + ",\"name\":" + json_string(s.name) +
-                           ",\"line\":" + std::to_string(s.line) +
-                           ",\"vertices\":" + std::to_string(s.vertices) +
-                           ",\"polygons\":" + std::to_string(s.polygons) +
-                           ",\"complete\":" + (s.complete ? "true" : "false") + ",\"closed\":" +
-                           (s.analysed ? (s.closed ? "true" : "false") : "null") + ",\"facing\":";
+        std::string text =
+            std::string(objects_ > 0 ? "," : "") + "\n{\"index\":" + std::to_string(s.index) +
+            ",\"name\":" + json_string(s.name) + ",\"line\":" + std::to_string(s.line) +
+            ",\"vertices\":" + std::to_string(s.vertices) +
+            ",\"polygons\":" + std::to_string(s.polygons) +
+            ",\"complete\":" + (s.complete ? "true" : "false") +
+            ",\"closed\":" + (s.analysed ? (s.closed ? "true" : "false") : "null") + ",\"facing\":";
         const char* faces = s.analysed ? facing_name(s.faces) : nullptr;
         text += faces != nullptr ? std::string("\"") + faces + "\"" : "null";
         text += ",\"bounds\":";
@@ -116,16 +115,16 @@ public:
         }
         text += ",\"surfaces\":[";
         for (std::size_t i = 0; i < s.surfaces.size(); ++i) {
-            text += std::string(i > 0 ? "," : "") + "{\"value\":" +
-                    std::to_string(s.surfaces[i].first) +
+            text += std::string(i > 0 ? "," : "") +
+                    "{\"value\":" + std::to_string(s.surfaces[i].first) +
                     ",\"count\":" + std::to_string(s.surfaces[i].second) + "}";
         }
         text += "],\"tool\":";
         if (command.empty()) {
             text += "null";
         } else {
-            text += "{\"command\":" + json_string(command) + ",\"identical\":" +
-                    (identity.object_same ? "true" : "false");
+            text += "{\"command\":" + json_string(command) +
+                    ",\"identical\":" + (identity.object_same ? "true" : "false");
             if (!identity.object_same) {
                 text += ",\"line\":" + std::to_string(identity.line) +
                         ",\"column\":" + std::to_string(identity.column);
@@ -143,9 +142,10 @@ public:
             ++files_;
         }
         begun_ = false;
-        std::string text = "],\"findings\":[" + findings_ + "],\"findings_left_out\":" +
-                           std::to_string(r.left_out) + ",\"counts\":{\"error\":" +
-                           std::to_string(r.errors) + ",\"warning\":" + std::to_string(r.warnings) +
+        std::string text = "],\"findings\":[" + findings_ +
+                           "],\"findings_left_out\":" + std::to_string(r.left_out) +
+                           ",\"counts\":{\"error\":" + std::to_string(r.errors) +
+                           ",\"warning\":" + std::to_string(r.warnings) +
                            ",\"note\":" + std::to_string(r.notes) + "},\"codes\":{";
         bool first = true;
         for (std::size_t i = 0; i < code_count; ++i) {
@@ -199,8 +199,8 @@ std::unique_ptr<report_writer> json_report(std::FILE* out) {
 }
 
 std::string finding_line(const std::string& name, const finding& f, severity level) {
-    std::string line = name + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) +
-                       ": " + std::string(severity_name(level)) + ": " + f.message;
+    std::string line = name + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
+                       std::string(severity_name(level)) + ": " + f.message;
     if (f.more > 0) {
         line += ", and " + grouped(f.more) + " more";
     }

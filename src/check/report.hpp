@@ -16,9 +16,9 @@
 namespace tolvaran::check {
 
 struct file_result {
-    std::string name;        // as the report shows it
-    bool readable = true;    // false: it could not be opened, or a read failed
-    std::string failure;     // then why, as "cannot open 'x.plg': No such file or directory"
+    std::string name;      // as the report shows it
+    bool readable = true;  // false: it could not be opened, or a read failed
+    std::string failure;   // then why, as "cannot open 'x.plg': No such file or directory"
     std::array<std::uint64_t, code_count> counts{};  // by code; muted codes are not counted
     std::uint64_t errors = 0;
     std::uint64_t warnings = 0;

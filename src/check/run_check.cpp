@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "check/analysis.hpp"
 #include "check/identity.hpp"
@@ -148,7 +148,8 @@ public:
         if (identity.checked && !identity.object_same &&
             o.findings.admit(finding_code::differs_from_tool)) {
             o.findings.keep({finding_code::differs_from_tool, identity.line, identity.column,
-                             o.index, -1, -1, 0, "differs from the output of " + command_for(o, identity)});
+                             o.index, -1, -1, 0,
+                             "differs from the output of " + command_for(o, identity)});
         }
     }
 
@@ -221,8 +222,8 @@ private:
     // The tool's command that writes this object: the file as the checker
     // was given it (standard input: the object's name and .plg).
     std::string command_for(const parsed_object& o, const identity_result& identity) const {
-        return "tolvaran " + (tool_file_.empty() ? shell_word(o.name + ".plg") : tool_file_) +
-               " " + identity.arguments;
+        return "tolvaran " + (tool_file_.empty() ? shell_word(o.name + ".plg") : tool_file_) + " " +
+               identity.arguments;
     }
 
     void merge(finding_group& findings) {
@@ -300,8 +301,8 @@ bool check_source(const check_options& options, report_writer& report, const std
     result = checker.finish(facts);
     if (facts.read_error != 0) {
         result.readable = false;
-        result.failure = "cannot read " + quote_name(name) + ": " +
-                         platform::error_text(facts.read_error);
+        result.failure =
+            "cannot read " + quote_name(name) + ": " + platform::error_text(facts.read_error);
     }
     report.end_file(result);
     return result.readable;
@@ -309,8 +310,8 @@ bool check_source(const check_options& options, report_writer& report, const std
 
 }  // namespace
 
-int parse_check_options(int argc, const char* const* argv, check_options& options,
-                        std::FILE* out, std::FILE* err) {
+int parse_check_options(int argc, const char* const* argv, check_options& options, std::FILE* out,
+                        std::FILE* err) {
     bool only_files = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -339,7 +340,8 @@ int parse_check_options(int argc, const char* const* argv, check_options& option
         for (const std::string_view option : {"--ignore", "--error"}) {
             const value_kind kind = option_value(option, argc, argv, i, value);
             if (kind == value_kind::missing) {
-                complain(err, std::string(option) + " needs a code (tolvaran-check --help lists them)");
+                complain(err,
+                         std::string(option) + " needs a code (tolvaran-check --help lists them)");
                 return check_failed;
             }
             if (kind == value_kind::given) {
@@ -430,8 +432,7 @@ int check_bytes(const check_options& options, const std::string& name, std::stri
         options.json ? json_report(out) : text_report(out);
     memory_source input{bytes};
     file_result result;
-    check_source(options, *report, name, shell_word(name), {memory_source::read, &input},
-                 result);
+    check_source(options, *report, name, shell_word(name), {memory_source::read, &input}, result);
     const int status = result.errors > 0 ? check_errors : check_ok;
     report->end(status);
     std::fflush(out);

@@ -57,8 +57,8 @@ struct check_options {
 // Reads the command line into `options`; on a wrong one, says why in one
 // line on `err` and gives check_failed; for --help or --version, prints it
 // on `out` and gives check_ok; else gives -1: go on and check.
-int parse_check_options(int argc, const char* const* argv, check_options& options,
-                        std::FILE* out, std::FILE* err);
+int parse_check_options(int argc, const char* const* argv, check_options& options, std::FILE* out,
+                        std::FILE* err);
 
 // Checks every file of the options and reports on `out`.
 int check_files(const check_options& options, std::FILE* out, std::FILE* err);

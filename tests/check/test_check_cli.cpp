@@ -39,7 +39,8 @@ TEST(CheckCommandLine, WrongCommandLinesAreRefusedWithStatus2) {
         {{"--json"}, "tolvaran-check: no file given (- reads standard input)\n"},
         {{"--bogus", "x.plg"},
          "tolvaran-check: unknown option '--bogus' (tolvaran-check --help lists them)\n"},
-        {{"-x", "x.plg"}, "tolvaran-check: unknown option '-x' (tolvaran-check --help lists them)\n"},
+        {{"-x", "x.plg"},
+         "tolvaran-check: unknown option '-x' (tolvaran-check --help lists them)\n"},
         {{"x.plg", "--ignore"},
          "tolvaran-check: --ignore needs a code (tolvaran-check --help lists them)\n"},
         {{"--ignore", "nope", "x.plg"},
@@ -47,7 +48,8 @@ TEST(CheckCommandLine, WrongCommandLinesAreRefusedWithStatus2) {
         {{"--error=no\x1b[31m", "x.plg"},
          "tolvaran-check: unknown code 'no'$'\\033''[31m' (tolvaran-check --help lists them)\n"},
         {{"--ignore", "not-text", "x.plg"},
-         "tolvaran-check: --ignore not-text: an error cannot be ignored, only warnings and notes\n"},
+         "tolvaran-check: --ignore not-text: an error cannot be ignored, only warnings and "
+         "notes\n"},
         {{"--max-findings", "x", "x.plg"},
          "tolvaran-check: --max-findings needs a whole number of findings (got 'x')\n"},
         {{"--max-findings=-1", "x.plg"},
@@ -68,9 +70,10 @@ TEST(CheckCommandLine, WrongCommandLinesAreRefusedWithStatus2) {
 TEST(CheckCommandLine, HelpAndVersion) {
     const auto help = run_check_tool({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: tolvaran-check [--json] [--ignore CODE]...", 0), 0U) << help.out;
-    for (const char* code : {"not-a-number (error)", "reversed-face (warning)",
-                             "differs-from-tool (note)"}) {
+    EXPECT_EQ(help.out.rfind("Usage: tolvaran-check [--json] [--ignore CODE]...", 0), 0U)
+        << help.out;
+    for (const char* code :
+         {"not-a-number (error)", "reversed-face (warning)", "differs-from-tool (note)"}) {
         EXPECT_NE(help.out.find(code), std::string::npos) << code;
     }
     EXPECT_EQ(help.err, "");
@@ -112,8 +115,9 @@ TEST(CheckCommandLine, StatusOverSeveralFiles) {
     EXPECT_EQ(mixed.err, "tolvaran-check: cannot open '" + missing +
                              "': No such file or directory\ntolvaran-check: cannot read '" +
                              dir.path().string() + "': Is a directory\n");
-    EXPECT_NE(mixed.out.find(good + ": 1 object, 8 vertices, 6 polygons, closed, faces outward: ok\n"),
-              std::string::npos)
+    EXPECT_NE(
+        mixed.out.find(good + ": 1 object, 8 vertices, 6 polygons, closed, faces outward: ok\n"),
+        std::string::npos)
         << mixed.out;
 
     const auto json = run_check_tool({"--json", missing, good});
@@ -193,8 +197,9 @@ TEST(CheckScale, ManyLargeObjectsInLittleMemory) {
     }
     const auto r = run_check_tool({path});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, path + ": 57 objects, 1,857,174 vertices, 1,867,377 polygons, closed, faces "
-                            "outward: ok\n");
+    EXPECT_EQ(r.out, path +
+                         ": 57 objects, 1,857,174 vertices, 1,867,377 polygons, closed, faces "
+                         "outward: ok\n");
     EXPECT_LE(r.peak_kib, 64 * 1024) << "KiB resident";
 }
 

@@ -108,7 +108,8 @@ TEST(CheckNumbers, WholeNumbersAndSurfaceValues) {
         {"-0x1", number_status::not_a_number, 0, number_status::not_a_number, 0},
         {"1.0", number_status::not_a_number, 0, number_status::not_a_number, 0},
         {"4000000000", number_status::ok, 4000000000, number_status::out_of_range, 0},
-        {std::string(40, '9'), number_status::ok, std::int64_t{1} << 62, number_status::out_of_range, 0},
+        {std::string(40, '9'), number_status::ok, std::int64_t{1} << 62,
+         number_status::out_of_range, 0},
         {std::string(65, '1'), number_status::too_long, 0, number_status::too_long, 0},
     };
     for (const auto& c : cases) {

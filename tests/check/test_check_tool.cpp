@@ -155,7 +155,7 @@ TEST(CheckToolOutputs, NoQuadrilateralOfTheToolIsNotPlanarAtAnyRadius) {
         test_shape shape;
         int stride;  // of radii, on top of radius_stride
     } sweeps[] = {
-        {{0, 4, 3}, 1},   {{0, 30, 15}, 1},  {{0, 7, 90}, 1},    {{0, 360, 3}, 1},
+        {{0, 4, 3}, 1},    {{0, 30, 15}, 1},    {{0, 7, 90}, 1},    {{0, 360, 3}, 1},
         {{0, 120, 60}, 7}, {{0, 181, 181}, 61}, {{0, 2000, 3}, 31},
     };
     for (const auto& sweep : sweeps) {
@@ -163,8 +163,8 @@ TEST(CheckToolOutputs, NoQuadrilateralOfTheToolIsNotPlanarAtAnyRadius) {
         for (int radius = 1; radius <= 16383; radius += stride) {
             const test_shape shape{static_cast<std::int16_t>(radius), sweep.shape.lng,
                                    sweep.shape.lat};
-            const auto outcome =
-                check_text(sphere_text(shape.params()), "t.plg", {"--ignore", "duplicate-vertex"}, 0);
+            const auto outcome = check_text(sphere_text(shape.params()), "t.plg",
+                                            {"--ignore", "duplicate-vertex"}, 0);
             ASSERT_EQ(codes_of(outcome.report), std::set<std::string>{}) << shape << "\n"
                                                                          << outcome.report;
         }

@@ -97,7 +97,8 @@ std::string judge_line(const std::string& line) {
     }
     if (!line.empty() && line.back() == ']') {
         const std::size_t open = line.rfind('[');
-        if (open == std::string::npos || !known_code(line.substr(open + 1, line.size() - open - 2))) {
+        if (open == std::string::npos ||
+            !known_code(line.substr(open + 1, line.size() - open - 2))) {
             return "a finding without a known code: " + line;
         }
         return {};
@@ -143,8 +144,9 @@ std::string judge_check_input(const std::uint8_t* data, std::size_t size) {
         return "the pool reports otherwise than one thread";
     }
     const check_outcome json = check_text(bytes, "t.plg", {"--json"}, 0);
-    if (json.status != text.status || json.report.rfind("{\"program\":\"tolvaran-check\"", 0) != 0 ||
-        json.report.size() < 3 || json.report.compare(json.report.size() - 2, 2, "}\n") != 0) {
+    if (json.status != text.status ||
+        json.report.rfind("{\"program\":\"tolvaran-check\"", 0) != 0 || json.report.size() < 3 ||
+        json.report.compare(json.report.size() - 2, 2, "}\n") != 0) {
         return "a JSON report that does not hold together";
     }
     // Every byte that is not valid UTF-8 or a control character is escaped.

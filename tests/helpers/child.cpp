@@ -20,7 +20,8 @@ namespace {
                              const char* err_path, int pipe_write_end) {
     // Everything is opened before any standard descriptor is closed, so
     // that nothing lands on a number meant to stay closed.
-    const int null_in = ::open(env.stdin_file.empty() ? "/dev/null" : env.stdin_file.c_str(), O_RDONLY);
+    const int null_in =
+        ::open(env.stdin_file.empty() ? "/dev/null" : env.stdin_file.c_str(), O_RDONLY);
     const int err_fd = ::open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int out_fd = -1;
     switch (env.out) {

@@ -29,14 +29,14 @@ struct child_env {
     stdout_kind out = stdout_kind::captured;
     bool err_to_out = false;  // standard error shares standard output (2>&1)
     // Resource limits in bytes or descriptors; 0 leaves the limit as it is.
-    unsigned long max_files = 0;      // RLIMIT_NOFILE
-    unsigned long max_file_size = 0;  // RLIMIT_FSIZE
-    unsigned long max_stack = 0;      // RLIMIT_STACK
-    bool stdin_closed = false;        // no descriptor 0 (<&-); else /dev/null
-    std::string stdin_file{};         // standard input from this file instead of /dev/null
+    unsigned long max_files = 0;          // RLIMIT_NOFILE
+    unsigned long max_file_size = 0;      // RLIMIT_FSIZE
+    unsigned long max_stack = 0;          // RLIMIT_STACK
+    bool stdin_closed = false;            // no descriptor 0 (<&-); else /dev/null
+    std::string stdin_file{};             // standard input from this file instead of /dev/null
     unsigned long max_address_space = 0;  // RLIMIT_AS
-    bool stderr_closed = false;       // no descriptor 2 (2>&-); tool_result::err is empty
-    int umask = -1;                   // the file-mode creation mask; -1 leaves it
+    bool stderr_closed = false;           // no descriptor 2 (2>&-); tool_result::err is empty
+    int umask = -1;                       // the file-mode creation mask; -1 leaves it
     // A program the tool runs under, with its arguments (strace -e inject=...),
     // looked up on PATH; empty to run the tool itself.
     std::vector<std::string> through{};
