@@ -199,11 +199,11 @@ TEST(CheckFindings, ErrorsOfTheFileAsAWhole) {
          {"13:3 error trailing-text"},
          1},
         {"a line of 300 KiB",
-         "# " + std::string(300 * 1024, 'x') + "\n" + pyramid(),
+         "# " + std::string(std::size_t{300} * 1024, 'x') + "\n" + pyramid(),
          {"1:262145 error too-long"},
          1},
         {"a line of 300 KiB without an end",
-         std::string(300 * 1024, '7'),
+         std::string(std::size_t{300} * 1024, '7'),
          {"1:262145 error too-long"},
          1},
     });

@@ -124,7 +124,7 @@ std::string judge_check_input(const std::uint8_t* data, std::size_t size) {
         start = end + 1;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string fault = judge_line(lines[i]);
+        std::string fault = judge_line(lines[i]);
         if (fault == "summary") {
             if (i + 1 != lines.size()) {
                 return "a summary line before the end: " + lines[i];
