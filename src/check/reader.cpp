@@ -158,6 +158,16 @@ std::size_t first_stray(const char* data, std::size_t from, std::size_t to) {
     return to;
 }
 
+// The finding's words for a control byte in a line.
+std::string control_message(char c) {
+    if (c == '\r') {
+        return "a CR that ends no line (lines end in CR LF or LF)";
+    }
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
+    return std::string("control byte ") + code + " in the text";
+}
+
 std::string quoted_field(const char* first, const char* last) {
     constexpr std::size_t shown = 24;
     const auto length = static_cast<std::size_t>(last - first);
@@ -310,11 +320,8 @@ bool object_parser::control_in(const char* first, const char* last) {
     if (control == last) {
         return false;
     }
-    report(finding_code::control_character, column(control), [&] {
-        char code[8];
-        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(*control));
-        return std::string("control byte ") + code + " in the text";
-    });
+    report(finding_code::control_character, column(control),
+           [&] { return control_message(*control); });
     return true;
 }
 
@@ -671,11 +678,8 @@ bool splitter::control_in(const char* first, const char* last) {
     if (control == last) {
         return false;
     }
-    report(finding_code::control_character, column(control), [&] {
-        char code[8];
-        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(*control));
-        return std::string("control byte ") + code + " in the text";
-    });
+    report(finding_code::control_character, column(control),
+           [&] { return control_message(*control); });
     return true;
 }
 
