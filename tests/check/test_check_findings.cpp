@@ -5,9 +5,12 @@
 // the golden reports of a few fixtures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "check/run_check.hpp"
 #include "helpers/check_text.hpp"
 #include "helpers/helpers.hpp"
 #include "table_row.hpp"
@@ -394,6 +397,50 @@ TEST(CheckFindings, ThePoolReportsAsTheOneThreadDoes) {
         EXPECT_EQ(pooled.report, in_order.report);
         EXPECT_EQ(pooled.status, in_order.status);
     }
+}
+
+// The page's seam: each object read in full and without errors, its arrays
+// handed to a sink in file order, before its findings are reported.
+TEST(CheckFindings, EachSoundObjectReachesTheGeometrySink) {
+    struct seen_object {
+        std::string name;
+        std::uint64_t line;
+        std::size_t vertices;
+        std::size_t polygons;
+        std::vector<double> first_vertex;
+        std::vector<std::uint16_t> first_polygon;
+        std::uint16_t first_surface;
+        std::uint64_t last_polygon_line;
+    };
+    std::vector<seen_object> seen;
+    tolvaran::check::check_options options;
+    options.geometry = {
+        [](void* context, const tolvaran::check::object_view& view) {
+            auto& objects = *static_cast<std::vector<seen_object>*>(context);
+            objects.push_back({view.name, view.line, view.vertex_count, view.polygon_count,
+                               std::vector<double>(view.xyz, view.xyz + 3),
+                               std::vector<std::uint16_t>(view.indices + view.polygon_start[0],
+                                                          view.indices + view.polygon_start[1]),
+                               view.surfaces[0], view.polygon_lines[view.polygon_count - 1]});
+        },
+        &seen};
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    const std::string bytes = fixture("check/two-objects.plg") + pyramid_with(3, "10 x 0");
+    EXPECT_EQ(tolvaran::check::check_bytes(options, "t.plg", bytes, out), 1);
+    std::fclose(out);
+    ASSERT_EQ(seen.size(), 2U);  // the third object has an error
+    EXPECT_EQ(seen[0].name, "box");
+    EXPECT_EQ(seen[0].line, 4U);
+    EXPECT_EQ(seen[0].vertices, 8U);
+    EXPECT_EQ(seen[0].polygons, 6U);
+    EXPECT_EQ(seen[0].first_vertex, (std::vector<double>{-1.5, 0, -0.75}));
+    EXPECT_EQ(seen[0].first_polygon, (std::vector<std::uint16_t>{0, 3, 2, 1}));
+    EXPECT_EQ(seen[0].first_surface, 0x11FF);
+    EXPECT_EQ(seen[0].last_polygon_line, 22U);
+    EXPECT_EQ(seen[1].name, "pyramid");
+    EXPECT_EQ(seen[1].polygons, 5U);
+    EXPECT_EQ(seen[1].first_polygon, (std::vector<std::uint16_t>{0, 3, 2, 1}));
 }
 
 TEST(CheckFindings, GoldenReports) {
