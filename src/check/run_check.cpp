@@ -119,8 +119,10 @@ struct memory_source {
     static std::ptrdiff_t read(void* context, char* data, std::size_t size) {
         auto* self = static_cast<memory_source*>(context);
         const std::size_t n = std::min(size, self->bytes.size());
-        std::memcpy(data, self->bytes.data(), n);
-        self->bytes.remove_prefix(n);
+        if (n > 0) {  // an empty view may hold no pointer at all
+            std::memcpy(data, self->bytes.data(), n);
+            self->bytes.remove_prefix(n);
+        }
         return static_cast<std::ptrdiff_t>(n);
     }
 };

@@ -6,6 +6,7 @@
 // a 256 MiB address-space limit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -182,25 +183,44 @@ TEST(CheckCommandLine, AReportThatCannotBeWrittenIsAFailure) {
 
 // 100 MB of the tool's largest objects, one after another as a file of
 // concatenated outputs holds them: read in a few MiB, since memory follows
-// the largest object, never the file.
+// the largest object, never the file. A third of them takes as much as the
+// whole (the objects in flight are as many either way); and the whole stays
+// under 64 MiB resident where no sanitizer adds its own shadow memory.
 TEST(CheckScale, ManyLargeObjectsInLittleMemory) {
+    if (sanitized) {
+        // Freed memory held back to catch a use after free would grow with
+        // the file; this test is about the checker's own memory.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string held = std::string(options != nullptr ? options : "") +
+                                 ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+        ::setenv("ASAN_OPTIONS", held.c_str(), 1);
+    }
     scratch_dir dir;
     const std::string big = sphere_text({"big", 16000, 181, 181, 5});
     ASSERT_EQ(big.size(), 1762743U);
-    const std::string path = dir.file("big100.plg");
-    {
+    const auto write_objects = [&](const std::string& path, int count) {
         std::ofstream out(path, std::ios::binary);
-        for (int i = 0; i < 57; ++i) {
+        for (int i = 0; i < count; ++i) {
             out << big;
         }
-        ASSERT_TRUE(out.flush());
-    }
-    const auto r = run_check_tool({path});
+        return static_cast<bool>(out.flush());
+    };
+    const std::string third = dir.file("big19.plg");
+    const std::string whole = dir.file("big57.plg");
+    ASSERT_TRUE(write_objects(third, 19));
+    ASSERT_TRUE(write_objects(whole, 57));
+    const auto small = run_check_tool({third});
+    const auto r = run_check_tool({whole});
+    EXPECT_EQ(small.status, 0) << small.out;
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, path +
+    EXPECT_EQ(r.out, whole +
                          ": 57 objects, 1,857,174 vertices, 1,867,377 polygons, closed, faces "
                          "outward: ok\n");
-    EXPECT_LE(r.peak_kib, 64 * 1024) << "KiB resident";
+    EXPECT_LE(r.peak_kib, small.peak_kib + 8 * 1024)
+        << "KiB resident for 57 objects against " << small.peak_kib << " for 19";
+    if (!sanitized) {
+        EXPECT_LE(r.peak_kib, 64 * 1024) << "KiB resident";
+    }
 }
 
 // A count of 4,000,000,000 and a line of 100 MB are errors found before
