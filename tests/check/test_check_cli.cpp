@@ -140,7 +140,6 @@ TEST(CheckCommandLine, NamesAsGivenOrQuoted) {
     write_file(dir.file("my cap.plg"), cap);
     write_file(dir.file("-cap.plg"), cap);
     write_file(dir.file("bad\nname.plg"), "x 1\n");
-    child_env in_dir;
     // The tool's command names the file as the checker was given it.
     const auto spaced = run_check_tool({dir.file("my cap.plg")});
     EXPECT_NE(spaced.out.find(dir.file("my cap.plg") + ": identical to the output of tolvaran '" +
@@ -152,11 +151,13 @@ TEST(CheckCommandLine, NamesAsGivenOrQuoted) {
     // A name that could drive the terminal is quoted, shell style.
     const auto controlled = run_check_tool({dir.file("bad\nname.plg")});
     EXPECT_EQ(controlled.status, 1);
-    EXPECT_NE(controlled.out.find("'" + dir.path().string() +
-                                  "/bad'$'\\n''name.plg':1:4: error: the object line has no "
-                                  "polygon count [missing-field]\n"),
-              std::string::npos)
-        << controlled.out;
+    // (Built by appending: GCC 12 at -O3 takes a literal before a temporary
+    // string for an overlapping copy.)
+    std::string quoted = "'";
+    quoted += dir.path().string();
+    quoted += "/bad'$'\\n''name.plg':1:4: error: the object line has no polygon count "
+              "[missing-field]\n";
+    EXPECT_NE(controlled.out.find(quoted), std::string::npos) << controlled.out;
 }
 
 TEST(CheckCommandLine, StandardInput) {
