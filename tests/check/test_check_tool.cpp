@@ -29,9 +29,9 @@ using tolvaran::testing::test_shape;
 using values16 = std::initializer_list<std::int16_t>;
 
 #if defined(TOLVARAN_EXHAUSTIVE)
-constexpr int radius_stride = 1;
+constexpr bool exhaustive = true;
 #else
-constexpr int radius_stride = 41;
+constexpr bool exhaustive = false;
 #endif
 
 bool vertices_distinct(const std::string& text) {
@@ -153,13 +153,13 @@ TEST(CheckToolOutputs, LngOneAndTwoWarnWithoutErrors) {
 TEST(CheckToolOutputs, NoQuadrilateralOfTheToolIsNotPlanarAtAnyRadius) {
     const struct {
         test_shape shape;
-        int stride;  // of radii, on top of radius_stride
+        int stride;  // of radii in the sampled sweep (every radius in the exhaustive one)
     } sweeps[] = {
-        {{0, 4, 3}, 1},    {{0, 30, 15}, 1},    {{0, 7, 90}, 1},    {{0, 360, 3}, 1},
-        {{0, 120, 60}, 7}, {{0, 181, 181}, 61}, {{0, 2000, 3}, 31},
+        {{0, 4, 3}, 41},     {{0, 30, 15}, 41},     {{0, 7, 90}, 41},     {{0, 360, 3}, 41},
+        {{0, 120, 60}, 287}, {{0, 181, 181}, 2501}, {{0, 2000, 3}, 1271},
     };
     for (const auto& sweep : sweeps) {
-        const int stride = radius_stride * sweep.stride;
+        const int stride = exhaustive ? 1 : sweep.stride;
         for (int radius = 1; radius <= 16383; radius += stride) {
             const test_shape shape{static_cast<std::int16_t>(radius), sweep.shape.lng,
                                    sweep.shape.lat};
