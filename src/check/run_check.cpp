@@ -39,6 +39,7 @@ std::string usage_text() {
         "  --ignore CODE     leave out every warning or note of this code\n"
         "  --error CODE      count this code as an error\n"
         "  --max-findings N  print at most N findings a file (default 100)\n"
+        "  --threads N       judge objects on N threads beside the reader; 0 in order\n"
         "  --help            this text\n"
         "  --version         the version\n"
         "\n"
@@ -55,6 +56,21 @@ std::string usage_text() {
 }
 
 enum class value_kind { absent, missing, given };
+
+constexpr unsigned max_threads = object_pipeline::max_threads;
+
+// `text` as a whole number of at most `digits` digits, or false.
+bool whole_number(std::string_view text, std::size_t digits, std::uint64_t& n) {
+    if (text.empty() || text.size() > digits ||
+        text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return false;
+    }
+    n = 0;
+    for (const char c : text) {
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return true;
+}
 
 // "--ignore=CODE" or "--ignore CODE": whether `argv[i]` is this option and
 // has its value, which is then in `value` (and `i` past it).
@@ -359,18 +375,22 @@ int parse_check_options(int argc, const char* const* argv, check_options& option
         }
         if (const value_kind kind = option_value("--max-findings", argc, argv, i, value);
             kind != value_kind::absent) {
-            const bool whole = kind == value_kind::given && !value.empty() && value.size() <= 18 &&
-                               value.find_first_not_of("0123456789") == std::string_view::npos;
-            if (!whole) {
+            if (kind != value_kind::given || !whole_number(value, 18, options.max_findings)) {
                 complain(err, "--max-findings needs a whole number of findings (got " +
                                   quote_name(value) + ")");
                 return check_failed;
             }
+            continue;
+        }
+        if (const value_kind kind = option_value("--threads", argc, argv, i, value);
+            kind != value_kind::absent) {
             std::uint64_t n = 0;
-            for (const char c : value) {
-                n = n * 10 + static_cast<std::uint64_t>(c - '0');
+            if (kind != value_kind::given || !whole_number(value, 3, n) || n > max_threads) {
+                complain(err, "--threads needs a whole number from 0 to " +
+                                  std::to_string(max_threads) + " (got " + quote_name(value) + ")");
+                return check_failed;
             }
-            options.max_findings = n;
+            options.threads = static_cast<int>(n);
             continue;
         }
         complain(err, "unknown option " + quote_name(arg) + " (tolvaran-check --help lists them)");

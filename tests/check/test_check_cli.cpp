@@ -57,6 +57,10 @@ TEST(CheckCommandLine, WrongCommandLinesAreRefusedWithStatus2) {
          "tolvaran-check: --max-findings needs a whole number of findings (got '-1')\n"},
         {{"x.plg", "--max-findings"},
          "tolvaran-check: --max-findings needs a whole number of findings (got '')\n"},
+        {{"--threads", "9", "x.plg"},
+         "tolvaran-check: --threads needs a whole number from 0 to 8 (got '9')\n"},
+        {{"--threads=", "x.plg"},
+         "tolvaran-check: --threads needs a whole number from 0 to 8 (got '')\n"},
     };
     for (const auto& c : cases) {
         table_row(c.args.empty() ? "(none)" : c.args.front(), [&] {
@@ -155,9 +159,28 @@ TEST(CheckCommandLine, NamesAsGivenOrQuoted) {
     // string for an overlapping copy.)
     std::string quoted = "'";
     quoted += dir.path().string();
-    quoted += "/bad'$'\\n''name.plg':1:4: error: the object line has no polygon count "
-              "[missing-field]\n";
+    quoted +=
+        "/bad'$'\\n''name.plg':1:4: error: the object line has no polygon count "
+        "[missing-field]\n";
     EXPECT_NE(controlled.out.find(quoted), std::string::npos) << controlled.out;
+}
+
+TEST(CheckCommandLine, ThreadsChangeNothingInTheReport) {
+    scratch_dir dir;
+    std::string many;
+    for (const char* name : {"check/box.plg", "check/box-reversed.plg", "check/two-objects.plg",
+                             "cap.plg", "ball.plg", "check/box-bent.plg"}) {
+        many += fixture(name);
+    }
+    write_file(dir.file("many.plg"), many + many);
+    const auto in_order = run_check_tool({"--threads", "0", dir.file("many.plg")});
+    for (const char* threads : {"1", "3", "8"}) {
+        const auto pooled =
+            run_check_tool({"--threads=" + std::string(threads), dir.file("many.plg")});
+        EXPECT_EQ(pooled.out, in_order.out) << threads;
+        EXPECT_EQ(pooled.status, in_order.status) << threads;
+    }
+    EXPECT_EQ(in_order.status, 0) << in_order.out;
 }
 
 TEST(CheckCommandLine, StandardInput) {

@@ -385,6 +385,9 @@ TEST(CheckFindings, RepeatedFindingsAreGroupedAndCapped) {
 // The same report whether objects are judged on the pool or in order on one
 // thread (as the WebAssembly build does).
 TEST(CheckFindings, ThePoolReportsAsTheOneThreadDoes) {
+#if defined(TOLVARAN_EMULATED)
+    GTEST_SKIP() << "qemu-user runs no waiting threads of a dynamically linked program";
+#endif
     std::string all;
     for (const char* name : {"box.plg", "box-reversed.plg", "box-bent.plg", "box-open.plg",
                              "box-extra-vertices.plg", "two-objects.plg"}) {

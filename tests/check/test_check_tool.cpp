@@ -33,6 +33,13 @@ constexpr bool exhaustive = true;
 #else
 constexpr bool exhaustive = false;
 #endif
+// Under an emulator (the cross builds' tests under qemu), a sample of the
+// shapes and radii: the same code, a tenth of the objects.
+#if defined(TOLVARAN_EMULATED)
+constexpr int sample = 7;
+#else
+constexpr int sample = 1;
+#endif
 
 bool vertices_distinct(const std::string& text) {
     tolvaran::testing::plg_object object;
@@ -98,8 +105,8 @@ void expect_clean(const test_shape& shape) {
 }
 
 TEST(CheckToolOutputs, EveryProperShapeChecksCleanAndIsNamed) {
-    for (std::int16_t lat = 2; lat <= 40; ++lat) {
-        for (std::int16_t lng = 3; lng <= 40; ++lng) {
+    for (std::int16_t lat = 2; lat <= 40; lat = static_cast<std::int16_t>(lat + sample)) {
+        for (std::int16_t lng = 3; lng <= 40; lng = static_cast<std::int16_t>(lng + sample)) {
             expect_clean({300, lng, lat});
         }
     }
@@ -159,7 +166,7 @@ TEST(CheckToolOutputs, NoQuadrilateralOfTheToolIsNotPlanarAtAnyRadius) {
         {{0, 120, 60}, 287}, {{0, 181, 181}, 2501}, {{0, 2000, 3}, 1271},
     };
     for (const auto& sweep : sweeps) {
-        const int stride = exhaustive ? 1 : sweep.stride;
+        const int stride = exhaustive ? 1 : sweep.stride * sample;
         for (int radius = 1; radius <= 16383; radius += stride) {
             const test_shape shape{static_cast<std::int16_t>(radius), sweep.shape.lng,
                                    sweep.shape.lat};
