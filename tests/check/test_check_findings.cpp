@@ -417,6 +417,9 @@ TEST(CheckFindings, EachSoundObjectReachesTheGeometrySink) {
     };
     std::vector<seen_object> seen;
     tolvaran::check::check_options options;
+#if defined(TOLVARAN_EMULATED)
+    options.threads = 0;  // qemu-user's waiting threads never wake
+#endif
     options.geometry = {
         [](void* context, const tolvaran::check::object_view& view) {
             auto& objects = *static_cast<std::vector<seen_object>*>(context);
