@@ -240,10 +240,11 @@ TEST(CheckScale, ManyLargeObjectsInLittleMemory) {
     EXPECT_EQ(r.out, whole +
                          ": 57 objects, 1,857,174 vertices, 1,867,377 polygons, closed, faces "
                          "outward: ok\n");
-    EXPECT_LE(r.peak_kib, small.peak_kib + 8 * 1024)
+    constexpr long mib = 1024;  // in KiB
+    EXPECT_LE(r.peak_kib, small.peak_kib + 8 * mib)
         << "KiB resident for 57 objects against " << small.peak_kib << " for 19";
     if (!sanitized) {
-        EXPECT_LE(r.peak_kib, 64 * 1024) << "KiB resident";
+        EXPECT_LE(r.peak_kib, 64 * mib) << "KiB resident";
     }
 }
 

@@ -449,6 +449,22 @@ TEST(CheckFindings, EachSoundObjectReachesTheGeometrySink) {
     EXPECT_EQ(seen[1].first_polygon, (std::vector<std::uint16_t>{0, 3, 2, 1}));
 }
 
+// Bytes that are not UTF-8 stay out of the report as they are: quoted in
+// the text, U+FFFD in JSON; control characters escaped.
+TEST(CheckFindings, NamesThatAreNotTextAreShownSafely) {
+    const std::string object =
+        "b\xff"
+        "ad 3 1\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n";
+    const auto text = check_text(object, "t.plg");
+    EXPECT_NE(text.report.find("object 'b'$'\\377''ad' is not closed"), std::string::npos)
+        << text.report;
+    const auto json = check_text(object, "t\x1b.plg", {"--json"});
+    EXPECT_NE(json.report.find("{\"file\":\"t\\u001b.plg\""), std::string::npos) << json.report;
+    EXPECT_NE(json.report.find("\"name\":\"b\\ufffdad\""), std::string::npos) << json.report;
+    EXPECT_NE(json.report.find("object 'b'$'\\\\377''ad' is not closed"), std::string::npos)
+        << json.report;
+}
+
 TEST(CheckFindings, GoldenReports) {
     const struct {
         const char* fixture;
