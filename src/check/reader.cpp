@@ -127,6 +127,30 @@ std::uint64_t load8(const char* p) {
     return after;
 }
 
+// The first LF in [p, end), or nullptr: eight bytes at a time, inline,
+// since most lines are a few dozen bytes and a call costs as much as the
+// search; bytes past `end` are readable but not looked at.
+const char* find_lf(const char* p, const char* end) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+        const std::uint64_t x = load8(p) ^ (ones * '\n');
+        // The top bit of the first zero byte is exact (borrows only reach
+        // bytes after it).
+        const std::uint64_t zero = (x - ones) & ~x & highs;
+        if (zero != 0) {
+            return p + std::countr_zero(zero) / 8;
+        }
+        p += 8;
+    }
+    for (; p < end; ++p) {
+        if (*p == '\n') {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
 // The first byte at or after `from` and before `to` that no line may hold:
 // a control byte other than TAB, LF and the CR of a CR LF, DEL, or a CR not
 // before an LF; `to` when there is none. data[to] must be readable. Sixteen
@@ -287,7 +311,7 @@ void object_parser::run() {
     std::uint64_t polygons_left = o_.declared_polygons;
     while (begin < size && (vertices_left > 0 || polygons_left > 0)) {
         const char* first = data + begin;
-        lf = static_cast<const char*>(std::memchr(first, '\n', size - begin));
+        lf = find_lf(first, data + size);
         const std::size_t next = lf == nullptr ? size : static_cast<std::size_t>(lf + 1 - data);
         const char* end = lf == nullptr ? data + size : lf > first && lf[-1] == '\r' ? lf - 1 : lf;
         ++line_;
@@ -771,7 +795,7 @@ void splitter::read_lines() {
     }
     while (!facts_.stopped) {
         const char* first = base + begin_;
-        const auto* lf = static_cast<const char*>(std::memchr(first, '\n', end_ - begin_));
+        const char* lf = find_lf(first, base + end_);
         if (lf == nullptr) {
             if (end_ - begin_ > max_line_length) {
                 ++line_;
