@@ -2,7 +2,7 @@
 # every other place takes it from there (CMake's PROJECT_VERSION,
 # scripts/lib.sh, the npm package built with --version). What must still
 # carry it as text is held to it here, and a fault names its file:
-# - the manual's .TH line, the release's stamp with its date, which man
+# - the manuals' .TH lines, the release's stamp with its date, which man
 #   reads from the source as it is;
 # - the newest entry of CHANGELOG.md (older entries are history);
 # - every file name of the documents that holds a version
@@ -20,12 +20,14 @@ if(VERSION MATCHES "^[0-9]+\\.[0-9]+$")
   set(npm_version "${VERSION}.0")
 endif()
 
-file(STRINGS "${SOURCE}/man/tolvaran.1" th_line REGEX "^\\.TH ")
-if(NOT th_line MATCHES "\"tolvaran ([^\"]+)\"")
-  string(APPEND faults "man/tolvaran.1: its .TH line names no 'tolvaran VERSION': ${th_line}\n")
-elseif(NOT CMAKE_MATCH_1 STREQUAL VERSION)
-  string(APPEND faults "man/tolvaran.1: its .TH line names ${CMAKE_MATCH_1}, CMakeLists.txt's project() ${VERSION}\n")
-endif()
+foreach(manual IN ITEMS man/tolvaran.1 man/tolvaran-check.1)
+  file(STRINGS "${SOURCE}/${manual}" th_line REGEX "^\\.TH ")
+  if(NOT th_line MATCHES "\"tolvaran ([^\"]+)\"")
+    string(APPEND faults "${manual}: its .TH line names no 'tolvaran VERSION': ${th_line}\n")
+  elseif(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+    string(APPEND faults "${manual}: its .TH line names ${CMAKE_MATCH_1}, CMakeLists.txt's project() ${VERSION}\n")
+  endif()
+endforeach()
 
 file(STRINGS "${SOURCE}/CHANGELOG.md" headings REGEX "^## ")
 list(GET headings 0 newest)
@@ -48,7 +50,7 @@ endfunction()
 
 file(GLOB documents RELATIVE "${SOURCE}" "${SOURCE}/*.md" "${SOURCE}/docs/*.md")
 list(REMOVE_ITEM documents CHANGELOG.md)
-list(APPEND documents man/tolvaran.1 web/package/README.md)
+list(APPEND documents man/tolvaran.1 man/tolvaran-check.1 web/package/README.md)
 foreach(document IN LISTS documents)
   lines_of("${SOURCE}/${document}" lines)
   set(number 0)

@@ -1,6 +1,6 @@
 // The documents against the tool: every shell session README.md and the
 // documents under docs/ show (an indented block that begins with "$ ") and
-// every example of the manual (an .EX block) is run in a scratch folder, one
+// every example of the manuals (an .EX block) is run in a scratch folder, one
 // folder per document, and what it prints and its statuses are compared
 // with what the document shows. A message a document quotes in its text
 // must appear in one of the sessions, so that no example can drift from the
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "check/codes.hpp"
 #include "cli_expectations.hpp"
 #include "helpers/helpers.hpp"
 #include "table_row.hpp"
@@ -135,7 +136,8 @@ std::optional<std::string> unescape_roff(const std::string& line) {
     return out;
 }
 
-std::vector<session> manual_sessions(const std::string& text, std::string& fault) {
+std::vector<session> manual_sessions(const std::string& page, const std::string& text,
+                                     std::string& fault) {
     std::vector<session> sessions;
     const std::vector<std::string> lines = lines_of(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -147,13 +149,13 @@ std::vector<session> manual_sessions(const std::string& text, std::string& fault
         for (++i; i < lines.size() && lines[i] != ".EE"; ++i) {
             const std::optional<std::string> line = unescape_roff(lines[i]);
             if (!line) {
-                fault += "tolvaran.1:" + std::to_string(i + 1) + ": an escape not read here\n";
+                fault += page + ":" + std::to_string(i + 1) + ": an escape not read here\n";
                 continue;
             }
             block.push_back(*line);
         }
         if (!block.empty() && block.front().rfind("$ ", 0) == 0) {
-            sessions.push_back(parse_session("tolvaran.1:" + std::to_string(first + 1), block));
+            sessions.push_back(parse_session(page + ":" + std::to_string(first + 1), block));
         }
     }
     return sessions;
@@ -260,11 +262,45 @@ TEST(DocumentExamples, EveryExampleOfTheManualIsWhatTheToolDoes) {
     if (sanitized) {
         GTEST_SKIP() << "the documents are checked against the plain builds";
     }
-    std::string fault;
-    const std::vector<session> sessions = manual_sessions(document("man/tolvaran.1"), fault);
-    EXPECT_EQ(fault, "");
-    ASSERT_FALSE(sessions.empty());
-    run_sessions(sessions);
+    for (const char* page : {"tolvaran.1", "tolvaran-check.1"}) {
+        std::string fault;
+        const std::vector<session> sessions =
+            manual_sessions(page, document(std::string("man/") + page), fault);
+        EXPECT_EQ(fault, "");
+        ASSERT_FALSE(sessions.empty()) << page;
+        run_sessions(sessions);
+    }
+}
+
+// The checker's manual lists every code, each with an example line of its
+// own code and severity, and no code the checker does not have.
+TEST(DocumentExamples, TheCheckersManualListsEveryCode) {
+    const std::vector<std::string> lines = lines_of(document("man/tolvaran-check.1"));
+    std::vector<std::string> listed;
+    std::string code;
+    for (const std::string& line : lines) {
+        if (line.rfind(".B ", 0) != 0) {
+            continue;
+        }
+        const std::string text = line.substr(3);
+        if (tolvaran::check::code_named(text)) {
+            code = text;
+            continue;
+        }
+        if (!code.empty() && text.size() > 2 && text.front() == '"' &&
+            text.find(" [" + code + "]\"") != std::string::npos) {
+            const auto severity = std::string(tolvaran::check::severity_name(
+                tolvaran::check::default_severity(*tolvaran::check::code_named(code))));
+            EXPECT_NE(text.find(": " + severity + ": "), std::string::npos) << line;
+            listed.push_back(code);
+            code.clear();
+        }
+    }
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < tolvaran::check::code_count; ++i) {
+        all.emplace_back(tolvaran::check::code_name(static_cast<tolvaran::check::finding_code>(i)));
+    }
+    EXPECT_EQ(listed, all);
 }
 
 TEST(DocumentExamples, EveryMessageTheDocumentsQuoteIsInASession) {

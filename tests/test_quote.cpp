@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/quote.hpp"
+#include "text/quote.hpp"
 
 namespace {
 

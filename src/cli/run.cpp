@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "cli/decimal.hpp"
-#include "cli/quote.hpp"
 #include "platform/platform.hpp"
 #include "plg/plg_writer.hpp"
 #include "sphere/sphere.hpp"
+#include "text/quote.hpp"
 
 namespace tolvaran {
 namespace {

@@ -51,4 +51,20 @@ const char* glibc_error_text(int code);
 std::ptrdiff_t write_some(int fd, const void* data, std::size_t size);
 int close_file(int fd);
 
+// Opens `utf8_name` for reading in binary mode: the file's bytes as they
+// are, CR LF included. The descriptor is closed with close_file.
+opened_file open_for_reading(const std::string& utf8_name);
+
+// The descriptor of standard input, set to binary mode where the system has
+// a text mode (Windows), so that its bytes are read as a file's are.
+int standard_input();
+
+// The processors this process may run on (its affinity where the system
+// tells it, as taskset sets it), at least 1.
+unsigned usable_processors();
+
+// read(2): up to `size` bytes, 0 at the end of the file, -1 with errno set
+// on a failure; an interrupted read is retried.
+std::ptrdiff_t read_some(int fd, void* data, std::size_t size);
+
 }  // namespace tolvaran::platform

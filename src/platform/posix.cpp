@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,5 +105,34 @@ std::ptrdiff_t write_some(int fd, const void* data, std::size_t size) {
 }
 
 int close_file(int fd) { return ::close(fd); }
+
+opened_file open_for_reading(const std::string& utf8_name) {
+    const int fd = ::open(utf8_name.c_str(), O_RDONLY | O_CLOEXEC);
+    return {fd, fd >= 0 ? 0 : errno};
+}
+
+int standard_input() { return 0; }
+
+unsigned usable_processors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        return count > 0 ? static_cast<unsigned>(count) : 1U;
+    }
+#endif
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1U;
+}
+
+std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
+    while (true) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n >= 0 || errno != EINTR) {
+            return n;
+        }
+    }
+}
 
 }  // namespace tolvaran::platform

@@ -128,4 +128,37 @@ std::ptrdiff_t write_some(int fd, const void* data, std::size_t size) {
 
 int close_file(int fd) { return ::_close(fd); }
 
+opened_file open_for_reading(const std::string& utf8_name) {
+    const std::wstring name = to_wide(utf8_name);
+    if (name.empty()) {
+        return {-1, utf8_name.empty() ? ENOENT : EILSEQ};
+    }
+    const int fd = ::_wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    return {fd, fd >= 0 ? 0 : errno};
+}
+
+unsigned usable_processors() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) != 0 && process != 0) {
+        unsigned count = 0;
+        for (; process != 0; process &= process - 1) {
+            ++count;
+        }
+        return count;
+    }
+    return 1;
+}
+
+int standard_input() {
+    // Text mode would turn CR LF into LF and stop at a Ctrl-Z byte.
+    ::_setmode(0, _O_BINARY);
+    return 0;
+}
+
+std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
+    const auto count = static_cast<unsigned int>(size < INT_MAX ? size : INT_MAX);
+    return ::_read(fd, data, count);
+}
+
 }  // namespace tolvaran::platform

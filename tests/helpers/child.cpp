@@ -20,7 +20,8 @@ namespace {
                              const char* err_path, int pipe_write_end) {
     // Everything is opened before any standard descriptor is closed, so
     // that nothing lands on a number meant to stay closed.
-    const int null_in = ::open("/dev/null", O_RDONLY);
+    const int null_in =
+        ::open(env.stdin_file.empty() ? "/dev/null" : env.stdin_file.c_str(), O_RDONLY);
     const int err_fd = ::open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int out_fd = -1;
     switch (env.out) {
@@ -66,6 +67,7 @@ namespace {
     limit(RLIMIT_NOFILE, env.max_files);
     limit(RLIMIT_FSIZE, env.max_file_size);
     limit(RLIMIT_STACK, env.max_stack);
+    limit(RLIMIT_AS, env.max_address_space);
     if (env.umask >= 0) {
         ::umask(static_cast<mode_t>(env.umask));
     }
@@ -78,13 +80,16 @@ namespace {
 
 }  // namespace
 
-tool_result run_tool(const std::vector<std::string>& args, const child_env& env) {
+namespace {
+
+tool_result run_program(const char* program, const std::vector<std::string>& args,
+                        const child_env& env) {
     scratch_dir dir;
     const std::string out_path = dir.file("stdout");
     const std::string err_path = dir.file("stderr");
 
     std::vector<std::string> words = env.through;
-    words.emplace_back(TOLVARAN_EXE);
+    words.emplace_back(program);
     words.insert(words.end(), args.begin(), args.end());
     const arg_vector argv(std::move(words));
 
@@ -105,7 +110,7 @@ tool_result run_tool(const std::vector<std::string>& args, const child_env& env)
         ::close(pipe_ends[1]);
     }
     if (pid < 0) {
-        throw std::runtime_error("cannot start " TOLVARAN_EXE);
+        throw std::runtime_error(std::string("cannot start ") + program);
     }
     tool_result result;
     if (pipe_ends[0] >= 0) {
@@ -120,7 +125,9 @@ tool_result run_tool(const std::vector<std::string>& args, const child_env& env)
         ::close(pipe_ends[0]);
     }
     int wait_status = 0;
-    ::waitpid(pid, &wait_status, 0);
+    rusage usage{};
+    ::wait4(pid, &wait_status, 0, &usage);
+    result.peak_kib = usage.ru_maxrss;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     if (env.out == stdout_kind::captured) {
         result.out = read_file(out_path).value_or("(no standard output file)");
@@ -129,6 +136,16 @@ tool_result run_tool(const std::vector<std::string>& args, const child_env& env)
         result.err = read_file(err_path).value_or("(no standard error file)");
     }
     return result;
+}
+
+}  // namespace
+
+tool_result run_tool(const std::vector<std::string>& args, const child_env& env) {
+    return run_program(TOLVARAN_EXE, args, env);
+}
+
+tool_result run_check_tool(const std::vector<std::string>& args, const child_env& env) {
+    return run_program(TOLVARAN_CHECK_EXE, args, env);
 }
 
 }  // namespace tolvaran::testing

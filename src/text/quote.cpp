@@ -1,17 +1,20 @@
-#include "cli/quote.hpp"
+#include "text/quote.hpp"
 
 #include <cstddef>
 
 namespace tolvaran {
-namespace {
 
-// The length of the valid UTF-8 sequence at the start of `text` that encodes
-// a printable character (not a C1 control), or 0.
-std::size_t printable_utf8_length(std::string_view text) {
+std::size_t decode_utf8(std::string_view text, char32_t& code) {
+    if (text.empty()) {
+        return 0;
+    }
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
     std::size_t length = 0;
-    char32_t code = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
         code = lead & 0x1FU;
@@ -35,11 +38,23 @@ std::size_t printable_utf8_length(std::string_view text) {
     }
     const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    const bool c1_control = code >= 0x80 && code <= 0x9F;
-    if (overlong || surrogate || c1_control || code > 0x10FFFF) {
+    if (overlong || surrogate || code > 0x10FFFF) {
         return 0;
     }
     return length;
+}
+
+namespace {
+
+// A printable character: not a C0 or C1 control, not DEL.
+bool printable_code(char32_t code) { return code >= 0xA0 || (code >= 0x20 && code < 0x7F); }
+
+// The length of the valid UTF-8 sequence at the start of `text` that encodes
+// a printable character, or 0.
+std::size_t printable_length(std::string_view text) {
+    char32_t code = 0;
+    const std::size_t length = decode_utf8(text, code);
+    return length != 0 && printable_code(code) ? length : 0;
 }
 
 void append_escape(std::string& out, unsigned char byte) {
@@ -98,7 +113,7 @@ std::string quote_name(std::string_view name) {
             ++i;
             continue;
         }
-        if (const std::size_t length = printable_utf8_length(name.substr(i)); length != 0) {
+        if (const std::size_t length = printable_length(name.substr(i)); length != 0) {
             leave_escape();
             out.append(name.substr(i, length));
             i += length;
@@ -119,6 +134,32 @@ std::string quote_name(std::string_view name) {
     }
     out += '\'';
     return out;
+}
+
+bool is_printable(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t length = printable_length(text.substr(i));
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string display_name(std::string_view name) {
+    return is_printable(name) ? std::string(name) : quote_name(name);
+}
+
+std::string shell_word(std::string_view word) {
+    // Characters no POSIX shell gives a meaning to in a plain word.
+    constexpr std::string_view plain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@%+=:,./-";
+    if (!word.empty() && word.find_first_not_of(plain) == std::string_view::npos) {
+        return std::string(word);
+    }
+    return quote_name(word);
 }
 
 }  // namespace tolvaran

@@ -1,0 +1,501 @@
+#include "check/analysis.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "text/quote.hpp"
+
+namespace tolvaran::check {
+namespace {
+
+struct vec3 {
+    double x, y, z;
+};
+
+vec3 operator-(const vec3& a, const vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+vec3 cross(const vec3& a, const vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double norm1(const vec3& a) { return std::fabs(a.x) + std::fabs(a.y) + std::fabs(a.z); }
+
+std::string number_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+std::string count_text(std::size_t n) { return grouped(static_cast<std::uint64_t>(n)); }
+
+class analysis {
+public:
+    analysis(parsed_object& object, analysis_scratch& scratch, object_summary& summary)
+        : o_(object), s_(scratch), summary_(summary) {}
+
+    void run();
+
+private:
+    [[nodiscard]] vec3 vertex(std::uint32_t i) const {
+        const double* v = o_.xyz.data() + std::size_t{3} * i;
+        return {v[0], v[1], v[2]};
+    }
+    [[nodiscard]] std::uint32_t polygon_size(std::size_t p) const {
+        return o_.polygon_start[p + 1] - o_.polygon_start[p];
+    }
+    [[nodiscard]] const std::uint16_t* polygon_indices(std::size_t p) const {
+        return o_.indices.data() + o_.polygon_start[p];
+    }
+    template <typename message_fn>
+    void warn_polygon(finding_code code, std::size_t p, message_fn&& message) {
+        if (o_.findings.admit(code)) {
+            o_.findings.keep({code, o_.polygon_line[p], o_.polygon_column[p], o_.index,
+                              static_cast<std::int64_t>(p), -1, 0, message()});
+        }
+    }
+    template <typename message_fn>
+    void warn_vertex(finding_code code, std::size_t v, message_fn&& message) {
+        if (o_.findings.admit(code)) {
+            o_.findings.keep({code, o_.vertex_line[v], o_.vertex_column[v], o_.index, -1,
+                              static_cast<std::int64_t>(v), 0, message()});
+        }
+    }
+
+    void bounds_and_surfaces();
+    void polygons_alone();
+    void check_planar(std::size_t p);
+    void edges();
+    void orient(std::size_t polygons);
+    std::uint32_t find(std::uint32_t x, std::uint8_t& turned);
+    void join(std::uint32_t a, std::uint32_t b, std::uint8_t turned);
+    void volume(std::size_t polygons);
+    void unused_vertices();
+    void duplicate_vertices();
+
+    parsed_object& o_;
+    analysis_scratch& s_;
+    object_summary& summary_;
+};
+
+void analysis::run() {
+    summary_.index = o_.index;
+    summary_.name = o_.name;
+    summary_.line = o_.line;
+    summary_.vertices = o_.vertex_count();
+    summary_.polygons = o_.polygon_count();
+    summary_.complete = o_.complete;
+    summary_.analysed = o_.complete && !o_.has_errors;
+    bounds_and_surfaces();
+    if (!summary_.analysed) {
+        return;
+    }
+    polygons_alone();
+    edges();
+    unused_vertices();
+    duplicate_vertices();
+}
+
+void analysis::bounds_and_surfaces() {
+    for (std::size_t v = 0; v < o_.vertex_count(); ++v) {
+        const double* p = o_.xyz.data() + 3 * v;
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) {
+            if (!summary_.has_bounds) {
+                summary_.low[c] = summary_.high[c] = p[c];
+            } else {
+                summary_.low[c] = std::min(summary_.low[c], p[c]);
+                summary_.high[c] = std::max(summary_.high[c], p[c]);
+            }
+        }
+        summary_.has_bounds = true;
+    }
+    if (s_.surface_count.size() != 65536) {
+        s_.surface_count.assign(65536, 0);
+    }
+    s_.surface_used.clear();
+    for (const std::uint16_t value : o_.surface) {
+        if (s_.surface_count[value]++ == 0) {
+            s_.surface_used.push_back(value);
+        }
+    }
+    std::sort(s_.surface_used.begin(), s_.surface_used.end());
+    summary_.surfaces.clear();
+    for (const std::uint16_t value : s_.surface_used) {
+        summary_.surfaces.emplace_back(value, s_.surface_count[value]);
+        s_.surface_count[value] = 0;
+    }
+}
+
+// Degenerate and non-planar polygons, one polygon at a time.
+void analysis::polygons_alone() {
+    s_.stamp.assign(o_.vertex_count(), 0);
+    for (std::size_t p = 0; p < o_.polygon_count(); ++p) {
+        const std::uint16_t* idx = polygon_indices(p);
+        const std::uint32_t n = polygon_size(p);
+        std::uint32_t distinct = 0;
+        const auto mark = static_cast<std::uint32_t>(p + 1);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            if (s_.stamp[idx[k]] != mark) {
+                s_.stamp[idx[k]] = mark;
+                ++distinct;
+            }
+        }
+        if (distinct < 3) {
+            warn_polygon(finding_code::degenerate_polygon, p, [&] {
+                return "polygon " + count_text(p) +
+                       " has fewer than 3 distinct vertices, so no area";
+            });
+        } else if (distinct == n && n >= 4) {
+            check_planar(p);
+        }
+    }
+}
+
+// A polygon is planar when its vertices lie in one plane; a writer that
+// rounds or truncates its coordinates moves each by less than the place
+// value q of the last digit it writes: 1 for an object written in whole
+// numbers (the tool truncates toward zero), else the coarsest place value
+// among its coordinates with a point or an exponent (a writer of "0" and
+// "12" beside "1.25" dropped zeros it knew). Each four vertices a, b, c, d of a planar polygon
+// (here the first and three consecutive others) are coplanar, so their
+// tetrahedron's V = det(b - a, c - a, d - a) is 0 before the writer moved
+// them. Expanding V around the written points, with each coordinate moved
+// by less than q and u, v, w the written b - a, c - a, d - a:
+//   |V| < q (|g_a|1 + |g_b|1 + |g_c|1 + |g_d|1)        first order
+//       + 8 q^2 (|u|1 + |v|1 + |w|1)                    second order
+//       + 48 q^3                                        third order
+// where g_x is V's gradient at x (g_d = u x v, g_c = w x u, g_b = v x w,
+// g_a = -(g_b + g_c + g_d)), since each edge vector moves by less than 2q
+// per coordinate and a cross product of two such moves by less than 8q^2
+// per coordinate. Every quadrilateral the tool writes is planar before its
+// coordinates are truncated (two points of a ring at one height, the same
+// azimuths on the next ring), so none exceeds this bound, at any radius or
+// shape: it is an upper bound, not an estimate. The bound grows with the
+// polygon only as truncation's effect does, so a vertex a few units off a
+// large face still shows. The products of whole numbers below 2^17 are
+// exact in a double; for other coordinates a relative 1e-12 of the terms
+// covers the arithmetic's rounding, and q carries 1e-9 for the tool's own
+// rounding of a product before it truncates.
+void analysis::check_planar(std::size_t p) {
+    const std::uint16_t* idx = polygon_indices(p);
+    const std::uint32_t n = polygon_size(p);
+    const vec3 a = vertex(idx[0]);
+    for (std::uint32_t k = 3; k < n; ++k) {
+        const vec3 b = vertex(idx[k - 2]);
+        const vec3 c = vertex(idx[k - 1]);
+        const vec3 d = vertex(idx[k]);
+        const vec3 u = b - a;
+        const vec3 v = c - a;
+        const vec3 w = d - a;
+        const vec3 g_d = cross(u, v);
+        const vec3 g_c = cross(w, u);
+        const vec3 g_b = cross(v, w);
+        const vec3 g_a = {-(g_b.x + g_c.x + g_d.x), -(g_b.y + g_c.y + g_d.y),
+                          -(g_b.z + g_c.z + g_d.z)};
+        const double volume = dot(w, g_d);
+        const double q = (1 + 1e-9) * (o_.whole_only ? 1.0 : o_.coarsest);
+        const double edges1 = norm1(u) + norm1(v) + norm1(w);
+        const double bound = q * (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d)) +
+                             8 * q * q * edges1 + 48 * q * q * q +
+                             1e-12 * norm1(u) * norm1(v) * norm1(w);
+        if (std::fabs(volume) <= bound) {
+            continue;
+        }
+        // The least move of every coordinate, to first order, that would
+        // make the four coplanar: what the message gives as "off".
+        const double off = std::fabs(volume) / (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d));
+        warn_polygon(finding_code::not_planar, p, [&] {
+            return "polygon " + count_text(p) + " is not planar: its vertices would have to move " +
+                   number_text(off) + " to lie in one plane, more than " +
+                   (q <= 1 + 1e-6 && q >= 1 - 1e-6 ? std::string("truncating to whole numbers")
+                                                   : "rounding to " + number_text(q / (1 + 1e-9))) +
+                   " explains";
+        });
+        return;
+    }
+}
+
+// Every edge is matched with the other polygons that use it: an object is
+// closed when each edge belongs to exactly two polygons, and two polygons
+// that share an edge agree in winding when they run along it in opposite
+// directions. Half-edges are bucketed by their lower vertex (a counting
+// sort, so the whole matching is linear); each is one 32-bit word: the
+// higher vertex, the polygon and the direction.
+void analysis::edges() {
+    const std::size_t vertices = o_.vertex_count();
+    const std::size_t polygons = o_.polygon_count();
+    s_.edge_start.assign(vertices + 1, 0);
+    std::size_t total = 0;
+    for (std::size_t p = 0; p < polygons; ++p) {
+        const std::uint16_t* idx = polygon_indices(p);
+        const std::uint32_t n = polygon_size(p);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint16_t a = idx[k];
+            const std::uint16_t b = idx[k + 1 == n ? 0 : k + 1];
+            if (a != b) {
+                ++s_.edge_start[std::min(a, b) + 1];
+                ++total;
+            }
+        }
+    }
+    for (std::size_t v = 0; v < vertices; ++v) {
+        s_.edge_start[v + 1] += s_.edge_start[v];
+    }
+    s_.edges.resize(total);
+    s_.stamp.assign(vertices, 0);  // now: edges placed per bucket
+    for (std::size_t p = 0; p < polygons; ++p) {
+        const std::uint16_t* idx = polygon_indices(p);
+        const std::uint32_t n = polygon_size(p);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint16_t a = idx[k];
+            const std::uint16_t b = idx[k + 1 == n ? 0 : k + 1];
+            if (a == b) {
+                continue;
+            }
+            const std::uint16_t low = std::min(a, b);
+            const std::uint16_t high = std::max(a, b);
+            s_.edges[s_.edge_start[low] + s_.stamp[low]++] =
+                static_cast<std::uint32_t>(high) << 16U | static_cast<std::uint32_t>(p) << 1U |
+                (a > b ? 1U : 0U);
+        }
+    }
+
+    s_.parent.resize(polygons);
+    s_.parity.assign(polygons, 0);
+    s_.part_size.assign(polygons, 1);
+    for (std::size_t p = 0; p < polygons; ++p) {
+        s_.parent[p] = static_cast<std::uint32_t>(p);
+    }
+    bool closed = total > 0;
+    std::size_t open_polygon = polygons;  // the first polygon with an edge not used twice
+    std::uint16_t open_low = 0;
+    std::uint16_t open_high = 0;
+    std::size_t open_uses = 0;
+    for (std::size_t v = 0; v < vertices && total > 0; ++v) {
+        std::uint32_t* first = s_.edges.data() + s_.edge_start[v];
+        std::uint32_t* last = s_.edges.data() + s_.edge_start[v + 1];
+        // A vertex has a handful of edges: sorted in place, by insertion.
+        const auto count = static_cast<std::size_t>(last - first);
+        for (std::size_t i = 1; i < count; ++i) {
+            const std::uint32_t held = first[i];
+            std::size_t to = i;
+            while (to > 0 && first[to - 1] > held) {
+                first[to] = first[to - 1];
+                --to;
+            }
+            first[to] = held;
+        }
+        for (std::uint32_t* e = first; e < last;) {
+            std::uint32_t* group_end = e + 1;
+            while (group_end < last && (*group_end >> 16U) == (*e >> 16U)) {
+                ++group_end;
+            }
+            const auto uses = static_cast<std::size_t>(group_end - e);
+            if (uses == 2) {
+                const std::uint32_t p1 = (e[0] & 0xFFFFU) >> 1U;
+                const std::uint32_t p2 = (e[1] & 0xFFFFU) >> 1U;
+                // Run the same way along it: one of the two is turned.
+                const auto turned = static_cast<std::uint8_t>((e[0] & 1U) == (e[1] & 1U));
+                if (p1 != p2) {
+                    join(p1, p2, turned);
+                }
+            } else {
+                closed = false;
+                const std::size_t p = (e[0] & 0xFFFFU) >> 1U;  // the lowest in the group
+                if (p < open_polygon) {
+                    open_polygon = p;
+                    open_low = static_cast<std::uint16_t>(v);
+                    open_high = static_cast<std::uint16_t>(*e >> 16U);
+                    open_uses = uses;
+                }
+            }
+            e = group_end;
+        }
+    }
+    summary_.closed = closed;
+    if (open_polygon < polygons) {
+        warn_polygon(finding_code::not_closed, open_polygon, [&] {
+            return "object " + quote_name(o_.name) + " is not closed: the edge from vertex " +
+                   std::to_string(open_low) + " to vertex " + std::to_string(open_high) +
+                   " of polygon " + count_text(open_polygon) + " belongs to " +
+                   count_text(open_uses) + (open_uses == 1 ? " polygon" : " polygons");
+        });
+    }
+    orient(polygons);
+    if (closed) {
+        volume(polygons);
+    }
+}
+
+std::uint32_t analysis::find(std::uint32_t x, std::uint8_t& turned) {
+    std::uint32_t root = x;
+    std::uint8_t to_root = 0;
+    while (s_.parent[root] != root) {
+        to_root ^= s_.parity[root];
+        root = s_.parent[root];
+    }
+    // Every polygon on the way now points at the root directly.
+    std::uint8_t here = to_root;
+    while (x != root) {
+        const std::uint32_t next = s_.parent[x];
+        const std::uint8_t step = s_.parity[x];
+        s_.parent[x] = root;
+        s_.parity[x] = here;
+        here ^= step;
+        x = next;
+    }
+    turned = to_root;
+    return root;
+}
+
+void analysis::join(std::uint32_t a, std::uint32_t b, std::uint8_t turned) {
+    std::uint8_t ta = 0;
+    std::uint8_t tb = 0;
+    std::uint32_t ra = find(a, ta);
+    std::uint32_t rb = find(b, tb);
+    if (ra == rb) {
+        return;  // a loop: the first winding found stands
+    }
+    if (s_.part_size[ra] < s_.part_size[rb]) {
+        std::swap(ra, rb);
+    }
+    s_.parent[rb] = ra;
+    s_.parity[rb] = static_cast<std::uint8_t>(ta ^ tb ^ turned);
+    s_.part_size[ra] += s_.part_size[rb];
+}
+
+// Within each connected part, the polygons of the smaller winding are the
+// reversed ones; on a tie, those that differ from the part's first polygon.
+void analysis::orient(std::size_t polygons) {
+    s_.part_turned.assign(polygons, 0);
+    s_.reversed.assign(polygons, 0);
+    // The part's first polygon's winding, per root: 2 for not yet seen.
+    s_.stamp.assign(polygons, 2);
+    for (std::size_t p = 0; p < polygons; ++p) {
+        std::uint8_t turned = 0;
+        const std::uint32_t root = find(static_cast<std::uint32_t>(p), turned);
+        s_.part_turned[root] += turned;
+        if (s_.stamp[root] == 2) {
+            s_.stamp[root] = turned;
+        }
+    }
+    for (std::size_t p = 0; p < polygons; ++p) {
+        std::uint8_t turned = 0;
+        const std::uint32_t root = find(static_cast<std::uint32_t>(p), turned);
+        const std::uint32_t size = s_.part_size[root];
+        const std::uint32_t turned_count = s_.part_turned[root];
+        std::uint8_t majority = 0;
+        if (2 * turned_count > size) {
+            majority = 1;
+        } else if (2 * turned_count == size) {
+            majority = static_cast<std::uint8_t>(s_.stamp[root]);
+        }
+        if (turned != majority) {
+            s_.reversed[p] = 1;
+            warn_polygon(finding_code::reversed_face, p, [&] {
+                return "polygon " + count_text(p) +
+                       " winds the other way from its neighbours, so it faces the other side";
+            });
+        }
+    }
+}
+
+// V = the sum over each polygon's fan of det(v0, vk, vk+1) / 6, read in a
+// right-handed frame: the format's viewers show a polygon from the side
+// where it runs clockwise in that reading, so a closed object faces outward
+// when V < 0. Reversed polygons count with their neighbours' winding.
+void analysis::volume(std::size_t polygons) {
+    double six_volume = 0;
+    double scale = 0;
+    for (std::size_t p = 0; p < polygons; ++p) {
+        const std::uint16_t* idx = polygon_indices(p);
+        const std::uint32_t n = polygon_size(p);
+        const vec3 v0 = vertex(idx[0]);
+        double sum = 0;
+        for (std::uint32_t k = 1; k + 1 < n; ++k) {
+            const double term = dot(v0, cross(vertex(idx[k]), vertex(idx[k + 1])));
+            sum += term;
+            scale += std::fabs(term);
+        }
+        six_volume += s_.reversed[p] != 0 ? -sum : sum;
+    }
+    if (!(std::fabs(six_volume) > 1e-9 * scale)) {
+        summary_.faces = facing::flat;
+        return;
+    }
+    if (six_volume < 0) {
+        summary_.faces = facing::outward;
+        return;
+    }
+    summary_.faces = facing::inward;
+    if (o_.findings.admit(finding_code::faces_inward)) {
+        o_.findings.keep({finding_code::faces_inward, o_.line, o_.column, o_.index, -1, -1, 0,
+                          "object " + quote_name(o_.name) +
+                              " faces inward: its polygons run counter-clockwise seen from "
+                              "outside (read right-handed), so a viewer shows their backs"});
+    }
+}
+
+void analysis::unused_vertices() {
+    s_.stamp.assign(o_.vertex_count(), 0);
+    for (const std::uint16_t i : o_.indices) {
+        s_.stamp[i] = 1;
+    }
+    for (std::size_t v = 0; v < o_.vertex_count(); ++v) {
+        if (s_.stamp[v] == 0) {
+            warn_vertex(finding_code::unused_vertex, v,
+                        [&] { return "vertex " + count_text(v) + " is used by no polygon"; });
+        }
+    }
+}
+
+// Vertices at the same coordinates, by open addressing on their bits
+// (with -0 taken as 0).
+void analysis::duplicate_vertices() {
+    const std::size_t vertices = o_.vertex_count();
+    std::size_t size = 16;
+    while (size < 2 * vertices) {
+        size *= 2;
+    }
+    s_.same_place.assign(size, 0);
+    const auto bits = [&](std::size_t v, int c) {
+        const double value = o_.xyz[3 * v + static_cast<std::size_t>(c)] + 0.0;
+        std::uint64_t b = 0;
+        std::memcpy(&b, &value, sizeof b);
+        return b;
+    };
+    for (std::size_t v = 0; v < vertices; ++v) {
+        std::uint64_t h = bits(v, 0) * 0x9E3779B97F4A7C15ULL;
+        h = (h ^ (h >> 29U) ^ bits(v, 1)) * 0xBF58476D1CE4E5B9ULL;
+        h = (h ^ (h >> 31U) ^ bits(v, 2)) * 0x94D049BB133111EBULL;
+        std::size_t slot = static_cast<std::size_t>(h >> 20U) & (size - 1);
+        while (true) {
+            const std::uint32_t held = s_.same_place[slot];
+            if (held == 0) {
+                s_.same_place[slot] = static_cast<std::uint32_t>(v + 1);
+                break;
+            }
+            const std::size_t other = held - 1;
+            if (bits(other, 0) == bits(v, 0) && bits(other, 1) == bits(v, 1) &&
+                bits(other, 2) == bits(v, 2)) {
+                warn_vertex(finding_code::duplicate_vertex, v, [&] {
+                    return "vertex " + count_text(v) + " has the same coordinates as vertex " +
+                           count_text(other) + " (line " + grouped(o_.vertex_line[other]) + ")";
+                });
+                break;
+            }
+            slot = (slot + 1) & (size - 1);
+        }
+    }
+}
+
+}  // namespace
+
+void analyse_object(parsed_object& object, analysis_scratch& scratch, object_summary& summary) {
+    analysis(object, scratch, summary).run();
+}
+
+}  // namespace tolvaran::check

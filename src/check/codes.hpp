@@ -1,0 +1,74 @@
+// The kinds of finding the checker reports, each with a stable code that
+// ends its line ("[reversed-face]"), and how serious each is by default.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tolvaran::check {
+
+enum class severity : std::uint8_t { note, warning, error };
+
+// In the order the manual lists them: errors, warnings, notes.
+enum class finding_code : std::uint8_t {
+    // The file cannot be read as PLG.
+    not_a_number,
+    missing_field,
+    out_of_range,
+    bad_index,
+    index_count,
+    truncated,
+    trailing_text,
+    control_character,
+    not_text,
+    empty_file,
+    no_object,
+    too_long,
+    // Readable, but a viewer shows something odd.
+    degenerate_polygon,
+    not_planar,
+    reversed_face,
+    not_closed,
+    faces_inward,
+    unused_vertex,
+    duplicate_vertex,
+    mixed_line_endings,
+    semicolon_comment,
+    byte_order_mark,
+    // Worth knowing.
+    differs_from_tool,
+};
+
+inline constexpr std::size_t code_count =
+    static_cast<std::size_t>(finding_code::differs_from_tool) + 1;
+
+constexpr std::size_t code_slot(finding_code code) { return static_cast<std::size_t>(code); }
+
+// "not-a-number", "reversed-face", ...
+std::string_view code_name(finding_code code);
+severity default_severity(finding_code code);
+std::optional<finding_code> code_named(std::string_view name);
+std::string_view severity_name(severity level);
+
+// What the command line made of each code: muted, or counted at another
+// severity than its own.
+class code_policy {
+public:
+    code_policy();
+    void ignore(finding_code code) { ignored_[code_slot(code)] = true; }
+    void promote(finding_code code) {
+        ignored_[code_slot(code)] = false;
+        level_[code_slot(code)] = severity::error;
+    }
+    [[nodiscard]] bool ignores(finding_code code) const { return ignored_[code_slot(code)]; }
+    [[nodiscard]] severity level(finding_code code) const { return level_[code_slot(code)]; }
+
+private:
+    std::array<bool, code_count> ignored_{};
+    std::array<severity, code_count> level_{};
+};
+
+}  // namespace tolvaran::check

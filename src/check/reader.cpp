@@ -1,0 +1,1073 @@
+#include "check/reader.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
+
+#include "check/numbers.hpp"
+#include "text/quote.hpp"
+
+namespace tolvaran::check {
+
+void parsed_object::reset_geometry() {
+    name.clear();
+    complete = false;
+    has_errors = false;
+    last_line = 0;
+    xyz.clear();
+    whole_only = true;
+    coarsest = 0;
+    byte_count = 0;
+    tool_like = false;
+    has_strays = false;
+    vertex_line.clear();
+    vertex_column.clear();
+    polygon_start.assign(1, 0);
+    indices.clear();
+    surface.clear();
+    polygon_line.clear();
+    polygon_column.clear();
+    findings.clear();
+}
+
+namespace {
+
+// Bytes are read in blocks of this size, and the first block is what the
+// reader judges "text or not" by.
+constexpr std::size_t block_size = std::size_t{256} * 1024;
+// A partial line of up to max_line_length bytes, moved to the front, and a
+// whole block after it; then a few readable bytes past the end, so that
+// fields can be read eight bytes at a time.
+constexpr std::size_t buffer_size = max_line_length + block_size;
+constexpr std::size_t buffer_slack = 32;
+constexpr std::size_t no_stray = static_cast<std::size_t>(-1);
+
+// Lines before the first object are gathered with it for identity only up
+// to the size of the tool's largest output.
+constexpr std::size_t keep_limit = largest_tool_output;
+
+constexpr double not_read = std::numeric_limits<double>::quiet_NaN();
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Every C0 control but TAB (LF never reaches a line's text; a CR there is
+// not part of a line ending), and DEL.
+bool is_control(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+}
+
+const char* first_control(const char* p, const char* end) {
+    for (; p < end; ++p) {
+        if (is_control(*p)) {
+            return p;
+        }
+    }
+    return end;
+}
+
+const char* skip_blanks(const char* p, const char* end) {
+    while (p < end && is_blank(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+const char* field_end(const char* p, const char* end) {
+    while (p < end && !is_blank(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// Eight bytes from p, the first in the lowest byte whatever the machine.
+std::uint64_t load8(const char* p) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
+// The end of a whole number written plainly ("12", "-3", at most eight
+// digits), with its value, or nullptr for anything else: the common case
+// of every field, taken eight bytes at a time without a branch per digit
+// (the buffer has readable bytes past every line).
+[[gnu::always_inline]] inline const char* plain_whole(const char* p, const char* end,
+                                                      std::int64_t& value) {
+    const bool negative = *p == '-';
+    const char* q = p + (negative ? 1 : 0);
+    // Each byte less '0': a digit is 0 to 9, anything else has its top bit
+    // set here or after adding 0x76 (borrows and carries only reach bytes
+    // after the first non-digit, which are not looked at).
+    const std::uint64_t t = load8(q) - 0x3030303030303030ULL;
+    const std::uint64_t non_digit = (t | (t + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+    auto length = static_cast<std::size_t>(non_digit == 0 ? 8 : std::countr_zero(non_digit) / 8);
+    length = std::min(length, static_cast<std::size_t>(end - q));
+    const char* after = q + length;
+    if (length == 0 || (after < end && !is_blank(*after))) {
+        return nullptr;
+    }
+    // The digits moved to the top, zeros before them; then pairs, fours and
+    // eights of digits combined in place.
+    std::uint64_t v = t << (8 * (8 - length));
+    v = (v * 10 + (v >> 8U)) & 0x00FF00FF00FF00FFULL;
+    v = (v * 100 + (v >> 16U)) & 0x0000FFFF0000FFFFULL;
+    v = (v * 10000 + (v >> 32U)) & 0xFFFFFFFFULL;
+    value = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    return after;
+}
+
+// The first LF in [p, end), or nullptr: eight bytes at a time, inline,
+// since most lines are a few dozen bytes and a call costs as much as the
+// search; bytes past `end` are readable but not looked at.
+const char* find_lf(const char* p, const char* end) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+        const std::uint64_t x = load8(p) ^ (ones * '\n');
+        // The top bit of the first zero byte is exact (borrows only reach
+        // bytes after it).
+        const std::uint64_t zero = (x - ones) & ~x & highs;
+        if (zero != 0) {
+            return p + std::countr_zero(zero) / 8;
+        }
+        p += 8;
+    }
+    for (; p < end; ++p) {
+        if (*p == '\n') {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+// The first byte at or after `from` and before `to` that no line may hold:
+// a control byte other than TAB, LF and the CR of a CR LF, DEL, or a CR not
+// before an LF; `to` when there is none. data[to] must be readable. Sixteen
+// bytes at a time, so that a file without any costs the reader a glance.
+std::size_t first_stray(const char* data, std::size_t from, std::size_t to) {
+    std::size_t i = from;
+#if defined(__GNUC__)
+    using bytes16 = unsigned char __attribute__((vector_size(16)));
+    for (; i + 16 <= to; i += 16) {
+        bytes16 v;
+        bytes16 next;
+        std::memcpy(&v, data + i, sizeof v);
+        std::memcpy(&next, data + i + 1, sizeof next);
+        const auto stray = ((v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r')) | (v == 0x7F) |
+                           ((v == '\r') & (next != '\n'));
+        std::uint64_t halves[2];
+        std::memcpy(halves, &stray, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) {
+            break;
+        }
+    }
+#endif
+    for (; i < to; ++i) {
+        const char c = data[i];
+        if ((is_control(c) && c != '\r' && c != '\n') || (c == '\r' && data[i + 1] != '\n')) {
+            return i;
+        }
+    }
+    return to;
+}
+
+// The finding's words for a control byte in a line.
+std::string control_message(char c) {
+    if (c == '\r') {
+        return "a CR that ends no line (lines end in CR LF or LF)";
+    }
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
+    return std::string("control byte ") + code + " in the text";
+}
+
+std::string quoted_field(const char* first, const char* last) {
+    constexpr std::size_t shown = 24;
+    const auto length = static_cast<std::size_t>(last - first);
+    if (length <= shown) {
+        return quote_name(std::string_view(first, length));
+    }
+    return quote_name(std::string_view(first, shown)) + "...";
+}
+
+std::string plural(std::uint64_t n, const char* one, const char* many) {
+    return grouped(n) + " " + (n == 1 ? one : many);
+}
+
+// What the first block looks like when it is not text, or nothing.
+std::string judge_text(const char* data, std::size_t size) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
+    if (size >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
+        return "UTF-16 text (little-endian, with a byte-order mark)";
+    }
+    if (size >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
+        return "UTF-16 text (big-endian, with a byte-order mark)";
+    }
+    std::size_t nul_even = 0;
+    std::size_t nul_odd = 0;
+    std::size_t controls = 0;
+    std::size_t first_nul = size;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (byte(i) == 0) {
+            (i % 2 == 0 ? nul_even : nul_odd) += 1;
+            first_nul = std::min(first_nul, i);
+        } else if (is_control(data[i]) && data[i] != '\r' && data[i] != '\n') {
+            ++controls;
+        }
+    }
+    // UTF-16 of Latin text: every other byte is NUL, on one side.
+    const std::size_t nuls = nul_even + nul_odd;
+    if (nuls * 4 >= size && nuls >= 2 && (nul_even * 10 <= nuls || nul_odd * 10 <= nuls)) {
+        return nul_odd > nul_even ? "UTF-16 text (little-endian)" : "UTF-16 text (big-endian)";
+    }
+    if (nuls > 0) {
+        return "binary data (a NUL byte at byte " + grouped(first_nul + 1) + ")";
+    }
+    // A stray control byte in text is reported where it is; many of them
+    // say the file is something else.
+    if (controls * 32 > size) {
+        return "binary data (" + grouped(controls) + " control bytes in the first " +
+               grouped(size) + ")";
+    }
+    return {};
+}
+
+// Whether an object of these counts can be one the tool writes: lng points
+// a ring and lat bands give (lat - 1) * lng + 2 vertices and lat * lng
+// polygons.
+bool tool_counts(std::int64_t vertices, std::int64_t polygons) {
+    const std::int64_t lng = polygons - vertices + 2;
+    if (lng < 1 || polygons % lng != 0) {
+        return false;
+    }
+    const std::int64_t lat = polygons / lng;
+    return lat >= 2 && (lat - 1) * lng + 2 == vertices;
+}
+
+// Reads the lines of one object from its bytes in memory: every field of
+// its vertex and polygon lines, and the control bytes of any line after
+// the object line, which the splitter has judged already.
+class object_parser {
+public:
+    explicit object_parser(parsed_object& object) : o_(object) {}
+    void run();
+
+private:
+    std::uint64_t column(const char* p) const {
+        return static_cast<std::uint64_t>(p - line_first_) + 1;
+    }
+    template <typename message_fn>
+    void report(finding_code code, std::uint64_t col, message_fn&& message,
+                std::int64_t polygon = -1, std::int64_t vertex = -1) {
+        if (o_.findings.admit(code)) {
+            o_.findings.keep({code, line_, col, o_.index, polygon, vertex, 0, message()});
+        }
+    }
+    void read_vertex_line(const char* p, const char* end);
+    void read_polygon_line(const char* p, const char* end);
+    // The common lines, clean and of plain whole numbers, read without the
+    // general grammar; false leaves the line to the general reading.
+    bool read_plain_vertex_line(const char* p, const char* end);
+    bool read_plain_polygon_line(const char* p, const char* end);
+    void check_rest(const char* p, const char* end);
+    bool control_in(const char* first, const char* last);
+
+    parsed_object& o_;
+    std::uint64_t line_ = 0;
+    const char* line_first_ = nullptr;  // column 1 of the line being read
+    bool clean_line_ = true;
+};
+
+void object_parser::run() {
+    const char* const data = o_.bytes.data();
+    const std::size_t size = o_.byte_count;
+    o_.xyz.reserve(3 * std::size_t{o_.declared_vertices});
+    o_.vertex_line.reserve(o_.declared_vertices);
+    o_.vertex_column.reserve(o_.declared_vertices);
+    o_.polygon_start.reserve(std::size_t{o_.declared_polygons} + 1);
+    o_.indices.reserve(4 * std::size_t{o_.declared_polygons});
+    o_.surface.reserve(o_.declared_polygons);
+    o_.polygon_line.reserve(o_.declared_polygons);
+    o_.polygon_column.reserve(o_.declared_polygons);
+
+    // Past the object line; bytes[size] is readable (the slack).
+    std::size_t begin = o_.object_offset;
+    const auto* lf = static_cast<const char*>(std::memchr(data + begin, '\n', size - begin));
+    begin = lf == nullptr ? size : static_cast<std::size_t>(lf + 1 - data);
+    std::size_t stray = o_.has_strays ? first_stray(data, begin, size) : size;
+    line_ = o_.line;
+    std::uint64_t vertices_left = o_.declared_vertices;
+    std::uint64_t polygons_left = o_.declared_polygons;
+    while (begin < size && (vertices_left > 0 || polygons_left > 0)) {
+        const char* first = data + begin;
+        lf = find_lf(first, data + size);
+        const std::size_t next = lf == nullptr ? size : static_cast<std::size_t>(lf + 1 - data);
+        const char* end = lf == nullptr ? data + size : lf > first && lf[-1] == '\r' ? lf - 1 : lf;
+        ++line_;
+        line_first_ = first;
+        clean_line_ = stray >= next;
+        if (!clean_line_) {
+            stray = first_stray(data, next, size);
+        }
+        begin = next;
+        const char* p = skip_blanks(first, end);
+        if (p == end) {
+            continue;
+        }
+        if (*p == '#' || *p == ';') {
+            check_rest(p, end);
+            continue;
+        }
+        if (vertices_left > 0) {
+            read_vertex_line(p, end);
+            --vertices_left;
+        } else {
+            read_polygon_line(p, end);
+            --polygons_left;
+        }
+    }
+}
+
+bool object_parser::control_in(const char* first, const char* last) {
+    const char* control = first_control(first, last);
+    if (control == last) {
+        return false;
+    }
+    report(finding_code::control_character, column(control),
+           [&] { return control_message(*control); });
+    return true;
+}
+
+void object_parser::check_rest(const char* p, const char* end) {
+    if (!clean_line_ && control_in(p, end)) {
+        o_.has_errors = true;
+    }
+}
+
+bool object_parser::read_plain_vertex_line(const char* p, const char* end) {
+    const char* first = p;
+    std::int64_t v[3];
+    for (int c = 0; c < 3; ++c) {
+        p = skip_blanks(p, end);
+        if (p == end) {
+            return false;
+        }
+        p = plain_whole(p, end, v[c]);
+        if (p == nullptr) {
+            return false;
+        }
+    }
+    const double xyz[3] = {static_cast<double>(v[0]), static_cast<double>(v[1]),
+                           static_cast<double>(v[2])};
+    o_.xyz.insert(o_.xyz.end(), xyz, xyz + 3);
+    o_.vertex_line.push_back(line_);
+    o_.vertex_column.push_back(static_cast<std::uint32_t>(column(first)));
+    return true;
+}
+
+bool object_parser::read_plain_polygon_line(const char* p, const char* end) {
+    const char* first = p;
+    std::int64_t surface = 0;
+    std::int64_t count = 0;
+    p = plain_whole(p, end, surface);
+    if (p == nullptr || surface < -32768 || surface > 65535) {
+        return false;
+    }
+    p = skip_blanks(p, end);
+    if (p == end || (p = plain_whole(p, end, count)) == nullptr || count < 1 || count > 64) {
+        return false;
+    }
+    const std::size_t start = o_.indices.size();
+    const std::int64_t vertices = o_.declared_vertices;
+    for (std::int64_t k = 0; k < count; ++k) {
+        p = skip_blanks(p, end);
+        std::int64_t index = 0;
+        if (p == end || (p = plain_whole(p, end, index)) == nullptr || index < 0 ||
+            index >= vertices) {
+            o_.indices.resize(start);
+            return false;
+        }
+        o_.indices.push_back(static_cast<std::uint16_t>(index));
+    }
+    o_.polygon_start.push_back(static_cast<std::uint32_t>(o_.indices.size()));
+    o_.surface.push_back(static_cast<std::uint16_t>(surface < 0 ? surface + 65536 : surface));
+    o_.polygon_line.push_back(line_);
+    o_.polygon_column.push_back(static_cast<std::uint32_t>(column(first)));
+    return true;
+}
+
+void object_parser::read_vertex_line(const char* p, const char* end) {
+    if (clean_line_ && read_plain_vertex_line(p, end)) {
+        return;
+    }
+    static const char* const axis[3] = {"x", "y", "z"};
+    double value[3] = {not_read, not_read, not_read};
+    const std::int64_t vertex = static_cast<std::int64_t>(o_.vertex_count());
+    const auto line_error = [&](finding_code code, const char* at, auto&& message) {
+        report(code, column(at), message, -1, vertex);
+        o_.has_errors = true;
+        value[0] = value[1] = value[2] = not_read;
+    };
+    const char* first = p;
+    bool ok = true;
+    for (int c = 0; c < 3 && ok; ++c) {
+        p = skip_blanks(p, end);
+        if (p == end || *p == '#') {
+            line_error(finding_code::missing_field, p, [&] {
+                return std::string("the vertex line has no ") + axis[c] + " coordinate";
+            });
+            ok = false;
+            break;
+        }
+        std::int64_t whole = 0;
+        if (const char* e = plain_whole(p, end, whole); e != nullptr) {
+            value[c] = static_cast<double>(whole);
+            p = e;
+            continue;
+        }
+        const char* e = field_end(p, end);
+        double q = 0;
+        const number_status status = parse_coordinate(p, e, value[c], q);
+        if (status == number_status::ok) {
+            if (q > 0) {
+                o_.whole_only = false;
+                o_.coarsest = std::max(o_.coarsest, q);
+            }
+            p = e;
+            continue;
+        }
+        ok = false;
+        if (status == number_status::not_a_number && first_control(p, e) != e) {
+            control_in(p, e);
+            o_.has_errors = true;
+            value[0] = value[1] = value[2] = not_read;
+        } else if (status == number_status::too_long) {
+            line_error(finding_code::too_long, p, [&] {
+                return std::string(axis[c]) + " is longer than " + grouped(max_number) + " bytes";
+            });
+        } else if (status == number_status::out_of_range) {
+            line_error(finding_code::out_of_range, p, [&] {
+                return std::string(axis[c]) + " " + quoted_field(p, e) +
+                       " is out of range: not a finite number";
+            });
+        } else {
+            line_error(finding_code::not_a_number, p, [&] {
+                return std::string(axis[c]) + " is not a number: " + quoted_field(p, e);
+            });
+        }
+    }
+    if (ok) {
+        check_rest(p, end);
+    }
+    o_.xyz.insert(o_.xyz.end(), value, value + 3);
+    o_.vertex_line.push_back(line_);
+    o_.vertex_column.push_back(static_cast<std::uint32_t>(column(first)));
+}
+
+void object_parser::read_polygon_line(const char* p, const char* end) {
+    if (clean_line_ && read_plain_polygon_line(p, end)) {
+        return;
+    }
+    const std::int64_t polygon = static_cast<std::int64_t>(o_.polygon_count());
+    const std::size_t start = o_.indices.size();
+    const char* first = p;
+    std::uint16_t bits = 0;
+    const auto line_error = [&](finding_code code, const char* at, auto&& message) {
+        report(code, column(at), message, polygon);
+        o_.has_errors = true;
+        o_.indices.resize(start);
+    };
+    const auto field_error = [&](number_status status, const char* at, const char* e,
+                                 const std::string& what) {
+        if (status == number_status::not_a_number && first_control(at, e) != e) {
+            control_in(at, e);
+            o_.has_errors = true;
+            o_.indices.resize(start);
+        } else if (status == number_status::too_long) {
+            line_error(finding_code::too_long, at,
+                       [&] { return what + " is longer than " + grouped(max_number) + " bytes"; });
+        } else {
+            line_error(finding_code::not_a_number, at,
+                       [&] { return what + " is not a number: " + quoted_field(at, e); });
+        }
+    };
+    const auto push = [&] {
+        o_.polygon_start.push_back(static_cast<std::uint32_t>(o_.indices.size()));
+        o_.surface.push_back(bits);
+        o_.polygon_line.push_back(line_);
+        o_.polygon_column.push_back(static_cast<std::uint32_t>(column(first)));
+    };
+
+    // The surface value.
+    std::int64_t whole = 0;
+    const char* e = plain_whole(p, end, whole);
+    if (e != nullptr && whole >= -32768 && whole <= 65535) {
+        bits = static_cast<std::uint16_t>(whole < 0 ? whole + 65536 : whole);
+    } else {
+        e = field_end(p, end);
+        const number_status status = parse_surface(p, e, bits);
+        if (status == number_status::out_of_range) {
+            line_error(finding_code::out_of_range, p, [&] {
+                return "the surface value " + quoted_field(p, e) +
+                       " is out of range (-32,768 to 65,535, or 0x0 to 0xFFFF)";
+            });
+            push();
+            return;
+        }
+        if (status != number_status::ok) {
+            field_error(status, p, e, "the surface value");
+            push();
+            return;
+        }
+    }
+    p = skip_blanks(e, end);
+
+    // The vertex count.
+    if (p == end || *p == '#') {
+        line_error(finding_code::missing_field, p,
+                   [] { return std::string("the polygon line has no vertex count"); });
+        push();
+        return;
+    }
+    const char* count_at = p;
+    std::int64_t count = 0;
+    e = plain_whole(p, end, count);
+    if (e == nullptr) {
+        e = field_end(p, end);
+        const number_status status = parse_whole(p, e, count);
+        if (status != number_status::ok) {
+            field_error(status, p, e, "the polygon's vertex count");
+            push();
+            return;
+        }
+    }
+    if (count < 1 || count > max_count) {
+        line_error(finding_code::out_of_range, p, [&] {
+            return "the polygon's vertex count " + std::string(p, e) +
+                   " is out of range (1 to 32,767)";
+        });
+        push();
+        return;
+    }
+    p = e;
+
+    // The indices; fields after them are extensions.
+    const std::int64_t vertices = o_.declared_vertices;
+    for (std::int64_t k = 0; k < count; ++k) {
+        p = skip_blanks(p, end);
+        if (p == end || *p == '#') {
+            line_error(finding_code::index_count, count_at, [&] {
+                return "polygon " + grouped(static_cast<std::uint64_t>(polygon)) + " has " +
+                       plural(static_cast<std::uint64_t>(count), "vertex", "vertices") +
+                       " but its line holds " +
+                       plural(static_cast<std::uint64_t>(k), "index", "indices");
+            });
+            push();
+            return;
+        }
+        std::int64_t index = 0;
+        e = plain_whole(p, end, index);
+        if (e == nullptr) {
+            e = field_end(p, end);
+            const number_status status = parse_whole(p, e, index);
+            if (status != number_status::ok) {
+                field_error(status, p, e, "index " + std::to_string(k + 1));
+                push();
+                return;
+            }
+        }
+        if (index < 0 || index >= vertices) {
+            const char* at = p;
+            line_error(finding_code::bad_index, at, [&] {
+                if (index < 0) {
+                    return "index " + std::string(at, e) + " is negative";
+                }
+                return "index " + std::string(at, e) + " is out of range: the object has " +
+                       plural(static_cast<std::uint64_t>(vertices), "vertex", "vertices") +
+                       (vertices > 0
+                            ? " (0 to " + grouped(static_cast<std::uint64_t>(vertices - 1)) + ")"
+                            : std::string());
+            });
+            push();
+            return;
+        }
+        o_.indices.push_back(static_cast<std::uint16_t>(index));
+        p = e;
+    }
+    check_rest(p, end);
+    push();
+}
+
+// Streams the file: splits it into lines, judges what is the file's as a
+// whole (text or not, line endings, comment lines, object lines,
+// truncation, text after the objects) and gathers each object's bytes, from
+// its object line to its last polygon line, for the object parser. The
+// handler gets each object and the findings between objects in file order.
+class splitter {
+public:
+    splitter(byte_source source, const code_policy& policy, object_handler& handler)
+        : source_(source), handler_(handler), gap_(policy), object_(policy) {}
+
+    file_facts run();
+
+private:
+    enum class section { object_line, vertices, polygons };
+
+    // Where the findings of the line being read go.
+    finding_group& group() { return section_ == section::object_line ? gap_ : object_.findings; }
+    std::int64_t object_index() const {
+        return section_ == section::object_line ? -1 : object_.index;
+    }
+    std::uint64_t column(const char* p) const {
+        return static_cast<std::uint64_t>(p - line_first_) + 1;
+    }
+    template <typename message_fn>
+    void report(finding_code code, std::uint64_t col, message_fn&& message) {
+        finding_group& g = group();
+        if (g.admit(code)) {
+            g.keep({code, line_, col, object_index(), -1, -1, 0, message()});
+        }
+    }
+    // A fault that ends the reading of the file.
+    template <typename message_fn>
+    void stop(finding_code code, std::uint64_t col, message_fn&& message) {
+        report(code, col, message);
+        facts_.stopped = true;
+    }
+
+    bool fill(bool whole_block);
+    void scan_for_strays();
+    void read_lines();
+    void read_line(const char* first, const char* end, bool has_ending, bool crlf,
+                   std::size_t next_offset);
+    void read_object_line(const char* p, const char* end, std::size_t raw_offset);
+    bool control_in(const char* first, const char* last);
+    void finish_section(std::size_t next_offset);
+    void hand_on();
+    void finish();
+
+    // The object's bytes, from `gather_mark_` in the buffer, moved into
+    // `object_.bytes` before the buffer moves.
+    void gather_until(std::size_t offset);
+
+    byte_source source_;
+    object_handler& handler_;
+    finding_group gap_;
+    parsed_object object_;
+    file_facts facts_;
+
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0;  // the next line's first byte in the buffer
+    std::size_t end_ = 0;    // the end of the bytes in the buffer
+    bool at_end_ = false;
+    std::uint64_t buffer_offset_ = 0;  // the file offset of buffer_[0]
+
+    std::uint64_t line_ = 0;
+    const char* line_first_ = nullptr;  // column 1 of the line being read
+    section section_ = section::object_line;
+    std::int64_t left_ = 0;  // lines of the section still to come
+    std::int64_t objects_complete_ = 0;
+
+    int first_ending_ = 0;  // 1 CR LF, 2 LF
+    bool mixed_reported_ = false;
+    bool semicolon_reported_ = false;
+
+    // The first byte in the buffer at or after the line being read that no
+    // line may hold, or no_stray; every byte before scanned_ was looked at.
+    // A line before it is clean: no control byte anywhere in it.
+    std::size_t stray_ = no_stray;
+    std::size_t scanned_ = 0;
+    bool clean_line_ = true;
+
+    // Gathering the file's first bytes (for the first object's identity)
+    // until its object line, then each object's.
+    bool gathering_ = true;
+    bool gathering_prefix_ = true;
+    std::size_t gather_mark_ = 0;
+};
+
+bool splitter::control_in(const char* first, const char* last) {
+    const char* control = first_control(first, last);
+    if (control == last) {
+        return false;
+    }
+    report(finding_code::control_character, column(control),
+           [&] { return control_message(*control); });
+    return true;
+}
+
+file_facts splitter::run() {
+    buffer_.reset(new (std::nothrow) char[buffer_size + buffer_slack]());
+    if (!buffer_) {
+        facts_.read_error = ENOMEM;
+        return facts_;
+    }
+    object_.reset_geometry();
+    if (!fill(true)) {
+        return facts_;
+    }
+    if (end_ == 0) {
+        line_ = 1;
+        line_first_ = buffer_.get();
+        stop(finding_code::empty_file, 1, [] { return std::string("the file is empty"); });
+        handler_.gap(gap_);
+        return facts_;
+    }
+    const std::string looks_like = judge_text(buffer_.get(), std::min(end_, block_size));
+    if (!looks_like.empty()) {
+        line_ = 1;
+        line_first_ = buffer_.get();
+        stop(finding_code::not_text, 1, [&] { return "not text: looks like " + looks_like; });
+        handler_.gap(gap_);
+        return facts_;
+    }
+    read_lines();
+    finish();
+    return facts_;
+}
+
+bool splitter::fill(bool whole_block) {
+    gather_until(begin_);
+    const std::size_t rest = end_ - begin_;
+    std::memmove(buffer_.get(), buffer_.get() + begin_, rest);
+    buffer_offset_ += begin_;
+    gather_mark_ = 0;
+    scanned_ -= std::min(scanned_, begin_);
+    if (stray_ != no_stray) {
+        stray_ -= begin_;
+    }
+    begin_ = 0;
+    end_ = rest;
+    const std::size_t wanted = whole_block ? block_size : 1;
+    std::size_t got = 0;
+    while (!at_end_ && got < wanted && end_ < buffer_size) {
+        const std::ptrdiff_t n = source_.read(source_.context, buffer_.get() + end_,
+                                              std::min(block_size, buffer_size - end_));
+        if (n < 0) {
+            facts_.read_error = errno != 0 ? errno : EIO;
+            at_end_ = true;
+            return false;
+        }
+        if (n == 0) {
+            at_end_ = true;
+        }
+        end_ += static_cast<std::size_t>(n);
+        got += static_cast<std::size_t>(n);
+        facts_.bytes += static_cast<std::uint64_t>(n);
+    }
+    scan_for_strays();
+    return true;
+}
+
+void splitter::scan_for_strays() {
+    // The last byte waits for the next, which tells whether a CR is a CR LF.
+    const std::size_t limit = at_end_ ? end_ : end_ - std::min<std::size_t>(end_, 1);
+    if (stray_ == no_stray && scanned_ < limit) {
+        const std::size_t found = first_stray(buffer_.get(), scanned_, limit);
+        stray_ = found == limit ? no_stray : found;
+    }
+    scanned_ = std::max(scanned_, limit);
+}
+
+void splitter::read_lines() {
+    char* const base = buffer_.get();
+    // A UTF-8 byte-order mark is taken as text, then read past.
+    if (end_ >= 3 && std::memcmp(base, "\xEF\xBB\xBF", 3) == 0) {
+        line_ = 1;
+        line_first_ = base;
+        report(finding_code::byte_order_mark, 1, [] {
+            return std::string(
+                "the file begins with a UTF-8 byte-order mark, which not every reader skips");
+        });
+        line_ = 0;
+        begin_ = 3;  // the mark is no column of the first line
+    }
+    while (!facts_.stopped) {
+        const char* first = base + begin_;
+        const char* lf = find_lf(first, base + end_);
+        if (lf == nullptr) {
+            if (end_ - begin_ > max_line_length) {
+                ++line_;
+                line_first_ = first;
+                stop(finding_code::too_long, max_line_length + 1,
+                     [] { return "line longer than " + grouped(max_line_length) + " bytes"; });
+                return;
+            }
+            if (at_end_) {
+                if (begin_ < end_) {
+                    line_first_ = first;
+                    read_line(first, base + end_, false, false, end_);
+                }
+                return;
+            }
+            if (!fill(false)) {
+                facts_.stopped = true;
+                return;
+            }
+            continue;
+        }
+        const bool crlf = lf > first && lf[-1] == '\r';
+        const char* content_end = crlf ? lf - 1 : lf;
+        line_first_ = first;
+        if (static_cast<std::size_t>(content_end - line_first_) > max_line_length) {
+            ++line_;
+            stop(finding_code::too_long, max_line_length + 1,
+                 [] { return "line longer than " + grouped(max_line_length) + " bytes"; });
+            return;
+        }
+        const auto next = static_cast<std::size_t>(lf + 1 - base);
+        read_line(first, content_end, true, crlf, next);
+        begin_ = next;
+    }
+}
+
+void splitter::read_line(const char* first, const char* end, bool has_ending, bool crlf,
+                         std::size_t next_offset) {
+    clean_line_ = stray_ == no_stray || stray_ >= next_offset;
+    if (!clean_line_) {
+        // Past this line, the next stray byte, if any, among those looked at.
+        const std::size_t found = first_stray(buffer_.get(), next_offset, scanned_);
+        stray_ = found == scanned_ ? no_stray : found;
+    }
+    ++line_;
+    facts_.lines = line_;
+    if (!clean_line_ && section_ != section::object_line) {
+        object_.has_strays = true;
+    }
+    if (has_ending) {
+        const int ending = crlf ? 1 : 2;
+        if (first_ending_ == 0) {
+            first_ending_ = ending;
+        } else if (ending != first_ending_ && !mixed_reported_) {
+            mixed_reported_ = true;
+            report(finding_code::mixed_line_endings, column(end), [&] {
+                return std::string(crlf ? "this line ends in CR LF, the file's first in LF"
+                                        : "this line ends in LF, the file's first in CR LF");
+            });
+        }
+    }
+    const char* p = skip_blanks(line_first_, end);
+    if (p == end) {
+        return;
+    }
+    if (*p == '#' || *p == ';') {
+        if (*p == ';' && !semicolon_reported_) {
+            semicolon_reported_ = true;
+            report(finding_code::semicolon_comment, column(p), [] {
+                return std::string("a ';' comment line: not every reader takes these as comments");
+            });
+        }
+        // An object's own lines are the object parser's.
+        if (section_ == section::object_line && !clean_line_) {
+            control_in(p, end);
+        }
+        return;
+    }
+    if (section_ == section::object_line) {
+        read_object_line(p, end, static_cast<std::size_t>(first - buffer_.get()));
+    } else {
+        --left_;
+    }
+    // An empty section is over at once: "name 0 0" is a whole object.
+    while (section_ != section::object_line && left_ == 0 && !facts_.stopped) {
+        finish_section(next_offset);
+    }
+}
+
+void splitter::read_object_line(const char* p, const char* end, std::size_t raw_offset) {
+    // After a complete object, a line that cannot start another is text
+    // left over; before any, it is the first object's line at fault.
+    const bool after_object = objects_complete_ > 0;
+    const auto fail = [&](finding_code code, const char* at, const std::string& message) {
+        if (after_object && code != finding_code::control_character) {
+            stop(finding_code::trailing_text, column(p), [&] {
+                return "text after the last object that cannot start an object: " + message;
+            });
+        } else {
+            stop(code, column(at), [&] { return message; });
+        }
+    };
+    const char* name_end = field_end(p, end);
+    if (const char* control = clean_line_ ? name_end : first_control(p, name_end);
+        control != name_end) {
+        control_in(p, name_end);
+        facts_.stopped = true;
+        return;
+    }
+    std::int64_t counts[2] = {0, 0};
+    const char* what[2] = {"vertex count", "polygon count"};
+    const char* q = name_end;
+    for (int i = 0; i < 2; ++i) {
+        q = skip_blanks(q, end);
+        if (q == end || *q == '#') {
+            fail(finding_code::missing_field, q, std::string("the object line has no ") + what[i]);
+            return;
+        }
+        const char* e = field_end(q, end);
+        const number_status status = parse_whole(q, e, counts[i]);
+        if (status == number_status::not_a_number && first_control(q, e) != e) {
+            control_in(q, e);
+            facts_.stopped = true;
+            return;
+        }
+        if (status == number_status::too_long) {
+            fail(finding_code::too_long, q,
+                 std::string("the ") + what[i] + " is longer than " + grouped(max_number) +
+                     " bytes");
+            return;
+        }
+        if (status != number_status::ok) {
+            fail(finding_code::not_a_number, q,
+                 std::string("the ") + what[i] + " is not a number: " + quoted_field(q, e));
+            return;
+        }
+        if (counts[i] < 0 || counts[i] > max_count) {
+            fail(finding_code::out_of_range, q,
+                 std::string("the ") + what[i] + " " + std::string(q, e) +
+                     " is out of range (0 to 32,767)");
+            return;
+        }
+        q = e;
+    }
+    if (!clean_line_ && control_in(q, end)) {
+        facts_.stopped = true;
+        return;
+    }
+
+    // A new object: what came before it is reported first.
+    handler_.gap(gap_);
+    gap_.clear();
+    object_.reset_geometry();
+    object_.index = static_cast<std::int64_t>(facts_.objects);
+    ++facts_.objects;
+    object_.name.assign(p, name_end);
+    object_.line = line_;
+    object_.column = column(p);
+    object_.declared_vertices = static_cast<std::uint32_t>(counts[0]);
+    object_.declared_polygons = static_cast<std::uint32_t>(counts[1]);
+    object_.tool_like = tool_counts(counts[0], counts[1]);
+    if (gathering_prefix_ && gathering_) {
+        // The first object: its bytes start at the file's start.
+        object_.from_file_start = true;
+        object_.bytes_first_line = 1;
+        object_.object_offset = object_.bytes.size() + (raw_offset - gather_mark_);
+    } else {
+        object_.bytes.clear();
+        object_.from_file_start = false;
+        object_.bytes_first_line = line_;
+        object_.object_offset = 0;
+        gather_mark_ = raw_offset;
+        gathering_ = true;
+    }
+    gathering_prefix_ = false;
+
+    left_ = counts[0];
+    section_ = section::vertices;
+}
+
+void splitter::finish_section(std::size_t next_offset) {
+    if (section_ == section::vertices) {
+        section_ = section::polygons;
+        left_ = object_.declared_polygons;
+        return;
+    }
+    // The object is complete.
+    object_.complete = true;
+    object_.last_line = line_;
+    gather_until(next_offset);
+    if (objects_complete_ == 0) {
+        facts_.first_object_end = buffer_offset_ + next_offset;
+        facts_.first_object_end_line = line_;
+    }
+    ++objects_complete_;
+    hand_on();
+}
+
+void splitter::hand_on() {
+    gathering_ = false;
+    section_ = section::object_line;
+    object_.byte_count = object_.bytes.size();
+    // Readable bytes past the end, for reading fields eight bytes at a time.
+    object_.bytes.append(buffer_slack, '\0');
+    handler_.object(object_);
+}
+
+void splitter::gather_until(std::size_t offset) {
+    if (!gathering_) {
+        return;
+    }
+    if (gathering_prefix_ && object_.bytes.size() + (offset - gather_mark_) > keep_limit) {
+        // Lines before the first object, more than the tool's output holds.
+        gathering_ = false;
+        object_.bytes.clear();
+        return;
+    }
+    object_.bytes.append(buffer_.get() + gather_mark_, offset - gather_mark_);
+    gather_mark_ = offset;
+}
+
+void splitter::finish() {
+    if (facts_.read_error != 0) {
+        return;
+    }
+    if (section_ != section::object_line) {
+        // The object ends with the file, or with an error that ended the
+        // reading: what was read of it is still the object parser's.
+        if (!facts_.stopped) {
+            // Where the file ends: after its last line ending, or in its last line.
+            const bool ended_line = end_ > 0 && buffer_[end_ - 1] == '\n';
+            const std::uint64_t col =
+                ended_line ? 1 : static_cast<std::uint64_t>(buffer_.get() + end_ - line_first_) + 1;
+            const std::uint64_t last = line_;
+            if (ended_line) {
+                ++line_;
+            }
+            const bool in_vertices = section_ == section::vertices;
+            const std::uint64_t wanted =
+                in_vertices ? object_.declared_vertices : object_.declared_polygons;
+            const std::uint64_t read = wanted - static_cast<std::uint64_t>(left_);
+            stop(finding_code::truncated, col, [&] {
+                return "the file ends after " + grouped(read) + " of the " +
+                       plural(wanted, in_vertices ? "vertex" : "polygon",
+                              in_vertices ? "vertices" : "polygons") +
+                       " of object " + quote_name(object_.name) + " (line " +
+                       grouped(object_.line) + ")";
+            });
+            line_ = last;
+        }
+        object_.has_errors = true;
+        object_.tool_like = false;
+        gather_until(end_);
+        hand_on();
+    } else if (!facts_.stopped && facts_.objects == 0) {
+        if (gap_.admit(finding_code::no_object)) {
+            gap_.keep({finding_code::no_object, 1, 1, -1, -1, -1, 0,
+                       "no object: the file holds only comments and blank lines"});
+        }
+        facts_.stopped = true;
+    }
+    handler_.gap(gap_);
+}
+
+}  // namespace
+
+void parse_object(parsed_object& object) { object_parser(object).run(); }
+
+file_facts read_plg(byte_source source, const code_policy& policy, object_handler& handler) {
+    // The reader's buffer is large: on the heap, not the stack.
+    const auto r = std::make_unique<splitter>(source, policy, handler);
+    return r->run();
+}
+
+}  // namespace tolvaran::check

@@ -1,0 +1,236 @@
+#include "check/report.hpp"
+
+#include <cmath>
+
+#include "text/quote.hpp"
+
+namespace tolvaran::check {
+namespace {
+
+void put(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+const char* facing_name(facing faces) {
+    switch (faces) {
+    case facing::outward:
+        return "outward";
+    case facing::inward:
+        return "inward";
+    case facing::flat:
+        return "flat";
+    case facing::unknown:
+        break;
+    }
+    return nullptr;
+}
+
+class text_writer : public report_writer {
+public:
+    explicit text_writer(std::FILE* out) : out_(out) {}
+
+    void begin_file(const std::string& /*name*/) override {}
+    void finding(const std::string& name, const check::finding& f, severity level) override {
+        put(out_, finding_line(name, f, level) + "\n");
+    }
+    void object(const object_summary& /*summary*/, const identity_result& /*identity*/,
+                const std::string& /*command*/) override {}
+    void end_file(const file_result& r) override {
+        if (!r.readable) {
+            return;
+        }
+        if (r.left_out > 0) {
+            put(out_, r.name + ": " + grouped(r.left_out) +
+                          (r.left_out == 1 ? " more finding" : " more findings") +
+                          " not shown (at most " + grouped(r.max_findings) +
+                          " a file: --max-findings)\n");
+        }
+        if (!r.identical_to.empty()) {
+            put(out_, r.name + ": identical to the output of " + r.identical_to + "\n");
+        }
+        put(out_, r.name + ": " + r.description + ": " + r.verdict + "\n");
+    }
+    void end(int /*status*/) override {}
+
+private:
+    std::FILE* out_;
+};
+
+std::string json_number(double value) {
+    if (!std::isfinite(value)) {
+        return "null";
+    }
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        return std::to_string(static_cast<long long>(value));
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string json_index(std::int64_t value) { return value < 0 ? "null" : std::to_string(value); }
+
+class json_writer : public report_writer {
+public:
+    explicit json_writer(std::FILE* out) : out_(out) {
+        put(out_,
+            "{\"program\":\"tolvaran-check\",\"version\":\"" TOLVARAN_VERSION "\",\"files\":[");
+    }
+
+    void begin_file(const std::string& name) override {
+        put(out_, std::string(files_ > 0 ? "," : "") + "\n{\"file\":" + json_string(name) +
+                      ",\"objects\":[");
+        ++files_;
+        begun_ = true;
+        objects_ = 0;
+        findings_.clear();
+        finding_count_ = 0;
+    }
+    void finding(const std::string& /*name*/, const check::finding& f, severity level) override {
+        findings_ +=
+            std::string(finding_count_ > 0 ? "," : "") + "\n{\"line\":" + std::to_string(f.line) +
+            ",\"column\":" + std::to_string(f.column) + ",\"severity\":\"" +
+            std::string(severity_name(level)) + "\",\"code\":\"" + std::string(code_name(f.code)) +
+            "\",\"message\":" + json_string(f.message) + ",\"more\":" + std::to_string(f.more) +
+            ",\"object\":" + json_index(f.object) + ",\"polygon\":" + json_index(f.polygon) +
+            ",\"vertex\":" + json_index(f.vertex) + "}";
+        ++finding_count_;
+    }
+    void object(const object_summary& s, const identity_result& identity,
+                const std::string& command) override {
+        std::string text =
+            std::string(objects_ > 0 ? "," : "") + "\n{\"index\":" + std::to_string(s.index) +
+            ",\"name\":" + json_string(s.name) + ",\"line\":" + std::to_string(s.line) +
+            ",\"vertices\":" + std::to_string(s.vertices) +
+            ",\"polygons\":" + std::to_string(s.polygons) +
+            ",\"complete\":" + (s.complete ? "true" : "false") +
+            ",\"closed\":" + (s.analysed ? (s.closed ? "true" : "false") : "null") + ",\"facing\":";
+        const char* faces = s.analysed ? facing_name(s.faces) : nullptr;
+        text += faces != nullptr ? std::string("\"") + faces + "\"" : "null";
+        text += ",\"bounds\":";
+        if (s.has_bounds) {
+            text += "{\"min\":[" + json_number(s.low[0]) + "," + json_number(s.low[1]) + "," +
+                    json_number(s.low[2]) + "],\"max\":[" + json_number(s.high[0]) + "," +
+                    json_number(s.high[1]) + "," + json_number(s.high[2]) + "]}";
+        } else {
+            text += "null";
+        }
+        text += ",\"surfaces\":[";
+        for (std::size_t i = 0; i < s.surfaces.size(); ++i) {
+            text += std::string(i > 0 ? "," : "") +
+                    "{\"value\":" + std::to_string(s.surfaces[i].first) +
+                    ",\"count\":" + std::to_string(s.surfaces[i].second) + "}";
+        }
+        text += "],\"tool\":";
+        if (command.empty()) {
+            text += "null";
+        } else {
+            text += "{\"command\":" + json_string(command) +
+                    ",\"identical\":" + (identity.object_same ? "true" : "false");
+            if (!identity.object_same) {
+                text += ",\"line\":" + std::to_string(identity.line) +
+                        ",\"column\":" + std::to_string(identity.column);
+            }
+            text += "}";
+        }
+        text += "}";
+        put(out_, text);
+        ++objects_;
+    }
+    void end_file(const file_result& r) override {
+        if (!begun_) {
+            put(out_, std::string(files_ > 0 ? "," : "") + "\n{\"file\":" + json_string(r.name) +
+                          ",\"objects\":[");
+            ++files_;
+        }
+        begun_ = false;
+        std::string text = "],\"findings\":[" + findings_ +
+                           "],\"findings_left_out\":" + std::to_string(r.left_out) +
+                           ",\"counts\":{\"error\":" + std::to_string(r.errors) +
+                           ",\"warning\":" + std::to_string(r.warnings) +
+                           ",\"note\":" + std::to_string(r.notes) + "},\"codes\":{";
+        bool first = true;
+        for (std::size_t i = 0; i < code_count; ++i) {
+            if (r.counts[i] > 0) {
+                text += std::string(first ? "" : ",") + "\"" +
+                        std::string(code_name(static_cast<finding_code>(i))) +
+                        "\":" + std::to_string(r.counts[i]);
+                first = false;
+            }
+        }
+        text += "},\"identical_to\":" +
+                (r.identical_to.empty() ? std::string("null") : json_string(r.identical_to));
+        if (r.readable) {
+            text += ",\"error\":null,\"summary\":" + json_string(r.description) +
+                    ",\"verdict\":" + json_string(r.verdict) + "}";
+        } else {
+            text += ",\"error\":" + json_string(r.failure) + ",\"summary\":null,\"verdict\":null}";
+        }
+        put(out_, text);
+        total_errors_ += r.errors;
+        total_warnings_ += r.warnings;
+        total_notes_ += r.notes;
+    }
+    void end(int status) override {
+        put(out_, "\n],\"counts\":{\"error\":" + std::to_string(total_errors_) +
+                      ",\"warning\":" + std::to_string(total_warnings_) +
+                      ",\"note\":" + std::to_string(total_notes_) +
+                      "},\"exit_status\":" + std::to_string(status) + "}\n");
+    }
+
+private:
+    std::FILE* out_;
+    std::size_t files_ = 0;
+    bool begun_ = false;
+    std::size_t objects_ = 0;
+    std::string findings_;
+    std::size_t finding_count_ = 0;
+    std::uint64_t total_errors_ = 0;
+    std::uint64_t total_warnings_ = 0;
+    std::uint64_t total_notes_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<report_writer> text_report(std::FILE* out) {
+    return std::make_unique<text_writer>(out);
+}
+
+std::unique_ptr<report_writer> json_report(std::FILE* out) {
+    return std::make_unique<json_writer>(out);
+}
+
+std::string finding_line(const std::string& name, const finding& f, severity level) {
+    std::string line = name + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
+                       std::string(severity_name(level)) + ": " + f.message;
+    if (f.more > 0) {
+        line += ", and " + grouped(f.more) + " more";
+    }
+    return line + " [" + std::string(code_name(f.code)) + "]";
+}
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t code = 0;
+        const std::size_t length = decode_utf8(text.substr(i), code);
+        if (length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (code == '"' || code == '\\') {
+            out += '\\';
+            out += static_cast<char>(code);
+        } else if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
+            out += escape;
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out + "\"";
+}
+
+}  // namespace tolvaran::check

@@ -1,0 +1,284 @@
+// The built tolvaran-check as a user runs it: the command line and its
+// refusals, the exit status over several files, files that cannot be
+// opened or read, standard input, names that need quoting, a report that
+// cannot be written; and memory: 100 MB of the tool's largest objects in
+// little memory, a count of 4,000,000,000 and a line of 100 MB found under
+// a 256 MiB address-space limit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "helpers/child.hpp"
+#include "helpers/helpers.hpp"
+#include "table_row.hpp"
+
+namespace {
+
+using tolvaran::testing::child_env;
+using tolvaran::testing::fixture;
+using tolvaran::testing::run_check_tool;
+using tolvaran::testing::scratch_dir;
+using tolvaran::testing::sphere_text;
+using tolvaran::testing::table_row;
+using tolvaran::testing::write_file;
+
+#if defined(TOLVARAN_SANITIZED)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+TEST(CheckCommandLine, WrongCommandLinesAreRefusedWithStatus2) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{}, "tolvaran-check: no file given (- reads standard input)\n"},
+        {{"--json"}, "tolvaran-check: no file given (- reads standard input)\n"},
+        {{"--bogus", "x.plg"},
+         "tolvaran-check: unknown option '--bogus' (tolvaran-check --help lists them)\n"},
+        {{"-x", "x.plg"},
+         "tolvaran-check: unknown option '-x' (tolvaran-check --help lists them)\n"},
+        {{"x.plg", "--ignore"},
+         "tolvaran-check: --ignore needs a code (tolvaran-check --help lists them)\n"},
+        {{"--ignore", "nope", "x.plg"},
+         "tolvaran-check: unknown code 'nope' (tolvaran-check --help lists them)\n"},
+        {{"--error=no\x1b[31m", "x.plg"},
+         "tolvaran-check: unknown code 'no'$'\\033''[31m' (tolvaran-check --help lists them)\n"},
+        {{"--ignore", "not-text", "x.plg"},
+         "tolvaran-check: --ignore not-text: an error cannot be ignored, only warnings and "
+         "notes\n"},
+        {{"--max-findings", "x", "x.plg"},
+         "tolvaran-check: --max-findings needs a whole number of findings (got 'x')\n"},
+        {{"--max-findings=-1", "x.plg"},
+         "tolvaran-check: --max-findings needs a whole number of findings (got '-1')\n"},
+        {{"x.plg", "--max-findings"},
+         "tolvaran-check: --max-findings needs a whole number of findings (got '')\n"},
+        {{"--threads", "9", "x.plg"},
+         "tolvaran-check: --threads needs a whole number from 0 to 8 (got '9')\n"},
+        {{"--threads=", "x.plg"},
+         "tolvaran-check: --threads needs a whole number from 0 to 8 (got '')\n"},
+    };
+    for (const auto& c : cases) {
+        table_row(c.args.empty() ? "(none)" : c.args.front(), [&] {
+            const auto r = run_check_tool(c.args);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(r.out, "");
+        });
+    }
+}
+
+TEST(CheckCommandLine, HelpAndVersion) {
+    const auto help = run_check_tool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tolvaran-check [--json] [--ignore CODE]...", 0), 0U)
+        << help.out;
+    for (const char* code :
+         {"not-a-number (error)", "reversed-face (warning)", "differs-from-tool (note)"}) {
+        EXPECT_NE(help.out.find(code), std::string::npos) << code;
+    }
+    EXPECT_EQ(help.err, "");
+    const auto version = run_check_tool({"--version", "x.plg"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tolvaran-check 1.0\n");
+}
+
+TEST(CheckCommandLine, StatusOverSeveralFiles) {
+    scratch_dir dir;
+    const std::string good = dir.file("good.plg");
+    const std::string warned = dir.file("warned.plg");
+    const std::string bad = dir.file("bad.plg");
+    const std::string missing = dir.file("missing.plg");
+    write_file(good, fixture("check/box.plg"));
+    write_file(warned, fixture("check/box-inward.plg"));
+    write_file(bad, "box 8\n");
+    const struct {
+        std::vector<std::string> files;
+        int status;
+    } cases[] = {
+        {{good}, 0},         {{warned}, 0},        {{good, warned}, 0},
+        {{bad}, 1},          {{good, bad}, 1},     {{missing}, 2},
+        {{bad, missing}, 2}, {{missing, good}, 2}, {{dir.path().string()}, 2},
+    };
+    for (const auto& c : cases) {
+        table_row(std::to_string(c.files.size()) + " files, status " + std::to_string(c.status),
+                  [&] {
+                      const auto r = run_check_tool(c.files);
+                      EXPECT_EQ(r.status, c.status) << r.out << r.err;
+                  });
+    }
+    const auto error_made = run_check_tool({"--error", "faces-inward", warned});
+    EXPECT_EQ(error_made.status, 1) << error_made.out;
+
+    // A file that cannot be opened is said on standard error; the others
+    // are checked all the same.
+    const auto mixed = run_check_tool({missing, good, dir.path().string()});
+    EXPECT_EQ(mixed.err, "tolvaran-check: cannot open '" + missing +
+                             "': No such file or directory\ntolvaran-check: cannot read '" +
+                             dir.path().string() + "': Is a directory\n");
+    EXPECT_NE(
+        mixed.out.find(good + ": 1 object, 8 vertices, 6 polygons, closed, faces outward: ok\n"),
+        std::string::npos)
+        << mixed.out;
+
+    const auto json = run_check_tool({"--json", missing, good});
+    EXPECT_EQ(json.status, 2);
+    EXPECT_NE(json.out.find("{\"file\":\"" + missing +
+                            "\",\"objects\":[],\"findings\":[],\"findings_left_out\":0"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"error\":\"cannot open '" + missing +
+                            "': No such file or directory\",\"summary\":null,\"verdict\":null}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"exit_status\":2}\n"), std::string::npos) << json.out;
+}
+
+TEST(CheckCommandLine, NamesAsGivenOrQuoted) {
+    scratch_dir dir;
+    const std::string cap = fixture("cap.plg");
+    write_file(dir.file("my cap.plg"), cap);
+    write_file(dir.file("-cap.plg"), cap);
+    write_file(dir.file("bad\nname.plg"), "x 1\n");
+    // The tool's command names the file as the checker was given it.
+    const auto spaced = run_check_tool({dir.file("my cap.plg")});
+    EXPECT_NE(spaced.out.find(dir.file("my cap.plg") + ": identical to the output of tolvaran '" +
+                              dir.file("my cap.plg") + "' cap 100 4 3 7\n"),
+              std::string::npos)
+        << spaced.out;
+    const auto dashed = run_check_tool({"--", dir.file("-cap.plg")});
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    // A name that could drive the terminal is quoted, shell style.
+    const auto controlled = run_check_tool({dir.file("bad\nname.plg")});
+    EXPECT_EQ(controlled.status, 1);
+    // (Built by appending: GCC 12 at -O3 takes a literal before a temporary
+    // string for an overlapping copy.)
+    std::string quoted = "'";
+    quoted += dir.path().string();
+    quoted +=
+        "/bad'$'\\n''name.plg':1:4: error: the object line has no polygon count "
+        "[missing-field]\n";
+    EXPECT_NE(controlled.out.find(quoted), std::string::npos) << controlled.out;
+}
+
+TEST(CheckCommandLine, ThreadsChangeNothingInTheReport) {
+    scratch_dir dir;
+    std::string many;
+    for (const char* name : {"check/box.plg", "check/box-reversed.plg", "check/two-objects.plg",
+                             "cap.plg", "ball.plg", "check/box-bent.plg"}) {
+        many += fixture(name);
+    }
+    write_file(dir.file("many.plg"), many + many);
+    const auto in_order = run_check_tool({"--threads", "0", dir.file("many.plg")});
+    for (const char* threads : {"1", "3", "8"}) {
+        const auto pooled =
+            run_check_tool({"--threads=" + std::string(threads), dir.file("many.plg")});
+        EXPECT_EQ(pooled.out, in_order.out) << threads;
+        EXPECT_EQ(pooled.status, in_order.status) << threads;
+    }
+    EXPECT_EQ(in_order.status, 0) << in_order.out;
+}
+
+TEST(CheckCommandLine, StandardInput) {
+    scratch_dir dir;
+    write_file(dir.file("cap.plg"), fixture("cap.plg"));
+    child_env env;
+    env.stdin_file = dir.file("cap.plg");
+    const auto r = run_check_tool({"-"}, env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "<stdin>: identical to the output of tolvaran cap.plg cap 100 4 3 7\n"
+              "<stdin>: 1 object, 10 vertices, 12 polygons, closed, faces outward: ok\n");
+}
+
+TEST(CheckCommandLine, AReportThatCannotBeWrittenIsAFailure) {
+    scratch_dir dir;
+    write_file(dir.file("box.plg"), fixture("check/box.plg"));
+    child_env env;
+    env.out = tolvaran::testing::stdout_kind::full;
+    const auto r = run_check_tool({dir.file("box.plg")}, env);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tolvaran-check: cannot write standard output: No space left on device\n");
+}
+
+// 100 MB of the tool's largest objects, one after another as a file of
+// concatenated outputs holds them: read in a few MiB, since memory follows
+// the largest object, never the file. A third of them takes as much as the
+// whole (the objects in flight are as many either way); and the whole stays
+// under 64 MiB resident where no sanitizer adds its own shadow memory.
+TEST(CheckScale, ManyLargeObjectsInLittleMemory) {
+    if (sanitized) {
+        // Freed memory held back to catch a use after free would grow with
+        // the file; this test is about the checker's own memory.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string held = std::string(options != nullptr ? options : "") +
+                                 ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+        ::setenv("ASAN_OPTIONS", held.c_str(), 1);
+    }
+    scratch_dir dir;
+    const std::string big = sphere_text({"big", 16000, 181, 181, 5});
+    ASSERT_EQ(big.size(), 1762743U);
+    const auto write_objects = [&](const std::string& path, int count) {
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < count; ++i) {
+            out << big;
+        }
+        return static_cast<bool>(out.flush());
+    };
+    const std::string third = dir.file("big19.plg");
+    const std::string whole = dir.file("big57.plg");
+    ASSERT_TRUE(write_objects(third, 19));
+    ASSERT_TRUE(write_objects(whole, 57));
+    const auto small = run_check_tool({third});
+    const auto r = run_check_tool({whole});
+    EXPECT_EQ(small.status, 0) << small.out;
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, whole +
+                         ": 57 objects, 1,857,174 vertices, 1,867,377 polygons, closed, faces "
+                         "outward: ok\n");
+    constexpr long mib = 1024;  // in KiB
+    EXPECT_LE(r.peak_kib, small.peak_kib + 8 * mib)
+        << "KiB resident for 57 objects against " << small.peak_kib << " for 19";
+    if (!sanitized) {
+        EXPECT_LE(r.peak_kib, 64 * mib) << "KiB resident";
+    }
+}
+
+// A count of 4,000,000,000 and a line of 100 MB are errors found before
+// anything is allocated for them: under a 256 MiB address-space limit.
+// (AddressSanitizer reserves terabytes of address space for its shadow, so
+// the limit cannot hold in that build.)
+TEST(CheckScale, HugeCountsAndLinesUnderAnAddressSpaceLimit) {
+    if (sanitized) {
+        GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
+    }
+    scratch_dir dir;
+    write_file(dir.file("count.plg"), "huge 4000000000 4000000000\n0 0 0\n");
+    {
+        std::ofstream out(dir.file("line.plg"), std::ios::binary);
+        const std::string chunk(1 << 20, '7');
+        for (int i = 0; i < 100; ++i) {
+            out << chunk;
+        }
+        ASSERT_TRUE(out.flush());
+    }
+    child_env env;
+    env.max_address_space = 256UL << 20U;
+    const auto count = run_check_tool({dir.file("count.plg")}, env);
+    EXPECT_EQ(count.status, 1) << count.err;
+    EXPECT_EQ(count.out, dir.file("count.plg") +
+                             ":1:6: error: the vertex count 4000000000 is out of range (0 to "
+                             "32,767) [out-of-range]\n" +
+                             dir.file("count.plg") + ": no object: 1 error\n");
+    const auto line = run_check_tool({dir.file("line.plg")}, env);
+    EXPECT_EQ(line.status, 1) << line.err;
+    EXPECT_EQ(line.out, dir.file("line.plg") +
+                            ":1:262145: error: line longer than 262,144 bytes [too-long]\n" +
+                            dir.file("line.plg") + ": no object: 1 error\n");
+}
+
+}  // namespace

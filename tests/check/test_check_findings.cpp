@@ -1,0 +1,489 @@
+// Every finding of the checker, each on a known line and column: the small
+// fixtures of tests/fixtures/check and one-line changes of a sound pyramid,
+// held to the whole list of findings their report gives (nothing more) and
+// to the exit status; the report's grouping, cap, muting and promotion; and
+// the golden reports of a few fixtures.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "check/run_check.hpp"
+#include "helpers/check_text.hpp"
+#include "helpers/helpers.hpp"
+#include "table_row.hpp"
+
+namespace {
+
+using tolvaran::testing::check_text;
+using tolvaran::testing::finding_codes;
+using tolvaran::testing::fixture;
+using tolvaran::testing::summary_of;
+using tolvaran::testing::table_row;
+
+// A sound square pyramid, clockwise seen from outside; line n of the file
+// is pyramid_lines[n - 1].
+const std::vector<std::string> pyramid_lines = {
+    "pyramid 5 5", "0 0 0",     "10 0 0",    "10 0 10",   "0 0 10",    "5 8 5",
+    "2 4 0 3 2 1", "2 3 0 1 4", "2 3 1 2 4", "2 3 2 3 4", "2 3 3 0 4",
+};
+
+std::string joined(const std::vector<std::string>& lines, const std::string& ending = "\n") {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + ending;
+    }
+    return text;
+}
+
+// The pyramid with line `line` (from 1) in place of its own.
+std::string pyramid_with(std::size_t line, const std::string& text) {
+    std::vector<std::string> lines = pyramid_lines;
+    lines.at(line - 1) = text;
+    return joined(lines);
+}
+
+std::string pyramid() { return joined(pyramid_lines); }
+
+struct finding_case {
+    std::string label;
+    std::string bytes;
+    std::vector<std::string> findings;  // "LINE:COL severity code", in report order
+    int status;
+    std::vector<std::string> args{};
+};
+
+void expect_findings(const std::vector<finding_case>& cases) {
+    for (const finding_case& c : cases) {
+        table_row(c.label, [&] {
+            const auto outcome = check_text(c.bytes, "t.plg", c.args);
+            EXPECT_EQ(finding_codes(outcome.report, "t.plg"), c.findings) << outcome.report;
+            EXPECT_EQ(outcome.status, c.status) << outcome.report;
+        });
+    }
+}
+
+TEST(CheckFindings, ErrorsOfTheFieldsOfALine) {
+    expect_findings({
+        {"sound", pyramid(), {}, 0},
+        {"coordinate not a number", pyramid_with(3, "10 abc 0"), {"3:4 error not-a-number"}, 1},
+        {"coordinate with two points",
+         pyramid_with(3, "10 1.2.3 0"),
+         {"3:4 error not-a-number"},
+         1},
+        {"coordinate with a comma", pyramid_with(3, "10 1,5 0"), {"3:4 error not-a-number"}, 1},
+        {"hexadecimal coordinate", pyramid_with(3, "0x10 0 0"), {"3:1 error not-a-number"}, 1},
+        {"exponent without digits", pyramid_with(3, "1e 0 0"), {"3:1 error not-a-number"}, 1},
+        {"surface value not a number",
+         pyramid_with(8, "x1 3 0 1 4"),
+         {"8:1 error not-a-number"},
+         1},
+        {"hex surface without digits",
+         pyramid_with(8, "0x 3 0 1 4"),
+         {"8:1 error not-a-number"},
+         1},
+        {"vertex count of a polygon not a number",
+         pyramid_with(8, "2 three 0 1 4"),
+         {"8:3 error not-a-number"},
+         1},
+        {"index not a number", pyramid_with(8, "2 3 0 one 4"), {"8:7 error not-a-number"}, 1},
+        {"index with a fraction", pyramid_with(8, "2 3 0 1.0 4"), {"8:7 error not-a-number"}, 1},
+        {"vertex count of the object not a number",
+         pyramid_with(1, "pyramid five 5"),
+         {"1:9 error not-a-number"},
+         1},
+        {"no z", pyramid_with(3, "10 0"), {"3:5 error missing-field"}, 1},
+        {"no z before a comment", pyramid_with(3, "10 0 # z?"), {"3:6 error missing-field"}, 1},
+        {"no polygon count", pyramid_with(1, "pyramid 5"), {"1:10 error missing-field"}, 1},
+        {"no vertex count of a polygon", pyramid_with(8, "2"), {"8:2 error missing-field"}, 1},
+        {"coordinate too large for a double",
+         pyramid_with(3, "1e999 0 0"),
+         {"3:1 error out-of-range"},
+         1},
+        {"nan", pyramid_with(3, "10 NaN 0"), {"3:4 error out-of-range"}, 1},
+        {"infinity", pyramid_with(3, "-inf 0 0"), {"3:1 error out-of-range"}, 1},
+        {"vertex count of 40000",
+         pyramid_with(1, "pyramid 40000 5"),
+         {"1:9 error out-of-range"},
+         1},
+        {"vertex count of 4,000,000,000",
+         pyramid_with(1, "pyramid 4000000000 5"),
+         {"1:9 error out-of-range"},
+         1},
+        {"negative polygon count", pyramid_with(1, "pyramid 5 -5"), {"1:11 error out-of-range"}, 1},
+        {"surface value 65536", pyramid_with(8, "65536 3 0 1 4"), {"8:1 error out-of-range"}, 1},
+        {"surface value -32769", pyramid_with(8, "-32769 3 0 1 4"), {"8:1 error out-of-range"}, 1},
+        {"surface value 0x10000",
+         pyramid_with(8, "0x10000 3 0 1 4"),
+         {"8:1 error out-of-range"},
+         1},
+        {"polygon of no vertices", pyramid_with(8, "2 0"), {"8:3 error out-of-range"}, 1},
+        {"polygon of 32768 vertices",
+         pyramid_with(8, "2 32768 0 1 4"),
+         {"8:3 error out-of-range"},
+         1},
+        {"index past the vertices", pyramid_with(8, "2 3 0 5 4"), {"8:7 error bad-index"}, 1},
+        {"negative index", pyramid_with(8, "2 3 0 -1 4"), {"8:7 error bad-index"}, 1},
+        {"index far past any count",
+         pyramid_with(8, "2 3 0 1 99999999999"),
+         {"8:9 error bad-index"},
+         1},
+        {"fewer indices than the count",
+         pyramid_with(8, "2 4 0 1 4"),
+         {"8:3 error index-count"},
+         1},
+        {"indices cut by a comment", pyramid_with(8, "2 3 0 1 # 4"), {"8:3 error index-count"}, 1},
+        {"a number of 65 digits",
+         pyramid_with(3, std::string(65, '1') + " 0 0"),
+         {"3:1 error too-long"},
+         1},
+        {"every line of an object counts as read after an error",
+         pyramid_with(3, "10 x 0") + "",
+         {"3:4 error not-a-number"},
+         1},
+    });
+}
+
+TEST(CheckFindings, ErrorsOfTheFileAsAWhole) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png += std::string("\0\0\0\rIHDR\0\0\0\x10", 12);
+    std::string utf16le = "\xff\xfe";
+    std::string utf16le_plain;
+    std::string utf16be = "\xfe\xff";
+    for (const char c : pyramid()) {
+        utf16le += c;
+        utf16le += '\0';
+        utf16le_plain += c;
+        utf16le_plain += '\0';
+        utf16be += '\0';
+        utf16be += c;
+    }
+    // A NUL past the first block is a control byte in a line, not a sign
+    // that the file is binary.
+    std::string late_nul;
+    for (int i = 0; i < 30000; ++i) {
+        late_nul += "# padding\n";
+    }
+    late_nul += pyramid_with(3, std::string("10 0 0 # \0", 10));
+    expect_findings({
+        {"empty", "", {"1:1 error empty-file"}, 1},
+        {"only comments", "# a comment\n\n  # another\n", {"1:1 error no-object"}, 1},
+        {"only blanks", "\n\n \t\n", {"1:1 error no-object"}, 1},
+        {"UTF-16 with a byte-order mark", utf16le, {"1:1 error not-text"}, 1},
+        {"UTF-16 without one", utf16le_plain, {"1:1 error not-text"}, 1},
+        {"UTF-16 big-endian", utf16be, {"1:1 error not-text"}, 1},
+        {"binary", png, {"1:1 error not-text"}, 1},
+        {"many control bytes", std::string(100, '\x01') + pyramid(), {"1:1 error not-text"}, 1},
+        {"a NUL far into the file", late_nul, {"30003:10 error control-character"}, 1},
+        {"escape in a field", pyramid_with(3, "10 0\x1b 0"), {"3:5 error control-character"}, 1},
+        {"bell in a comment line", "# hello\a\n" + pyramid(), {"1:8 error control-character"}, 1},
+        {"lone CR in a line", pyramid_with(4, "10 0\r 10"), {"4:5 error control-character"}, 1},
+        {"DEL after the fields",
+         pyramid_with(4, "10 0 10 \x7f"),
+         {"4:9 error control-character"},
+         1},
+        {"end of file in the polygons",
+         joined({pyramid_lines.begin(), pyramid_lines.end() - 2}),
+         {"10:1 error truncated"},
+         1},
+        {"end of file in the vertices",
+         joined({pyramid_lines.begin(), pyramid_lines.begin() + 3}),
+         {"4:1 error truncated"},
+         1},
+        {"end of file in a line without its ending",
+         "pyramid 5 5\n0 0 0",
+         {"2:6 error truncated"},
+         1},
+        {"text after the object", pyramid() + "garbage here\n", {"12:1 error trailing-text"}, 1},
+        {"a half object line after the object",
+         pyramid() + "\n  box 8\n",
+         {"13:3 error trailing-text"},
+         1},
+        {"a line of 300 KiB",
+         "# " + std::string(std::size_t{300} * 1024, 'x') + "\n" + pyramid(),
+         {"1:262145 error too-long"},
+         1},
+        {"a line of 300 KiB without an end",
+         std::string(std::size_t{300} * 1024, '7'),
+         {"1:262145 error too-long"},
+         1},
+    });
+}
+
+TEST(CheckFindings, WarningsAboutTheText) {
+    std::vector<std::string> crlf_one = pyramid_lines;
+    crlf_one[2] += "\r";
+    std::vector<std::string> semicolon = pyramid_lines;
+    semicolon.insert(semicolon.begin() + 1, "; a comment some writers put");
+    semicolon.insert(semicolon.begin() + 3, "; and another");
+    expect_findings({
+        {"one line in CR LF", joined(crlf_one), {"3:7 warning mixed-line-endings"}, 0},
+        {"one line in LF",
+         joined({pyramid_lines.begin(), pyramid_lines.end() - 1}, "\r\n") + pyramid_lines.back() +
+             "\n",
+         {"11:10 warning mixed-line-endings"},
+         0},
+        {"no ending on the last line only",
+         joined(pyramid_lines, "\r\n").substr(0, joined(pyramid_lines, "\r\n").size() - 2),
+         {},
+         0},
+        {"semicolon comments, warned once",
+         joined(semicolon),
+         {"2:1 warning semicolon-comment"},
+         0},
+        {"UTF-8 byte-order mark", "\xef\xbb\xbf" + pyramid(), {"1:1 warning byte-order-mark"}, 0},
+        {"columns after the mark",
+         "\xef\xbb\xbfpyramid 5 x\n",
+         {"1:1 warning byte-order-mark", "1:11 error not-a-number"},
+         1},
+    });
+}
+
+TEST(CheckFindings, WarningsAboutTheShape) {
+    const struct {
+        const char* fixture;
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"box.plg", {}},
+        {"two-objects.plg", {}},
+        {"box-reversed.plg", {"22:1 warning reversed-face"}},
+        {"box-inward.plg", {"4:1 warning faces-inward"}},
+        {"box-open.plg", {"17:1 warning not-closed"}},
+        {"box-bent.plg", {"20:1 warning not-planar"}},
+        {"box-degenerate.plg", {"17:1 warning not-closed", "23:1 warning degenerate-polygon"}},
+        {"box-extra-vertices.plg",
+         {"15:1 warning unused-vertex", "16:1 warning unused-vertex",
+          "16:1 warning duplicate-vertex"}},
+    };
+    for (const auto& c : cases) {
+        table_row(c.fixture, [&] {
+            const auto outcome = check_text(fixture(std::string("check/") + c.fixture), "t.plg");
+            EXPECT_EQ(finding_codes(outcome.report, "t.plg"), c.findings) << outcome.report;
+            EXPECT_EQ(outcome.status, 0) << outcome.report;
+        });
+    }
+}
+
+// A square of side 100 with one corner lifted: whole numbers may each have
+// been truncated by up to 1, which lifts a corner of such a square by up to
+// about 4 from the plane of the other three; decimals by their last digit's
+// place value.
+TEST(CheckFindings, PlanarityAllowsWhatTheDigitsExplain) {
+    const auto square = [](const std::string& corner, const std::string& unit) {
+        return "sq 4 1\n0" + unit + " 0 0\n100" + unit + " 0 0\n100 100 " + corner + "\n0 100" +
+               unit + " 0\n1 4 0 1 2 3\n";
+    };
+    const std::vector<std::string> open{"--ignore", "not-closed"};
+    expect_findings({
+        {"whole numbers, flat", square("0", ""), {}, 0, open},
+        {"whole numbers, lifted 4", square("4", ""), {}, 0, open},
+        {"whole numbers, lifted 5", square("5", ""), {"6:1 warning not-planar"}, 0, open},
+        {"tenths, lifted 0.4", square("0.4", ".0"), {}, 0, open},
+        {"tenths, lifted 0.5", square("0.5", ".0"), {"6:1 warning not-planar"}, 0, open},
+        {"millionths, lifted 0.001",
+         square("0.001000", ".000000"),
+         {"6:1 warning not-planar"},
+         0,
+         open},
+        {"a coarse exponent explains more", square("2e1", ".0"), {}, 0, open},
+    });
+}
+
+TEST(CheckFindings, SummariesGiveThePlainVerdict) {
+    const struct {
+        std::string label;
+        std::string bytes;
+        std::vector<std::string> args;
+        std::string summary;
+    } cases[] = {
+        {"box",
+         fixture("check/box.plg"),
+         {},
+         "1 object, 8 vertices, 6 polygons, closed, faces outward: ok"},
+        {"two objects",
+         fixture("check/two-objects.plg"),
+         {},
+         "2 objects, 13 vertices, 11 polygons, closed, faces outward: ok"},
+        {"inward",
+         fixture("check/box-inward.plg"),
+         {},
+         "1 object, 8 vertices, 6 polygons, closed, faces inward: ok with 1 warning"},
+        {"inward made an error",
+         fixture("check/box-inward.plg"),
+         {"--error", "faces-inward"},
+         "1 object, 8 vertices, 6 polygons, closed, faces inward: 1 error"},
+        {"inward muted",
+         fixture("check/box-inward.plg"),
+         {"--ignore=faces-inward"},
+         "1 object, 8 vertices, 6 polygons, closed, faces inward: ok"},
+        {"open",
+         fixture("check/box-open.plg"),
+         {},
+         "1 object, 8 vertices, 5 polygons, not closed: ok with 1 warning"},
+        {"extra vertices",
+         fixture("check/box-extra-vertices.plg"),
+         {},
+         "1 object, 10 vertices, 6 polygons, closed, faces outward: ok with 3 warnings"},
+        {"an error", pyramid_with(3, "10 abc 0"), {}, "1 object, 5 vertices, 5 polygons: 1 error"},
+        {"no object", "", {}, "no object: 1 error"},
+        {"a flat closed object",
+         "flat 3 2\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n1 3 0 2 1\n",
+         {},
+         "1 object, 3 vertices, 2 polygons, closed, flat (no volume): ok"},
+        {"one closed and one open",
+         pyramid() + "open 3 1\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n",
+         {},
+         "2 objects, 8 vertices, 6 polygons, 1 of 2 closed: ok with 1 warning"},
+        {"one outward and one inward",
+         pyramid() + "flip 3 2\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n1 3 0 2 1\n" +
+             fixture("check/box-inward.plg"),
+         {},
+         "3 objects, 16 vertices, 13 polygons, closed, facing mixed: ok with 1 warning"},
+    };
+    for (const auto& c : cases) {
+        table_row(c.label, [&] {
+            const auto outcome = check_text(c.bytes, "t.plg", c.args);
+            EXPECT_EQ(summary_of(outcome.report, "t.plg"), c.summary) << outcome.report;
+        });
+    }
+}
+
+// Many findings of one code in one object: the first three, then the fourth
+// standing for the rest; a cap on the lines a file prints.
+TEST(CheckFindings, RepeatedFindingsAreGroupedAndCapped) {
+    std::string many = "many 3 40\n0 0 0\n1 0 0\n0 1 0\n";
+    for (int i = 0; i < 40; ++i) {
+        many += "1 3 0 1 1\n";
+    }
+    const auto grouped = check_text(many, "t.plg", {"--ignore", "not-closed"});
+    EXPECT_EQ(finding_codes(grouped.report, "t.plg"),
+              (std::vector<std::string>{
+                  "4:1 warning unused-vertex", "5:1 warning degenerate-polygon",
+                  "6:1 warning degenerate-polygon", "7:1 warning degenerate-polygon",
+                  "8:1 warning degenerate-polygon"}));
+    EXPECT_NE(grouped.report.find(
+                  "t.plg:8:1: warning: polygon 3 has fewer than 3 distinct vertices, so no area, "
+                  "and 36 more [degenerate-polygon]\n"),
+              std::string::npos)
+        << grouped.report;
+    EXPECT_NE(grouped.report.find("ok with 41 warnings"), std::string::npos) << grouped.report;
+
+    const auto capped = check_text(many, "t.plg", {"--max-findings", "2"});
+    EXPECT_EQ(finding_codes(capped.report, "t.plg").size(), 2U) << capped.report;
+    EXPECT_NE(capped.report.find("t.plg: 40 more findings not shown (at most 2 a file: "
+                                 "--max-findings)\n"),
+              std::string::npos)
+        << capped.report;
+    EXPECT_NE(capped.report.find(": ok with 42 warnings\n"), std::string::npos) << capped.report;
+
+    const auto none = check_text(many, "t.plg", {"--max-findings=0"});
+    EXPECT_TRUE(finding_codes(none.report, "t.plg").empty()) << none.report;
+}
+
+// The same report whether objects are judged on the pool or in order on one
+// thread (as the WebAssembly build does).
+TEST(CheckFindings, ThePoolReportsAsTheOneThreadDoes) {
+#if defined(TOLVARAN_EMULATED)
+    GTEST_SKIP() << "qemu-user runs no waiting threads of a dynamically linked program";
+#endif
+    std::string all;
+    for (const char* name : {"box.plg", "box-reversed.plg", "box-bent.plg", "box-open.plg",
+                             "box-extra-vertices.plg", "two-objects.plg"}) {
+        all += fixture(std::string("check/") + name) + "\n";
+    }
+    all += all;
+    for (const std::string& bytes : {all, fixture("ball.plg") + all + fixture("cap.plg")}) {
+        const auto in_order = check_text(bytes, "t.plg", {}, 0);
+        const auto pooled = check_text(bytes, "t.plg", {}, 3);
+        EXPECT_EQ(pooled.report, in_order.report);
+        EXPECT_EQ(pooled.status, in_order.status);
+    }
+}
+
+// The page's seam: each object read in full and without errors, its arrays
+// handed to a sink in file order, before its findings are reported.
+TEST(CheckFindings, EachSoundObjectReachesTheGeometrySink) {
+    struct seen_object {
+        std::string name;
+        std::uint64_t line;
+        std::size_t vertices;
+        std::size_t polygons;
+        std::vector<double> first_vertex;
+        std::vector<std::uint16_t> first_polygon;
+        std::uint16_t first_surface;
+        std::uint64_t last_polygon_line;
+    };
+    std::vector<seen_object> seen;
+    tolvaran::check::check_options options;
+#if defined(TOLVARAN_EMULATED)
+    options.threads = 0;  // qemu-user's waiting threads never wake
+#endif
+    options.geometry = {
+        [](void* context, const tolvaran::check::object_view& view) {
+            auto& objects = *static_cast<std::vector<seen_object>*>(context);
+            objects.push_back({view.name, view.line, view.vertex_count, view.polygon_count,
+                               std::vector<double>(view.xyz, view.xyz + 3),
+                               std::vector<std::uint16_t>(view.indices + view.polygon_start[0],
+                                                          view.indices + view.polygon_start[1]),
+                               view.surfaces[0], view.polygon_lines[view.polygon_count - 1]});
+        },
+        &seen};
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    const std::string bytes = fixture("check/two-objects.plg") + pyramid_with(3, "10 x 0");
+    EXPECT_EQ(tolvaran::check::check_bytes(options, "t.plg", bytes, out), 1);
+    std::fclose(out);
+    ASSERT_EQ(seen.size(), 2U);  // the third object has an error
+    EXPECT_EQ(seen[0].name, "box");
+    EXPECT_EQ(seen[0].line, 4U);
+    EXPECT_EQ(seen[0].vertices, 8U);
+    EXPECT_EQ(seen[0].polygons, 6U);
+    EXPECT_EQ(seen[0].first_vertex, (std::vector<double>{-1.5, 0, -0.75}));
+    EXPECT_EQ(seen[0].first_polygon, (std::vector<std::uint16_t>{0, 3, 2, 1}));
+    EXPECT_EQ(seen[0].first_surface, 0x11FF);
+    EXPECT_EQ(seen[0].last_polygon_line, 22U);
+    EXPECT_EQ(seen[1].name, "pyramid");
+    EXPECT_EQ(seen[1].polygons, 5U);
+    EXPECT_EQ(seen[1].first_polygon, (std::vector<std::uint16_t>{0, 3, 2, 1}));
+}
+
+// Bytes that are not UTF-8 stay out of the report as they are: quoted in
+// the text, U+FFFD in JSON; control characters escaped.
+TEST(CheckFindings, NamesThatAreNotTextAreShownSafely) {
+    const std::string object =
+        "b\xff"
+        "ad 3 1\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n";
+    const auto text = check_text(object, "t.plg");
+    EXPECT_NE(text.report.find("object 'b'$'\\377''ad' is not closed"), std::string::npos)
+        << text.report;
+    const auto json = check_text(object, "t\x1b.plg", {"--json"});
+    EXPECT_NE(json.report.find("{\"file\":\"t\\u001b.plg\""), std::string::npos) << json.report;
+    EXPECT_NE(json.report.find("\"name\":\"b\\ufffdad\""), std::string::npos) << json.report;
+    EXPECT_NE(json.report.find("object 'b'$'\\\\377''ad' is not closed"), std::string::npos)
+        << json.report;
+}
+
+TEST(CheckFindings, GoldenReports) {
+    const struct {
+        const char* fixture;
+        std::vector<std::string> args;
+        const char* golden;
+    } cases[] = {
+        {"check/box-reversed.plg", {}, "check/golden/box-reversed.txt"},
+        {"check/box-extra-vertices.plg", {}, "check/golden/box-extra-vertices.txt"},
+        {"check/two-objects.plg", {"--json"}, "check/golden/two-objects.json"},
+        {"check/box-bent.plg", {"--json"}, "check/golden/box-bent.json"},
+    };
+    for (const auto& c : cases) {
+        table_row(c.golden, [&] {
+            const std::string name =
+                std::string(c.fixture).substr(std::string(c.fixture).rfind('/') + 1);
+            const auto outcome = check_text(fixture(c.fixture), name, c.args);
+            EXPECT_EQ(outcome.report, fixture(c.golden));
+        });
+    }
+}
+
+}  // namespace
