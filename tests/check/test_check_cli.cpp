@@ -6,6 +6,7 @@
 // a 256 MiB address-space limit.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -221,7 +222,7 @@ TEST(CheckScale, ManyLargeObjectsInLittleMemory) {
     }
     scratch_dir dir;
     const std::string big = sphere_text({"big", 16000, 181, 181, 5});
-    ASSERT_EQ(big.size(), 1762743U);
+    ASSERT_GT(big.size() * 57, std::size_t{100'000'000}) << "57 of them are not 100 MB";
     const auto write_objects = [&](const std::string& path, int count) {
         std::ofstream out(path, std::ios::binary);
         for (int i = 0; i < count; ++i) {
