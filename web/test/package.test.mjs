@@ -27,10 +27,11 @@ function expectSame(got, want, what) {
 }
 
 test(`the installed command writes what the native tool writes, on ${sets.length} argument sets`, async () => {
-  await eachLimited(sets, 4, async (args, i) => {
+  await eachLimited(sets, 4, async ({ name, status, args }, i) => {
     const wantFolder = freshFolder('package', 'native', String(i));
     const gotFolder = freshFolder('package', 'command', String(i));
     const want = await runIn(wantFolder, native, args);
+    assert.equal(want.status, status, `row '${name}': status ${want.status}, the table says ${status}`);
     const got = await runIn(gotFolder, [bin], args);
     expectSame(got, want, describeSet(args));
   });
