@@ -135,7 +135,7 @@ test(`the API gives what the native tool gives, on ${sets.length} argument sets`
   assert.equal(api.version, version, 'index.js');
   const manifest = JSON.parse(readFileSync(join(project, 'node_modules', 'tolvaran', 'package.json'), 'utf8'));
   assert.equal(manifest.version, version, 'package.json');
-  for (const [i, args] of sets.entries()) {
+  for (const [i, { args }] of sets.entries()) {
     const want = await runIn(freshFolder('package', 'native-api', String(i % 8)), native, args);
     const got = await api.run(args);
     expectSame({ ...got, file: got.file && Buffer.from(got.file) }, want, describeSet(args));
