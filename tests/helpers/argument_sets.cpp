@@ -15,8 +15,8 @@ namespace {
 
 // The surfaces a row may name: a misspelt one would leave the row out
 // of that surface without a word.
-const std::set<std::string, std::less<>> known_surfaces = {"all", "platforms", "package", "page",
-                                                           "firefox"};
+const std::set<std::string, std::less<>> known_surfaces = {"all",     "platforms", "checker",
+                                                           "package", "page",      "firefox"};
 
 std::vector<std::string> blank_separated(std::string_view line) {
     std::vector<std::string> fields;
