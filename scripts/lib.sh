@@ -105,3 +105,34 @@ runner_packages_of() {
     *) echo "scripts/targets: $1: unknown runner '$word'" >&2; exit 1 ;;
   esac
 }
+
+# argument_sets SURFACE: the rows of tests/argument-sets.tsv that SURFACE
+# runs (their `where` is all or names it), a line each as the table writes
+# them: name, where, status and the six arguments, the fields split by
+# blanks. argument_words turns a row's arguments into the words.
+argument_sets() {
+  awk -v surface="$1" '
+    /^[[:space:]]*(#|$)/ { next }
+    { n = split($2, where, ",")
+      for (i = 1; i <= n; i++) if (where[i] == "all" || where[i] == surface) { print; next } }
+  ' tests/argument-sets.tsv
+}
+
+# argument_words FIELD...: sets the array `words` to the arguments the
+# table's fields stand for: '' the empty argument, @N a name of N bytes
+# 'n', and in any other field \xHH the byte HH and \\ a backslash.
+argument_words() {
+  local field word
+  words=()
+  for field in "$@"; do
+    if [ "$field" = "''" ]; then
+      word=
+    elif [[ $field =~ ^@([0-9]+)$ ]]; then
+      # (tr, for bash's own substitution is quadratic in the length.)
+      word=$(head -c "${BASH_REMATCH[1]}" /dev/zero | tr '\0' n)
+    else
+      printf -v word '%b' "$field"
+    fi
+    words+=("$word")
+  done
+}

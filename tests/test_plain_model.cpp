@@ -1,12 +1,16 @@
 // make_sphere, with its runs, kept text and fast numerics, against the plain
 // model of the whole file (helpers/plain_model.hpp): the same bytes on the
-// edge shapes and on 300 seeded random consistent shapes.
+// table's shapes (tests/argument-sets.tsv) and on 300 seeded random
+// consistent shapes.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "cli/decimal.hpp"
+#include "helpers/argument_sets.hpp"
 #include "helpers/helpers.hpp"
 #include "helpers/plain_model.hpp"
 #include "table_row.hpp"
@@ -21,16 +25,23 @@ std::string label_of(const sphere_params& p) {
 }
 
 TEST(PlainModel, MakeSphereWritesTheModelsBytes) {
-    std::vector<sphere_params> shapes = {
-        {"ball", 300, 30, 15, 10},      {"cap", 100, 4, 3, 7},
-        {"big", 16000, 181, 181, 5},    {"big", 16383, 181, 181, -32768},
-        {"tall", 16383, 3, 10922, 1},   {"flat", 16383, 10922, 3, 2},
-        {"wide", 16383, 16383, 2, 3},   {"thin", 16383, 2, 16383, 4},
-        {"pin", 9999, 1, 32766, 5},     {"neg", -300, 30, 15, 10},
-        {"neg", -16383, 181, 181, 6},   {"zero", 0, 12, 12, 8},
-        {"most", 16383, 217, 151, 9},   {"most", 100, 1, 32766, -9},
-        {"long", 100, 1777, 18, 32767}, {"one", 1, 3, 2, 0},
+    // Every row of the table that the tool writes, its numbers read as the
+    // tool reads them, then seeded random shapes.
+    struct labelled_shape {
+        std::string label;
+        sphere_params params;
     };
+    const std::vector<tolvaran::testing::argument_set> rows = tolvaran::testing::argument_sets();
+    std::vector<labelled_shape> shapes;
+    for (const auto& row : rows) {
+        if (row.status == 0) {
+            const auto number = [&](std::size_t i) {
+                return tolvaran::decimal_to_int16(row.args[i].c_str());
+            };
+            shapes.push_back({"row '" + row.name + "'",
+                              {row.args[1], number(2), number(3), number(4), number(5)}});
+        }
+    }
     // Seeded, and the same on every system: a plain linear congruential
     // generator rather than a library distribution.
     std::uint32_t state = 20261224;
@@ -41,14 +52,15 @@ TEST(PlainModel, MakeSphereWritesTheModelsBytes) {
     for (int i = 0; i < 300; ++i) {
         const int lat = next(2, 60);
         const int lng = next(1, 60);
-        shapes.push_back({"r", static_cast<std::int16_t>(next(-16383, 16383)),
-                          static_cast<std::int16_t>(lng), static_cast<std::int16_t>(lat),
-                          static_cast<std::int16_t>(next(-32768, 32767))});
+        const sphere_params params{"r", static_cast<std::int16_t>(next(-16383, 16383)),
+                                   static_cast<std::int16_t>(lng), static_cast<std::int16_t>(lat),
+                                   static_cast<std::int16_t>(next(-32768, 32767))};
+        shapes.push_back({label_of(params), params});
     }
     for (const auto& shape : shapes) {
-        tolvaran::testing::table_row(label_of(shape), [&] {
-            const std::string written = tolvaran::testing::sphere_text(shape);
-            const std::string model = tolvaran::testing::plain_plg_text(shape);
+        tolvaran::testing::table_row(shape.label, [&] {
+            const std::string written = tolvaran::testing::sphere_text(shape.params);
+            const std::string model = tolvaran::testing::plain_plg_text(shape.params);
             ASSERT_EQ(written.size(), model.size());
             EXPECT_TRUE(written == model) << "the bytes differ";
         });

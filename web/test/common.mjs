@@ -3,6 +3,7 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, existsSync } from 'node:fs';
 import { isAbsolute, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 export function required(name) {
   const value = process.env[name];
@@ -76,59 +77,61 @@ export function seeded(seed) {
   };
 }
 
-// Argument sets in the tool's own words: the usage text, the examples, the
-// largest shapes, refusals, the zero stop, a folder that does not exist,
-// UTF-8 names, the decimal reading, then `randomCount` consistent shapes.
+// The rows of tests/argument-sets.tsv that `surface` runs (their `where` is
+// all or names it), each as its name, the status the tool gives and its six
+// arguments. The table's head says how a row is written; the C++ tests
+// check every row.
+export function argumentRows(surface) {
+  const table = readFileSync(fileURLToPath(new URL('../../tests/argument-sets.tsv', import.meta.url)), 'utf8');
+  const rows = [];
+  for (const line of table.split('\n')) {
+    // Blanks and TABs only: U+00A0 and the like are written as bytes.
+    const fields = line.split(/[ \t]+/).filter((field) => field !== '');
+    if (fields.length === 0 || fields[0].startsWith('#')) {
+      continue;
+    }
+    const [name, where, status, ...args] = fields;
+    if (where.split(',').some((each) => each === 'all' || each === surface)) {
+      rows.push({ name, status: Number(status), args: args.map(argumentOf) });
+    }
+  }
+  return rows;
+}
+
+// The argument a field of the table stands for: '' the empty argument, @N a
+// name of N bytes 'n', and in any other field \xHH the byte HH and \\ a
+// backslash.
+function argumentOf(field) {
+  if (field === "''") {
+    return '';
+  }
+  const name = field.match(/^@(\d+)$/);
+  if (name) {
+    return 'n'.repeat(Number(name[1]));
+  }
+  const bytes = [];
+  for (const [, backslash, hex, text] of field.matchAll(/(\\\\)|\\x([0-9a-fA-F]{2})|([^\\]+)/g)) {
+    bytes.push(...(backslash ? Buffer.from('\\') : hex ? [parseInt(hex, 16)] : Buffer.from(text)));
+  }
+  return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(Uint8Array.from(bytes));
+}
+
+// Argument sets in the tool's own words: the command lines of other than
+// six arguments (the usage text, arguments past the sixth ignored), the
+// table's rows, then `randomCount` consistent shapes, which are written.
 export function argumentSets(randomCount) {
-  const sets = [
+  const otherLengths = [
     [],
     ['ball.plg'],
     ['ball.plg', 'ball', '300', '30', '15'],
-    ['ball.plg', 'ball', '300', '30', '15', '10'],
     ['ball.plg', 'ball', '300', '30', '15', '10', 'extra', '-v'],
-    ['cap.plg', 'cap', '100', '4', '3', '7'],
-    ['big.plg', 'big', '16000', '181', '181', '5'],
-    ['big.plg', 'big', '16383', '181', '181', '-32768'],
-    ['tall.plg', 'tall', '16383', '3', '10922', '1'],
-    ['flat.plg', 'flat', '16383', '10922', '3', '2'],
-    ['wide.plg', 'wide', '16383', '16383', '2', '3'],
-    ['thin.plg', 'thin', '16383', '2', '16383', '4'],
-    ['pin.plg', 'pin', '9999', '1', '32766', '5'],
-    ['long.plg', 'long', '100', '1777', '18', '1'],
-    ['neg.plg', 'neg', '-300', '30', '15', '10'],
-    ['zero.plg', 'zero', '0', '12', '12', '8'],
-    ['dot.plg', 'dot', 'abc', '5', '4', '1'],
-    ['conv.plg', 'conv', '300abc', ' 30', '+15', '10.9'],
-    ['wrap.plg', 'wrap', '300', '30', '65551', '10'],
-    ['stop.plg', 'stop', '300', '30', '0', '10'],
-    ['stop.plg', 'stop', '300', '0', '15', '10'],
-    ['stop.plg', '#bad name', '20000', '0', '-1', '10'],
-    ['stop.plg', 'stop', '300', '', '', '10'],
-    ['no/such/ball.plg', 'ball', '300', '30', '0', '10'],
-    ['no/such/ball.plg', 'ball', '300', '30', '15', '10'],
-    ['refused.plg', 'ball', '300', '4', '1', '7'],
-    ['refused.plg', 'ball', '300', '-4', '3', '7'],
-    ['refused.plg', 'ball', '16384', '4', '3', '7'],
-    ['refused.plg', 'ball', '300', '200', '200', '7'],
-    ['refused.plg', 'ball', '300', '182', '181', '7'],
-    ['refused.plg', '', '300', '30', '15', '7'],
-    ['refused.plg', 'my ball', '300', '30', '15', '7'],
-    ['refused.plg', '#ball', '300', '30', '15', '7'],
-    ['refused.plg', 'ball\r', '300', '30', '15', '7'],
-    ['refused.plg', '\u001b[2J', '300', '30', '15', '7'],
-    ['\u7403\u4f53.plg', '\u7403\u4f53', '100', '4', '3', '7'],
-    ['kugel_\u00e4.plg', 'kugel-\u00e9t\u00e9', '100', '4', '3', '7'],
-    ['\u{1f310}.plg', '\u{1f310}', '100', '8', '6', '7'],
-    ['no/\u00e4/ball.plg', 'ball', '100', '4', '3', '7'],
-    ['no/\u001b[31mRED\nfake', 'ball', '100', '4', '3', '7'],
-    ['quote\'s.plg', 'q', '100', '4', '3', '7'],
-    ['bom.plg', '\ufeff#ball', '100', '4', '3', '7'],
-    ['\ufeffbom.plg', '\u00a0', '100', '4', '3', '7'],
-    ['cap.plg', 'cap', '100', '1', '2', '7'],
-    ['cap.plg', 'cap', '100', '2', '40', '7'],
-    ['cap.plg', 'cap', '1', '3', '2', '7'],
-  ];
-  return [...sets, ...randomShapes(20261222, randomCount, { maxLat: 250, minLng: 1, maxLng: 400 })];
+  ].map((args) => ({ name: describeSet(args), status: 0, args }));
+  const random = randomShapes(20261222, randomCount, { maxLat: 250, minLng: 1, maxLng: 400 }).map((args) => ({
+    name: args[1],
+    status: 0,
+    args,
+  }));
+  return [...otherLengths, ...argumentRows('package'), ...random];
 }
 
 // `count` seeded consistent argument sets, named r0.plg ...: lat up to
@@ -150,13 +153,7 @@ export function randomShapes(seed, count, { maxLat, minLng, maxLng }) {
 // A few argument sets that show every kind of outcome: the usage example,
 // a negative radius with a UTF-8 name, the largest object, a refusal and
 // the zero stop.
-export const showcaseSets = [
-  ['ball.plg', 'ball', '300', '30', '15', '10'],
-  ['cap.plg', 'k\u00fcgel', '-100', '4', '3', '7'],
-  ['big.plg', 'big', '16000', '181', '181', '5'],
-  ['ball.plg', 'ball', '300', '4', '1', '7'],
-  ['ball.plg', 'ball', '300', '30', '0', '10'],
-];
+export const showcaseSets = argumentRows('firefox').map((row) => row.args);
 
 // The page's six fields, the tool's arguments in order.
 export const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];

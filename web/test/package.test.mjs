@@ -27,10 +27,11 @@ function expectSame(got, want, what) {
 }
 
 test(`the installed command writes what the native tool writes, on ${sets.length} argument sets`, async () => {
-  await eachLimited(sets, 4, async (args, i) => {
+  await eachLimited(sets, 4, async ({ name, status, args }, i) => {
     const wantFolder = freshFolder('package', 'native', String(i));
     const gotFolder = freshFolder('package', 'command', String(i));
     const want = await runIn(wantFolder, native, args);
+    assert.equal(want.status, status, `row '${name}': status ${want.status}, the table says ${status}`);
     const got = await runIn(gotFolder, [bin], args);
     expectSame(got, want, describeSet(args));
   });
@@ -134,7 +135,7 @@ test(`the API gives what the native tool gives, on ${sets.length} argument sets`
   assert.equal(api.version, version, 'index.js');
   const manifest = JSON.parse(readFileSync(join(project, 'node_modules', 'tolvaran', 'package.json'), 'utf8'));
   assert.equal(manifest.version, version, 'package.json');
-  for (const [i, args] of sets.entries()) {
+  for (const [i, { args }] of sets.entries()) {
     const want = await runIn(freshFolder('package', 'native-api', String(i % 8)), native, args);
     const got = await api.run(args);
     expectSame({ ...got, file: got.file && Buffer.from(got.file) }, want, describeSet(args));

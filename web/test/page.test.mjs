@@ -12,7 +12,7 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { readPlg } from '../site/plg.js';
 import { background, decodeSurface, surfaceColour } from '../site/surface.js';
-import { describeSet, fields, freshFolder, launchChromium, randomShapes, required, runIn, sameFile } from './common.mjs';
+import { argumentRows, describeSet, fields, freshFolder, launchChromium, randomShapes, required, runIn, sameFile } from './common.mjs';
 import { assertExported, readExport } from './exports.mjs';
 import { serve } from './server.mjs';
 
@@ -191,29 +191,7 @@ async function openWorkedExample(context) {
 }
 
 function downloadCases() {
-  const cases = [
-    ['ball.plg', 'ball', '300', '30', '15', '10'],
-    ['cap.plg', 'cap', '100', '4', '3', '7'],
-    ['big.plg', 'big', '16000', '181', '181', '5'],
-    ['big2.plg', 'big', '16383', '181', '181', '-32768'],
-    ['tall.plg', 'tall', '16383', '3', '10922', '1'],
-    ['flat.plg', 'flat', '16383', '10922', '3', '2'],
-    ['wide.plg', 'wide', '16383', '16383', '2', '3'],
-    ['thin.plg', 'thin', '16383', '2', '16383', '4'],
-    ['neg.plg', 'neg', '-300', '30', '15', '10'],
-    ['zero.plg', 'zero', '0', '12', '12', '8'],
-    ['dot.plg', 'dot', 'abc', '5', '4', '1'],
-    ['conv.plg', 'conv', '300abc', ' 30', '+15', '10.9'],
-    ['wrap.plg', 'wrap', '300', '30', '65551', '10'],
-    ['kugel.plg', '\u7403\u4f53', '100', '8', '6', '7'],
-    ['line.plg', 'line', '100', '1', '5', '7'],
-    ['flat2.plg', 'flat2', '100', '2', '6', '7'],
-    // White space to Unicode, but not to the tool: part of the name.
-    ['nbsp.plg', '\u00a0', '100', '4', '3', '7'],
-    ['sep.plg', '\u2028', '100', '4', '3', '7'],
-    ['bom.plg', '\ufeff#ball', '300', '30', '15', '10'],
-  ];
-  return [...cases, ...randomShapes(7, 8, { maxLat: 200, minLng: 3, maxLng: 300 })];
+  return [...argumentRows('page').map((row) => row.args), ...randomShapes(7, 8, { maxLat: 200, minLng: 3, maxLng: 300 })];
 }
 
 // Whether the page has let the object URL `href` go.
