@@ -196,7 +196,7 @@ export interface CheckOptions {
  * code is one the checker does not know or an error that cannot be
  * ignored, or the module is not this package's checker.
  */
-export function check(input: string | BufferSource, options?: CheckOptions): Promise<CheckResult>;
+export function check(input: string | ArrayBuffer | ArrayBufferView, options?: CheckOptions): Promise<CheckResult>;
 
 /**
  * The checker's compiled module, made once and shared by the checks; from
