@@ -259,8 +259,7 @@ TEST(CheckScale, ManyLargeObjectsInLittleMemory) {
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.out, expected);
         EXPECT_LE(r.peak_kib, small.peak_kib + 16 * mib)
-            << "KiB resident on two threads for 57 objects against " << small.peak_kib
-            << " for 19";
+            << "KiB resident on two threads for 57 objects against " << small.peak_kib << " for 19";
         if (!sanitized) {
             EXPECT_LE(r.peak_kib, 64 * mib) << "KiB resident";
         }
