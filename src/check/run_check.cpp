@@ -477,7 +477,7 @@ int check_named(const check_options& options, const std::string& file, byte_sour
     file_result result;
     check_source(options, *report, shown_name(file), file == "-" ? std::string() : shell_word(file),
                  source, result);
-    const int status = !result.readable   ? check_failed
+    const int status = !result.readable    ? check_failed
                        : result.errors > 0 ? check_errors
                                            : check_ok;
     report->end(status);
