@@ -1,11 +1,15 @@
 // Stages the npm package and packs it:
 //   node build-package.mjs --version V --node tolvaran-node.cjs
-//        --module tolvaran-module.mjs --out STAGING --pack FOLDER
-// Each module's .wasm lies beside its .js. The package's files come from
+//        --module tolvaran-module.mjs --check-node tolvaran-check-node.cjs
+//        --check-module tolvaran-check-module.mjs --out STAGING --pack FOLDER
+// Each module's .wasm lies beside its .js (and the checker command's
+// .worker.js, its threads' script, packed as .worker.cjs). The package's files come from
 // web/package, with the version written into package.json and index.js,
-// the module's SHA-256 into index.js and its interface into core.js. The command, bin/tolvaran.js with
-// the arguments.js it imports, is bundled by esbuild into one CommonJS
-// file, bin/tolvaran.cjs: Node starts that sooner than an ES module.
+// the modules' SHA-256 into index.js and their interfaces into core.js and
+// check-core.js. The commands, bin/tolvaran.js and bin/tolvaran-check.js
+// with the arguments.js they import, are bundled by esbuild into one
+// CommonJS file each, bin/tolvaran.cjs and bin/tolvaran-check.cjs: Node
+// starts that sooner than an ES module.
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -19,6 +23,8 @@ const { values } = parseArgs({
     version: { type: 'string' },
     node: { type: 'string' },
     module: { type: 'string' },
+    'check-node': { type: 'string' },
+    'check-module': { type: 'string' },
     out: { type: 'string' },
     pack: { type: 'string' },
   },
@@ -36,13 +42,14 @@ const manifest = JSON.parse(readFileSync(join(source, 'package.json'), 'utf8'));
 manifest.version = values.version;
 writeFileSync(join(out, 'package.json'), `${JSON.stringify(manifest, null, 2)}\n`);
 
-// index.js is told the package's version and the SHA-256 of the module it
+// index.js is told the package's version and the SHA-256 of the modules it
 // runs, so that it can refuse any other module's bytes.
 const api = readFileSync(join(source, 'index.js'), 'utf8');
-const moduleDigest = createHash('sha256').update(readFileSync(withWasm(values.module))).digest('hex');
+const digestOf = (js) => createHash('sha256').update(readFileSync(withWasm(js))).digest('hex');
 const settings = [
   ["export const version = '0.0.0';", `export const version = '${values.version}';`],
-  ["const moduleDigest = '@MODULE_SHA256@';", `const moduleDigest = '${moduleDigest}';`],
+  ["const moduleDigest = '@MODULE_SHA256@';", `const moduleDigest = '${digestOf(values.module)}';`],
+  ["const checkerDigest = '@CHECKER_SHA256@';", `const checkerDigest = '${digestOf(values['check-module'])}';`],
 ];
 let settled = api;
 for (const [line, value] of settings) {
@@ -53,47 +60,61 @@ for (const [line, value] of settings) {
 }
 writeFileSync(join(out, 'index.js'), settled);
 
-for (const name of ['arguments.js', 'index.d.ts', 'README.md']) {
+for (const name of ['arguments.js', 'check-options.js', 'interface.js', 'index.d.ts', 'README.md']) {
   copyFileSync(join(source, name), join(out, name));
 }
 copyFileSync(join(here, '..', 'LICENSE'), join(out, 'LICENSE'));
-await build({
-  entryPoints: [join(source, 'bin', 'tolvaran.js')],
-  outfile: join(out, 'bin', 'tolvaran.cjs'),
-  bundle: true,
-  platform: 'node',
-  format: 'cjs',
-  target: 'node18',
-  absWorkingDir: source, // its comments name the sources from web/package
-  logLevel: 'warning',
-  // The module's glue stays a file of its own, found beside the command.
-  external: ['../dist/tolvaran-node.cjs'],
-  define: { 'import.meta.url': 'commandUrl' },
-  banner: { js: "const commandUrl = require('node:url').pathToFileURL(__filename).href;" },
-});
-chmodSync(join(out, 'bin', 'tolvaran.cjs'), 0o755);
-copyFileSync(values.node, join(out, 'dist', 'tolvaran-node.cjs'));
-copyFileSync(withWasm(values.node), join(out, 'dist', 'tolvaran-node.wasm'));
-copyFileSync(values.module, join(out, 'dist', 'tolvaran-module.mjs'));
-copyFileSync(withWasm(values.module), join(out, 'dist', 'tolvaran-module.wasm'));
-// The linker marks the .wasm files executable; they are data.
-for (const name of ['tolvaran-node.wasm', 'tolvaran-module.wasm']) {
+for (const command of ['tolvaran', 'tolvaran-check']) {
+  await build({
+    entryPoints: [join(source, 'bin', `${command}.js`)],
+    outfile: join(out, 'bin', `${command}.cjs`),
+    bundle: true,
+    platform: 'node',
+    format: 'cjs',
+    target: 'node18',
+    absWorkingDir: source, // its comments name the sources from web/package
+    logLevel: 'warning',
+    // The module's glue stays a file of its own, found beside the command.
+    external: [`../dist/${command}-node.cjs`],
+    define: { 'import.meta.url': 'commandUrl' },
+    banner: { js: "const commandUrl = require('node:url').pathToFileURL(__filename).href;" },
+  });
+  chmodSync(join(out, 'bin', `${command}.cjs`), 0o755);
+}
+const built = [
+  [values.node, 'tolvaran-node.cjs'],
+  [withWasm(values.node), 'tolvaran-node.wasm'],
+  [values.module, 'tolvaran-module.mjs'],
+  [withWasm(values.module), 'tolvaran-module.wasm'],
+  [values['check-node'], 'tolvaran-check-node.cjs'],
+  [withWasm(values['check-node']), 'tolvaran-check-node.wasm'],
+  // CommonJS, as its .cjs says: the package is of ES modules.
+  [values['check-node'].replace(/\.cjs$/, '.worker.js'), 'tolvaran-check-node.worker.cjs'],
+  [values['check-module'], 'tolvaran-check-module.mjs'],
+  [withWasm(values['check-module']), 'tolvaran-check-module.wasm'],
+];
+for (const [from, name] of built) {
+  copyFileSync(from, join(out, 'dist', name));
+  // The linker marks the .wasm files executable; they are data.
   chmodSync(join(out, 'dist', name), 0o644);
 }
 
-// core.js is told the imports and exports of the module it runs, so that it
-// can refuse any other; they are read by its own interfaceOf, from the
-// staged copy.
-copyFileSync(join(source, 'core.js'), join(out, 'core.js'));
-const { interfaceOf } = await import(pathToFileURL(join(out, 'core.js')).href);
-const moduleBytes = readFileSync(join(out, 'dist', 'tolvaran-module.wasm'));
-const core = readFileSync(join(out, 'core.js'), 'utf8');
-const placeholder = "const toolInterface = '@TOOL_INTERFACE@';";
-if (!core.includes(placeholder)) {
-  throw new Error('core.js has no interface line to set');
+// core.js and check-core.js are told the imports and exports of the module
+// each runs, so that they can refuse any other; they are read by the
+// package's own interfaceOf, from the staged copy.
+const { interfaceOf } = await import(pathToFileURL(join(out, 'interface.js')).href);
+for (const [file, name, placeholder, wasm] of [
+  ['core.js', 'toolInterface', '@TOOL_INTERFACE@', 'tolvaran-module.wasm'],
+  ['check-core.js', 'checkerInterface', '@CHECKER_INTERFACE@', 'tolvaran-check-module.wasm'],
+]) {
+  const text = readFileSync(join(source, file), 'utf8');
+  const line = `const ${name} = '${placeholder}';`;
+  if (!text.includes(line)) {
+    throw new Error(`${file} has no interface line to set`);
+  }
+  const shape = interfaceOf(await WebAssembly.compile(readFileSync(join(out, 'dist', wasm))));
+  writeFileSync(join(out, file), text.replace(line, `const ${name} = ${JSON.stringify(shape)};`));
 }
-const shape = interfaceOf(await WebAssembly.compile(moduleBytes));
-writeFileSync(join(out, 'core.js'), core.replace(placeholder, `const toolInterface = ${JSON.stringify(shape)};`));
 
 execFileSync('npm', ['pack', '--silent', '--pack-destination', values.pack], {
   cwd: out,

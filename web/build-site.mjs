@@ -2,7 +2,9 @@
 // page's four scripts bundled by esbuild as plain (not module) scripts, so
 // that the site also works opened from a file: app.js, view.js with three.js,
 // export.js with three.js's exporters (loaded when an export is asked for), and
-// worker.js with the tool's module and its WebAssembly bytes inside it;
+// worker.js with the tool's module and its WebAssembly bytes inside it (the
+// checker's module, check-core.js with dist/tolvaran-check-module.wasm,
+// bundles the same way: site-bundle.mjs);
 // then sw.js, the service worker, with the list of those files and a
 // version made from their bytes.
 //   node build-site.mjs --package STAGED_PACKAGE --out SITE
@@ -12,6 +14,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { build } from 'esbuild';
+import { siteBundleOptions } from './site-bundle.mjs';
 
 const { values } = parseArgs({ options: { package: { type: 'string' }, out: { type: 'string' } } });
 const here = dirname(fileURLToPath(import.meta.url));
@@ -25,20 +28,7 @@ for (const name of copied) {
   copyFileSync(join(source, name), join(out, name));
 }
 
-const common = {
-  bundle: true,
-  format: 'iife',
-  target: ['chrome100', 'firefox100', 'safari15'],
-  minify: true,
-  legalComments: 'eof',
-  logLevel: 'warning',
-  // The module's loader asks where it was loaded from only to find its
-  // WebAssembly, which it is given instead: the script's own address will do.
-  define: { 'import.meta.url': 'self.location.href' },
-  // The package's own modules: the page holds its arguments to the package's
-  // rules, and the worker runs its module.
-  alias: { 'tolvaran-package': values.package },
-};
+const common = siteBundleOptions(values.package);
 await build({
   ...common,
   entryPoints: [join(source, 'app.js')],

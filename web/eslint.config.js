@@ -46,6 +46,7 @@ export default [
         stringToUTF8: 'readonly',
         _malloc: 'readonly',
         HEAP32: 'readonly',
+        HEAPU8: 'readonly',
         exit: 'readonly',
         handleException: 'readonly',
       },

@@ -1,6 +1,7 @@
 #include "check/report.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "text/quote.hpp"
 
@@ -188,6 +189,38 @@ private:
     std::uint64_t total_notes_ = 0;
 };
 
+class paired_writer : public report_writer {
+public:
+    paired_writer(std::unique_ptr<report_writer> first, std::unique_ptr<report_writer> second)
+        : first_(std::move(first)), second_(std::move(second)) {}
+
+    void begin_file(const std::string& name) override {
+        first_->begin_file(name);
+        second_->begin_file(name);
+    }
+    void finding(const std::string& name, const check::finding& f, severity level) override {
+        first_->finding(name, f, level);
+        second_->finding(name, f, level);
+    }
+    void object(const object_summary& summary, const identity_result& identity,
+                const std::string& command) override {
+        first_->object(summary, identity, command);
+        second_->object(summary, identity, command);
+    }
+    void end_file(const file_result& result) override {
+        first_->end_file(result);
+        second_->end_file(result);
+    }
+    void end(int status) override {
+        first_->end(status);
+        second_->end(status);
+    }
+
+private:
+    std::unique_ptr<report_writer> first_;
+    std::unique_ptr<report_writer> second_;
+};
+
 }  // namespace
 
 std::unique_ptr<report_writer> text_report(std::FILE* out) {
@@ -196,6 +229,11 @@ std::unique_ptr<report_writer> text_report(std::FILE* out) {
 
 std::unique_ptr<report_writer> json_report(std::FILE* out) {
     return std::make_unique<json_writer>(out);
+}
+
+std::unique_ptr<report_writer> both_reports(std::unique_ptr<report_writer> first,
+                                            std::unique_ptr<report_writer> second) {
+    return std::make_unique<paired_writer>(std::move(first), std::move(second));
 }
 
 std::string finding_line(const std::string& name, const finding& f, severity level) {

@@ -50,6 +50,10 @@ public:
 
 std::unique_ptr<report_writer> text_report(std::FILE* out);
 std::unique_ptr<report_writer> json_report(std::FILE* out);
+// Every call handed to `first`, then to `second`: two reports (the text
+// and the JSON) from one reading of a file.
+std::unique_ptr<report_writer> both_reports(std::unique_ptr<report_writer> first,
+                                            std::unique_ptr<report_writer> second);
 
 // One finding's line without its line feed.
 std::string finding_line(const std::string& name, const finding& f, severity level);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -458,6 +459,33 @@ int check_bytes(const check_options& options, const std::string& name, std::stri
     const int status = result.errors > 0 ? check_errors : check_ok;
     report->end(status);
     std::fflush(out);
+    return status;
+}
+
+int check_named(const check_options& options, const std::string& file, byte_source source,
+                report_streams streams) {
+    std::unique_ptr<report_writer> report;
+    if (streams.text != nullptr && streams.json != nullptr) {
+        report = both_reports(text_report(streams.text), json_report(streams.json));
+    } else if (streams.text != nullptr) {
+        report = text_report(streams.text);
+    } else if (streams.json != nullptr) {
+        report = json_report(streams.json);
+    } else {
+        throw std::invalid_argument("check_named: no stream for the report");
+    }
+    file_result result;
+    check_source(options, *report, shown_name(file), file == "-" ? std::string() : shell_word(file),
+                 source, result);
+    const int status = !result.readable    ? check_failed
+                       : result.errors > 0 ? check_errors
+                                           : check_ok;
+    report->end(status);
+    for (std::FILE* out : {streams.text, streams.json}) {
+        if (out != nullptr) {
+            std::fflush(out);
+        }
+    }
     return status;
 }
 

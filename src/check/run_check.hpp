@@ -68,6 +68,21 @@ int check_files(const check_options& options, std::FILE* out, std::FILE* err);
 int check_bytes(const check_options& options, const std::string& name, std::string_view bytes,
                 std::FILE* out);
 
+// Where check_named writes: the text report, the JSON report, or both from
+// the one reading (at least one of them).
+struct report_streams {
+    std::FILE* text = nullptr;
+    std::FILE* json = nullptr;
+};
+
+// Checks what `source` gives as check_files checks a file given on the
+// command line as `file` ("-" for standard input): the same names in the
+// report, the same report and the same status, on the streams asked for
+// (options.json and options.files are not looked at). A failed read is
+// the file's error in the JSON report and status check_failed.
+int check_named(const check_options& options, const std::string& file, byte_source source,
+                report_streams streams);
+
 int run_check(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 }  // namespace tolvaran::check

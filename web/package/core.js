@@ -4,6 +4,9 @@
 // and no Node or browser interface beyond WebAssembly.
 import { checkArguments } from './arguments.js';
 import createTolvaran from './dist/tolvaran-module.mjs';
+import { interfaceOf } from './interface.js';
+
+export { interfaceOf };
 
 const encoder = new TextEncoder();
 // A leading U+FEFF is a character of the text, not a mark to drop.
@@ -12,12 +15,6 @@ const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 // The imports and exports of the tool's module, written in when the
 // package is made: a module with any others is not the tool's.
 const toolInterface = '@TOOL_INTERFACE@';
-
-export function interfaceOf(wasmModule) {
-  const imports = WebAssembly.Module.imports(wasmModule).map((i) => `${i.module}.${i.name}:${i.kind}`);
-  const exports = WebAssembly.Module.exports(wasmModule).map((e) => `${e.name}:${e.kind}`);
-  return JSON.stringify({ imports, exports });
-}
 
 // Throws a TypeError unless `wasmModule` is the tool's compiled module.
 export function checkModule(wasmModule, what = 'the module') {

@@ -59,3 +59,148 @@ export const argumentLimits: { readonly one: number; readonly all: number };
 
 /** The package's version. */
 export const version: string;
+
+/** A count of findings by severity. */
+export interface CheckCounts {
+  error: number;
+  warning: number;
+  note: number;
+}
+
+/** One finding, as a line of the text report gives it. */
+export interface CheckFinding {
+  line: number;
+  column: number;
+  severity: 'error' | 'warning' | 'note';
+  /** Its stable code, as in `[not-closed]`. */
+  code: string;
+  message: string;
+  /** How many more findings of its code this grouped line stands for. */
+  more: number;
+  object: number | null;
+  polygon: number | null;
+  vertex: number | null;
+}
+
+/** One object of the file, as far as it could be read. */
+export interface CheckObject {
+  index: number;
+  name: string;
+  /** The line of its object line. */
+  line: number;
+  vertices: number;
+  polygons: number;
+  complete: boolean;
+  /** null for an object with errors. */
+  closed: boolean | null;
+  /** null for an object with errors. */
+  facing: 'outward' | 'inward' | 'flat' | null;
+  bounds: { min: [number, number, number]; max: [number, number, number] } | null;
+  /** Each surface value used (its 16 bits) and how many polygons use it. */
+  surfaces: { value: number; count: number }[];
+  /**
+   * The tool's command the object was compared with; where it is not
+   * identical, the line and column where they first differ.
+   */
+  tool: { command: string; identical: boolean; line?: number; column?: number } | null;
+}
+
+/** The report of one file. */
+export interface CheckFileReport {
+  file: string;
+  objects: CheckObject[];
+  findings: CheckFinding[];
+  findings_left_out: number;
+  counts: CheckCounts;
+  codes: Record<string, number>;
+  identical_to: string | null;
+  error: string | null;
+  summary: string | null;
+  verdict: string | null;
+}
+
+/** The document `tolvaran-check --json` prints. */
+export interface CheckReport {
+  program: 'tolvaran-check';
+  version: string;
+  files: CheckFileReport[];
+  counts: CheckCounts;
+  exit_status: number;
+}
+
+/**
+ * One sound object's arrays, copied once out of the checker's memory.
+ * Polygon p's vertex indices are `indices[polygonStarts[p]]` up to
+ * `indices[polygonStarts[p + 1]]`.
+ */
+export interface CheckGeometry {
+  /** The object's index in the file, from 0. */
+  index: number;
+  name: string;
+  /** The line of its object line, from 1. */
+  line: number;
+  /** x, y, z of each vertex in turn. */
+  xyz: Float64Array;
+  /** One start per polygon into `indices`, and the end: polygons + 1 entries. */
+  polygonStarts: Uint32Array;
+  indices: Uint16Array;
+  /** Each polygon's surface value, its 16 bits. */
+  surfaces: Uint16Array;
+  /** Each polygon's line in the file, from 1. */
+  polygonLines: Float64Array;
+}
+
+/** What one check gives. */
+export interface CheckResult {
+  /** The checker's exit status: 0 no error (warnings allowed), 1 an error. */
+  status: number;
+  /** The JSON report, parsed. */
+  report: CheckReport;
+  /** The text report, exactly as `tolvaran-check` prints it. */
+  text: string;
+  /** With `geometry: true`, each sound object's arrays; else null. */
+  geometry: CheckGeometry[] | null;
+}
+
+export interface CheckOptions {
+  /**
+   * The file name the reports use (default 'input.plg'); '-' is standard
+   * input, named `<stdin>`. Only a name: nothing is opened.
+   */
+  name?: string;
+  /** Codes of warnings and notes to mute, as --ignore. */
+  ignore?: readonly string[];
+  /** Codes to make errors, as --error. */
+  error?: readonly string[];
+  /** The cap on findings printed per file, as --max-findings. */
+  maxFindings?: number;
+  /** Also give each sound object's arrays (default false). */
+  geometry?: boolean;
+  /** Told the bytes read so far and the input's length, block by block. */
+  onProgress?: (read: number, total: number) => void;
+  /**
+   * The bytes of this package's dist/tolvaran-check-module.wasm, held to
+   * its SHA-256 as run() holds the tool's.
+   */
+  wasmBinary?: BufferSource;
+  /** A module that this package's compileChecker() gave; no other is taken. */
+  wasmModule?: WebAssembly.Module;
+}
+
+/**
+ * Checks `input`, PLG text (a string, read as its UTF-8) or a file's bytes,
+ * as `tolvaran-check` checks a file named `options.name` with those
+ * bytes, giving both its reports from the one reading. Checks asked for
+ * together take their turns. Rejects before any check with a TypeError
+ * when `input` is neither, an option is unknown or of the wrong kind, a
+ * code is one the checker does not know or an error that cannot be
+ * ignored, or the module is not this package's checker.
+ */
+export function check(input: string | ArrayBuffer | ArrayBufferView, options?: CheckOptions): Promise<CheckResult>;
+
+/**
+ * The checker's compiled module, made once and shared by the checks; from
+ * `options.wasmBinary` when given, held to its SHA-256 as compile() holds
+ * the tool's.
+ */
+export function compileChecker(options?: Pick<CheckOptions, 'wasmBinary'>): Promise<WebAssembly.Module>;

@@ -1,26 +1,48 @@
-// The tool as a JavaScript function: run(args) resolves to the exit status,
-// the console text and the file's bytes, without touching any file system.
+// The tool and its checker as JavaScript functions: run(args) resolves to
+// the exit status, the console text and the file's bytes, check(input) to
+// the checker's reports of a PLG file, without touching any file system.
 // Works under Node (18 or later) and in browsers, directly or bundled.
 import { argumentLimits, checkArguments, kindOf } from './arguments.js';
+import { checkCheckedModule } from './check-core.js';
+import { checkSettings, inputBytes } from './check-options.js';
 import { runCheckedModule } from './core.js';
 
 export { argumentLimits };
 
-let compiled = null;
-// Every module compile() gave: the only compiled modules run() takes, since
-// a WebAssembly.Module keeps no bytes whose digest could be checked.
-const madeHere = new WeakSet();
-
-// The SHA-256 of dist/tolvaran-module.wasm, written in when the package is
-// made.
+// The SHA-256 of dist/tolvaran-module.wasm and dist/tolvaran-check-module.wasm,
+// written in when the package is made.
 const moduleDigest = '@MODULE_SHA256@';
+const checkerDigest = '@CHECKER_SHA256@';
+
+// The package's two modules: each one's digest, how messages name it, the compiled module once made, and every module this
+// package compiled for it: the only compiled modules run() and check()
+// take, since a WebAssembly.Module keeps no bytes whose digest could be
+// checked.
+const tool = {
+  digest: moduleDigest,
+  title: 'the tolvaran module',
+  maker: 'compile()',
+  compiled: null,
+  madeHere: new WeakSet(),
+};
+const checker = {
+  digest: checkerDigest,
+  title: 'the tolvaran-check module',
+  maker: 'compileChecker()',
+  compiled: null,
+  madeHere: new WeakSet(),
+};
 
 function isNode() {
   return typeof process === 'object' && process !== null && typeof process.versions?.node === 'string';
 }
 
-async function loadWasm() {
-  const url = new URL('./dist/tolvaran-module.wasm', import.meta.url);
+async function loadWasm(which) {
+  // A literal URL for each, so that bundlers find and copy both files.
+  const url =
+    which === tool
+      ? new URL('./dist/tolvaran-module.wasm', import.meta.url)
+      : new URL('./dist/tolvaran-check-module.wasm', import.meta.url);
   if (isNode()) {
     // A specifier in a variable, so that bundlers for the browser leave it.
     const fsModule = 'node:fs/promises';
@@ -70,10 +92,10 @@ async function sha256Of(bytes, what) {
   return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
 }
 
-// A module compiled from `source`, which must be this package's own module,
-// byte for byte (its digest then says its imports and exports are the
-// tool's too): anything else is refused before it is instantiated.
-async function compileGiven(source, call) {
+// A module compiled from `source`, which must be this package's own module
+// `which`, byte for byte (its digest then says its imports and exports are
+// that module's too): anything else is refused before it is instantiated.
+async function compileGiven(which, source, call) {
   const what = `${call}: options.wasmBinary`;
   const bytes = copyOf(source, what);
   let wasmModule;
@@ -83,34 +105,65 @@ async function compileGiven(source, call) {
     throw new TypeError(`${what} is not a WebAssembly module (${error.message})`, { cause: error });
   }
   const digest = await sha256Of(bytes, what);
-  if (digest !== moduleDigest) {
-    throw new TypeError(`${what} is not the tolvaran module of this package: its SHA-256 is ${digest}, expected ${moduleDigest}`);
+  if (digest !== which.digest) {
+    throw new TypeError(`${what} is not ${which.title} of this package: its SHA-256 is ${digest}, expected ${which.digest}`);
   }
-  madeHere.add(wasmModule);
+  which.madeHere.add(wasmModule);
   return wasmModule;
 }
 
-// The compiled module: from options.wasmBinary when given (for a bundler
-// that does not copy the .wasm file), else from the package's file, made
-// once. Rejects with a TypeError for options that are not an object and
-// bytes that are not the tool's module.
-export async function compile(options = {}) {
-  checkOptions(options, 'compile');
+// The compiled module `which`: from options.wasmBinary when given, else
+// from the package's file, made once.
+async function compileModule(which, options, call) {
+  checkOptions(options, call);
   if (options.wasmBinary !== undefined) {
-    return compileGiven(options.wasmBinary, 'compile');
+    return compileGiven(which, options.wasmBinary, call);
   }
-  if (compiled === null) {
-    compiled = loadWasm()
+  if (which.compiled === null) {
+    which.compiled = loadWasm(which)
       .then((bytes) => WebAssembly.compile(bytes))
       .then((wasmModule) => {
-        madeHere.add(wasmModule);
+        which.madeHere.add(wasmModule);
         return wasmModule;
       });
-    compiled.catch(() => {
-      compiled = null;
+    which.compiled.catch(() => {
+      which.compiled = null;
     });
   }
-  return compiled;
+  return which.compiled;
+}
+
+// The module a call runs on: options.wasmModule (one this package compiled
+// for it), options.wasmBinary (its bytes, held to its digest), or the
+// package's own.
+async function moduleFor(which, options, call) {
+  if (options.wasmModule !== undefined) {
+    const wasmModule = options.wasmModule;
+    if (!(wasmModule instanceof WebAssembly.Module)) {
+      throw new TypeError(`${call}: options.wasmModule must be a WebAssembly.Module`);
+    }
+    if (!which.madeHere.has(wasmModule)) {
+      throw new TypeError(`${call}: options.wasmModule is not a module this package's ${which.maker} made`);
+    }
+    return wasmModule;
+  }
+  if (options.wasmBinary !== undefined) {
+    return compileGiven(which, options.wasmBinary, call);
+  }
+  return compileModule(which, {}, call);
+}
+
+// The tool's compiled module: from options.wasmBinary when given (for a
+// bundler that does not copy the .wasm file), else from the package's
+// file, made once. Rejects with a TypeError for options that are not an
+// object and bytes that are not the tool's module.
+export async function compile(options = {}) {
+  return compileModule(tool, options, 'compile');
+}
+
+// The checker's compiled module, as compile() gives the tool's.
+export async function compileChecker(options = {}) {
+  return compileModule(checker, options, 'compileChecker');
 }
 
 // Runs the tool with `args`, the words after the command name, as the
@@ -123,21 +176,21 @@ export async function compile(options = {}) {
 export async function run(args, options = {}) {
   const words = checkArguments(args);
   checkOptions(options, 'run');
-  let wasmModule;
-  if (options.wasmModule !== undefined) {
-    wasmModule = options.wasmModule;
-    if (!(wasmModule instanceof WebAssembly.Module)) {
-      throw new TypeError('run: options.wasmModule must be a WebAssembly.Module');
-    }
-    if (!madeHere.has(wasmModule)) {
-      throw new TypeError("run: options.wasmModule is not a module this package's compile() made");
-    }
-  } else if (options.wasmBinary !== undefined) {
-    wasmModule = await compileGiven(options.wasmBinary, 'run');
-  } else {
-    wasmModule = await compile();
-  }
-  return runCheckedModule(wasmModule, words);
+  return runCheckedModule(await moduleFor(tool, options, 'run'), words);
+}
+
+// Checks `input`, the text (a string, read as UTF-8) or the bytes of a PLG
+// file, as tolvaran-check checks a file named options.name with those
+// bytes. Resolves to { status, report, text, geometry }. Checks asked for
+// together take their turns. Rejects, before any check, with a TypeError
+// for input that is neither, options check does not take, or a module
+// that is not the checker's.
+export async function check(input, options = {}) {
+  checkOptions(options, 'check');
+  const { wasmBinary, wasmModule, ...rest } = options;
+  const settings = checkSettings(rest, 'check');
+  const bytes = inputBytes(input, 'check');
+  return checkCheckedModule(await moduleFor(checker, { wasmBinary, wasmModule }, 'check'), bytes, settings, 'check');
 }
 
 export const version = '0.0.0';

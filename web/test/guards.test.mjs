@@ -341,7 +341,8 @@ test('the README\'s install line and TypeScript example work as written', () => 
   const tsc = join(here, '..', 'node_modules', 'typescript', 'bin', 'tsc');
   execFileSync(process.execPath, [tsc, ...command.split(' '), 'ball.mts'], { cwd: user, stdio: 'inherit' });
   const printed = execFileSync(process.execPath, ['ball.mjs'], { cwd: user, encoding: 'utf8' });
-  // It prints the size of the usage example's file, the golden one.
+  // It prints the size of the usage example's file, the golden one, and
+  // what check() makes of it: its vertices, read back, and its verdict.
   const usageExample = statSync(join(here, '..', '..', 'tests', 'fixtures', 'ball.plg')).size;
-  assert.equal(printed, `${usageExample} bytes\n`);
+  assert.equal(printed, `${usageExample} bytes, 422 vertices: ok\n`);
 });
