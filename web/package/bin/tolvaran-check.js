@@ -5,7 +5,7 @@
 // as the native checker. As the native checker does, it judges objects on
 // threads beside the reader: here a pool of worker threads, which the
 // runtime must have loaded before the checker starts.
-import { readFileSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -32,7 +32,36 @@ try {
 // reader itself is what bounds a run on four.
 const mostThreads = 4;
 const processors = typeof os.availableParallelism === 'function' ? os.availableParallelism() : os.cpus().length;
-const defaultThreads = Math.max(0, Math.min(processors - 1, mostThreads));
+
+// Starting workers and compiling every function for speed costs more than
+// a hundred milliseconds, which only a large input pays back: when every
+// word of the command line that names something names a small regular
+// file (the options' values name nothing), the checker reads in order on
+// one thread. The report is the same either way; standard input, a pipe
+// or a device may be large and keeps the pool; a folder is an error the
+// checker reports.
+const smallInput = 4 * 1024 * 1024;
+function inputIsSmall(words) {
+  let total = 0;
+  for (const word of words) {
+    if (word === '-') {
+      return false;
+    }
+    let facts;
+    try {
+      facts = statSync(word, { throwIfNoEntry: false });
+    } catch {
+      facts = undefined;
+    }
+    if (facts?.isFile()) {
+      total += facts.size;
+    } else if (facts !== undefined && !facts.isDirectory()) {
+      return false;
+    }
+  }
+  return total < smallInput;
+}
+const defaultThreads = inputIsSmall(args) ? 0 : Math.max(0, Math.min(processors - 1, mostThreads));
 
 // The pool must hold every thread the run asks for: a thread past it
 // would wait for a worker that loads only once the checker returns. So
