@@ -1,7 +1,7 @@
-# The manual for Windows, as HTML, and the licence with CR LF line endings
-# (old Notepad shows LF-only text as one line):
+# A manual for Windows, as HTML, and (with LICENSE_IN) the licence with CR LF
+# line endings (old Notepad shows LF-only text as one line):
 #   cmake -DMANDOC=... -DIN=man/tolvaran.1 -DOUT=tolvaran.html
-#         -DLICENSE_IN=LICENSE -DLICENSE_OUT=LICENSE.txt -P windows-manual.cmake
+#         [-DLICENSE_IN=LICENSE -DLICENSE_OUT=LICENSE.txt] -P windows-manual.cmake
 # The man page marks what is only for one system: the lines from
 # '.\" posix-only {' to '.\" }' are left out, and the lines of an '.ig'
 # block right after a '.\" windows-only' line, which man skips, are taken in.
@@ -40,11 +40,22 @@ endfunction()
 
 tolvaran_parts("${page}" ".\\\" posix-only {\n" ".\\\" }\n" FALSE windows_page)
 tolvaran_parts("${windows_page}" ".\\\" windows-only\n.ig\n" "\n..\n" TRUE windows_page)
-# On Windows the program is tolvaran.exe.
-string(REPLACE ".B tolvaran\n.I filename" ".B tolvaran.exe\n.I filename" windows_page "${windows_page}")
+# On Windows the program is PROGRAM.exe: so the synopsis names it.
+get_filename_component(program "${IN}" NAME_WE)
+string(FIND "${windows_page}" ".SH SYNOPSIS\n" synopsis)
+if(synopsis EQUAL -1)
+  message(FATAL_ERROR "${IN}: no SYNOPSIS")
+endif()
+string(SUBSTRING "${windows_page}" 0 ${synopsis} before)
+string(SUBSTRING "${windows_page}" ${synopsis} -1 rest)
+string(FIND "${rest}" "\n.SH " stop)
+string(SUBSTRING "${rest}" 0 ${stop} synopsis_text)
+string(SUBSTRING "${rest}" ${stop} -1 after)
+string(REPLACE "\n.B ${program}\n" "\n.B ${program}.exe\n" synopsis_text "${synopsis_text}")
+set(windows_page "${before}${synopsis_text}${after}")
 
 get_filename_component(out_dir "${OUT}" DIRECTORY)
-set(windows_roff "${out_dir}/tolvaran-windows.1")
+set(windows_roff "${out_dir}/${program}-windows.1")
 file(WRITE "${windows_roff}" "${windows_page}")
 # No -O style: mandoc then puts its small style sheet in the page itself,
 # and the page links to nothing.
@@ -75,7 +86,9 @@ foreach(wrong "/usr/share" "SIGPIPE" "/dev/" "posix-only" "windows-only" "styles
   endif()
 endforeach()
 
-file(READ "${LICENSE_IN}" licence)
-string(REPLACE "\r\n" "\n" licence "${licence}")
-string(REPLACE "\n" "\r\n" licence "${licence}")
-file(WRITE "${LICENSE_OUT}" "${licence}")
+if(LICENSE_IN)
+  file(READ "${LICENSE_IN}" licence)
+  string(REPLACE "\r\n" "\n" licence "${licence}")
+  string(REPLACE "\n" "\r\n" licence "${licence}")
+  file(WRITE "${LICENSE_OUT}" "${licence}")
+endif()

@@ -14,12 +14,21 @@ if [[ $npm_version =~ ^[0-9]+\.[0-9]+$ ]]; then
 fi
 export version npm_version
 
-# What a Windows zip and a Linux tarball hold, in name order.
-windows_zip_files="LICENSE.txt tolvaran.exe tolvaran.html"
-linux_tarball_files="LICENSE README.md tolvaran tolvaran.1"
-# The DLLs tolvaran.exe may need: those Windows ships.
+# The programs every download holds. A Linux tarball holds each with its
+# man page, the licence and the README; a Windows zip each as PROGRAM.exe
+# with its manual as PROGRAM.html, and the licence as LICENSE.txt. The two
+# lists, in name order, are what scripts/dist stages and scripts/check-dist
+# holds every archive to.
+programs="tolvaran tolvaran-check"
+linux_tarball_files=$({ printf '%s\n' LICENSE README.md
+                        for program in $programs; do printf '%s\n' "$program" "$program.1"; done
+                      } | LC_ALL=C sort | paste -s -d ' ')
+windows_zip_files=$({ echo LICENSE.txt
+                      for program in $programs; do printf '%s\n' "$program.exe" "$program.html"; done
+                    } | LC_ALL=C sort | paste -s -d ' ')
+# The DLLs a Windows program may need: those Windows ships.
 windows_dlls="KERNEL32.dll SHELL32.dll msvcrt.dll"
-export windows_zip_files linux_tarball_files windows_dlls
+export programs windows_zip_files linux_tarball_files windows_dlls
 
 # The table's columns, in order.
 target_columns="name toolchain link runner release deb compiler preset"
@@ -61,7 +70,11 @@ triple_of() {
 
 # runner_of NAME [dynamic]: sets the array `runner` to the words that run
 # the target's program here (empty natively). "dynamic": for a dynamically
-# linked program, which finds its C library under the cross sysroot.
+# linked program, which finds its loader and its C library under the cross
+# sysroot. The loader looks in /lib/TRIPLE first, which qemu finds outside
+# the sysroot where that architecture's libc6 is installed (for
+# dpkg-shlibdeps), and a loader with another release's C library hangs at
+# the program's first thread: so the loader is sent to the sysroot's /lib.
 runner_of() {
   local word
   word=$(target "$1" runner)
@@ -71,7 +84,7 @@ runner_of() {
     wine64 | wine) runner=(env WINEDEBUG=-all "/usr/lib/wine/$word") ;;
     qemu-*) runner=("$word")
             if [ "${2:-}" = dynamic ]; then
-              runner+=(-L "/usr/$(triple_of "$1")")
+              runner+=(-L "/usr/$(triple_of "$1")" -E LD_LIBRARY_PATH=/lib)
             fi ;;
     *) echo "scripts/targets: $1: unknown runner '$word'" >&2; exit 1 ;;
   esac

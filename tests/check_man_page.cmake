@@ -1,15 +1,15 @@
 # Both manuals, as their readers get them, one at a time:
 # - the man page renders without a warning: groff prints every warning it
 #   has on standard error, mandoc's lint every one at warning level or above;
-# - with WINDOWS_WORK, its Windows manual instead, tolvaran.html as
+# - with WINDOWS_WORK, its Windows manual instead, PROGRAM.html as
 #   cmake/windows-manual.cmake makes it for the zips: it links nowhere,
-#   names no POSIX path, names tolvaran.exe and types its examples as a
-#   Command Prompt shows them, and reads on a phone: the page takes the
-#   device's width, every example wraps, no table but mandoc's header and
-#   footer lines, no word longer than a line of a 390 px screen holds, and
-#   headings near the size of the text.
+#   names no POSIX path, names PROGRAM.exe in its synopsis and types its
+#   examples as a Command Prompt shows them, and reads on a phone: the page
+#   takes the device's width, every example wraps, no table but mandoc's
+#   header and footer lines, no word longer than a line of a 390 px screen
+#   holds, and headings near the size of the text.
 #   cmake -DGROFF=... -DMANDOC=... -DPAGE=man/tolvaran.1 -P check_man_page.cmake
-#   cmake -DMANDOC=... -DPAGE=man/tolvaran.1 -DLICENSE=LICENSE -DWINDOWS_WORK=... -P check_man_page.cmake
+#   cmake -DMANDOC=... -DPAGE=man/tolvaran.1 -DWINDOWS_WORK=... -P check_man_page.cmake
 cmake_minimum_required(VERSION 3.20)
 set(tools MANDOC)
 if(NOT WINDOWS_WORK)
@@ -22,6 +22,7 @@ foreach(tool IN LISTS tools)
   endif()
 endforeach()
 get_filename_component(shown "${PAGE}" NAME)
+get_filename_component(program "${PAGE}" NAME_WE)
 set(faults "")
 
 if(NOT WINDOWS_WORK)
@@ -43,9 +44,8 @@ endif()
 
 file(REMOVE_RECURSE "${WINDOWS_WORK}")
 file(MAKE_DIRECTORY "${WINDOWS_WORK}")
-set(html_file "${WINDOWS_WORK}/tolvaran.html")
+set(html_file "${WINDOWS_WORK}/${program}.html")
 execute_process(COMMAND "${CMAKE_COMMAND}" -DMANDOC=${MANDOC} -DIN=${PAGE} -DOUT=${html_file}
-                        -DLICENSE_IN=${LICENSE} -DLICENSE_OUT=${WINDOWS_WORK}/LICENSE.txt
                         -P "${CMAKE_CURRENT_LIST_DIR}/../cmake/windows-manual.cmake"
                 RESULT_VARIABLE result ERROR_VARIABLE problem)
 if(NOT result EQUAL 0)
@@ -69,8 +69,10 @@ foreach(heading h1 h2)
     string(APPEND faults "${shown}: its ${heading} headings are not at most 1.3 times the text's size\n")
   endif()
 endforeach()
-if(NOT html MATCHES "<b>tolvaran\\.exe</b> <i>filename")
-  string(APPEND faults "${shown}: its synopsis does not name tolvaran.exe\n")
+string(REGEX MATCH "SYNOPSIS</h1>.*</section>" synopsis "${html}")
+string(REGEX REPLACE "</section>.*" "" synopsis "${synopsis}")
+if(NOT synopsis MATCHES "<b>${program}\\.exe</b>" OR synopsis MATCHES "<b>${program}</b>")
+  string(APPEND faults "${shown}: its synopsis does not name ${program}.exe alone\n")
 endif()
 string(REGEX MATCHALL "<table[^>]*>" tables "${html}")
 foreach(table IN LISTS tables)
@@ -128,7 +130,7 @@ foreach(line IN LISTS lines)
   if(NOT line MATCHES "tolvaran")
     continue()
   endif()
-  if(line MATCHES "^C:\\\\>tolvaran\\.exe ")
+  if(line MATCHES "^C:\\\\>${program}\\.exe ")
     set(prompted TRUE)
   endif()
   if(line MATCHES "^\\$ |/")
@@ -136,7 +138,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 if(NOT prompted)
-  string(APPEND faults "${shown}: no example typed at a Command Prompt (C:\\>tolvaran.exe ...)\n")
+  string(APPEND faults "${shown}: no example typed at a Command Prompt (C:\\>${program}.exe ...)\n")
 endif()
 
 if(NOT faults STREQUAL "")

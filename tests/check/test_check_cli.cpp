@@ -234,18 +234,36 @@ TEST(CheckScale, ManyLargeObjectsInLittleMemory) {
     const std::string whole = dir.file("big57.plg");
     ASSERT_TRUE(write_objects(third, 19));
     ASSERT_TRUE(write_objects(whole, 57));
-    const auto small = run_check_tool({third});
-    const auto r = run_check_tool({whole});
-    EXPECT_EQ(small.status, 0) << small.out;
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, whole +
-                         ": 57 objects, 1,857,174 vertices, 1,867,377 polygons, closed, faces "
-                         "outward: ok\n");
+    const std::string expected = whole +
+                                 ": 57 objects, 1,857,174 vertices, 1,867,377 polygons, closed, "
+                                 "faces outward: ok\n";
     constexpr long mib = 1024;  // in KiB
-    EXPECT_LE(r.peak_kib, small.peak_kib + 8 * mib)
-        << "KiB resident for 57 objects against " << small.peak_kib << " for 19";
-    if (!sanitized) {
-        EXPECT_LE(r.peak_kib, 64 * mib) << "KiB resident";
+    // Read in order, the peak is the same from run to run: three times the
+    // objects may cost nothing more.
+    {
+        const auto small = run_check_tool({"--threads", "0", third});
+        const auto r = run_check_tool({"--threads", "0", whole});
+        EXPECT_EQ(small.status, 0) << small.out;
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, expected);
+        EXPECT_LE(r.peak_kib, small.peak_kib + 2 * mib)
+            << "KiB resident in order for 57 objects against " << small.peak_kib << " for 19";
+    }
+    // On a pool, which objects are in flight together depends on the
+    // scheduler, and the peak moves by a few MiB between runs (most on a
+    // busy machine); keeping the 38 more objects would add some 45 MiB.
+    {
+        const auto small = run_check_tool({"--threads", "2", third});
+        const auto r = run_check_tool({"--threads", "2", whole});
+        EXPECT_EQ(small.status, 0) << small.out;
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, expected);
+        EXPECT_LE(r.peak_kib, small.peak_kib + 16 * mib)
+            << "KiB resident on two threads for 57 objects against " << small.peak_kib
+            << " for 19";
+        if (!sanitized) {
+            EXPECT_LE(r.peak_kib, 64 * mib) << "KiB resident";
+        }
     }
 }
 

@@ -385,9 +385,6 @@ TEST(CheckFindings, RepeatedFindingsAreGroupedAndCapped) {
 // The same report whether objects are judged on the pool or in order on one
 // thread (as the WebAssembly build does).
 TEST(CheckFindings, ThePoolReportsAsTheOneThreadDoes) {
-#if defined(TOLVARAN_EMULATED)
-    GTEST_SKIP() << "qemu-user runs no waiting threads of a dynamically linked program";
-#endif
     std::string all;
     for (const char* name : {"box.plg", "box-reversed.plg", "box-bent.plg", "box-open.plg",
                              "box-extra-vertices.plg", "two-objects.plg"}) {
@@ -417,9 +414,6 @@ TEST(CheckFindings, EachSoundObjectReachesTheGeometrySink) {
     };
     std::vector<seen_object> seen;
     tolvaran::check::check_options options;
-#if defined(TOLVARAN_EMULATED)
-    options.threads = 0;  // qemu-user's waiting threads never wake
-#endif
     options.geometry = {
         [](void* context, const tolvaran::check::object_view& view) {
             auto& objects = *static_cast<std::vector<seen_object>*>(context);

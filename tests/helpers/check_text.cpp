@@ -26,11 +26,6 @@ check_outcome check_text(std::string_view bytes, const std::string& name,
     outcome.status = check::parse_check_options(static_cast<int>(argv.size()) - 1, argv.data(),
                                                 options, out, err);
     if (outcome.status < 0) {
-#if defined(TOLVARAN_EMULATED)
-        // qemu-user's threads of a dynamically linked program never wake:
-        // judged in order there.
-        threads = 0;
-#endif
         options.threads = threads;
         outcome.status = check::check_bytes(options, name, bytes, out);
     }
