@@ -112,25 +112,30 @@ try {
     await finished(page, before + 1);
     return Date.now() - start;
   };
-  // Opening files: their bytes fetched into the page first (from a route
-  // of the test's), then dropped; timed in the page.
+  // Opening files: their bytes handed to the page first (the largest
+  // object, and twelve of it made there), then dropped; timed in the page.
   const bigFile = (await runIn(mkdtempSync(join(tmpdir(), 'tolvaran-bench-')), [native], big)).file;
-  const files = { 'big.plg': bigFile, 'twelve.plg': Buffer.concat(Array(12).fill(bigFile)) };
-  await page.route('**/bench-files/*', (route) => route.fulfill({ body: files[new URL(route.request().url()).pathname.split('/').pop()] }));
-  await page.evaluate(() => {
+  const files = { 'big.plg': bigFile.length, 'twelve.plg': 12 * bigFile.length };
+  await page.evaluate((base64) => {
+    const one = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const twelve = new Uint8Array(12 * one.length);
+    for (let i = 0; i < 12; i++) {
+      twelve.set(one, i * one.length);
+    }
+    self.benchFiles = { 'big.plg': one, 'twelve.plg': twelve };
     self.longest = 0;
     new PerformanceObserver((list) => {
       for (const entry of list.getEntries()) {
         self.longest = Math.max(self.longest, entry.duration);
       }
     }).observe({ type: 'longtask' });
-  });
+  }, bigFile.toString('base64'));
   for (const name of Object.keys(files)) {
     const samples = [];
     const longest = [];
     for (let i = 0; i < runs; i++) {
-      const [elapsed, longTask] = await page.evaluate(async (fileName) => {
-        const bytes = await (await fetch(`bench-files/${fileName}`)).arrayBuffer();
+      const [elapsed, longTask, verdict] = await page.evaluate(async (fileName) => {
+        const bytes = self.benchFiles[fileName];
         const opening = document.getElementById('opening');
         const before = Number(opening.dataset.opened ?? 0);
         await new Promise((resolve) => setTimeout(resolve, 100));
@@ -150,12 +155,15 @@ try {
         const end = performance.now();
         // Long tasks are reported a little after they end.
         await new Promise((resolve) => setTimeout(resolve, 100));
-        return [end - start, self.longest];
+        return [end - start, self.longest, document.getElementById('file-verdict').textContent];
       }, name);
+      if (!verdict.startsWith(`${name} is sound PLG`)) {
+        throw new Error(`${name}: ${verdict}`);
+      }
       samples.push(elapsed);
       longest.push(longTask);
     }
-    figure(`${name} (${(files[name].length / 1e6).toFixed(2)} MB) dropped to verdict and drawn`, samples);
+    figure(`${name} (${(files[name] / 1e6).toFixed(2)} MB) dropped to verdict and drawn`, samples);
     figure(`${name}: the longest main-thread task while opening (0: none of 50 ms)`, longest);
   }
 

@@ -14,7 +14,7 @@
 import { checkArguments } from 'tolvaran-package/arguments.js';
 import { startOpening } from './opening.js';
 import { startRunner } from './runner.js';
-import { surfaceColour, surfaceUses, surfaceWords } from './surface.js';
+import { countedUses, surfaceColour, surfaceWords } from './surface.js';
 
 const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
 // The view's options, each a checkbox, a key of the address and a setting
@@ -174,10 +174,15 @@ function forgetExport() {
 function showSurfaces(objects) {
   const body = $('surfaces').tBodies[0];
   body.replaceChildren();
-  const { uses, rest } = surfaceUses(
-    objects.flatMap(({ object }) => Array.from(object.surfaces)),
-    legendRows,
-  );
+  // The checker's counts of each object's values, added up: a large file
+  // has hundreds of thousands of polygons, too many to count here.
+  const counts = new Map();
+  for (const { surfaces } of objects) {
+    for (const { value, count } of surfaces) {
+      counts.set(value, (counts.get(value) ?? 0) + count);
+    }
+  }
+  const { uses, rest } = countedUses(counts, legendRows);
   for (const { surface, count } of uses) {
     const words = surfaceWords(surface);
     const row = body.insertRow();
@@ -290,7 +295,7 @@ function showFile(filename, result) {
   setText('head', `${lines.join('\n')}\n…`);
   $('head-box').hidden = false;
   setText('counts', `${object.xyz.length / 3} vertices, ${object.surfaces.length} polygons, ${file.length} bytes`);
-  exportable = { filename, objects: [{ object, mesh: result.mesh }] };
+  exportable = { filename, objects: [{ object, mesh: result.mesh, surfaces: result.surfaces }] };
   showSurfaces(exportable.objects);
   $('exports').hidden = false;
 }

@@ -16,10 +16,16 @@ const checkerCompiled = WebAssembly.compile(checkerBytes);
 
 // The checker's reading of `input` (bytes or text) as tolvaran-check reads a
 // file named `name`: { status, report, text, objects }, objects being each
-// sound object's arrays and its mesh, { object, mesh }.
+// sound object's arrays, its mesh and its surface values with their counts
+// (the report's), { object, mesh, surfaces }.
 async function check(input, name, onProgress = null) {
   const checked = await checkWithModule(await checkerCompiled, input, { name, geometry: true, onProgress });
-  const objects = checked.geometry.map((object) => ({ object, mesh: meshOf(object) }));
+  const summaries = new Map(checked.report.files[0].objects.map((summary) => [summary.index, summary]));
+  const objects = checked.geometry.map((object) => ({
+    object,
+    mesh: meshOf(object),
+    surfaces: summaries.get(object.index).surfaces,
+  }));
   return { status: checked.status, report: checked.report, text: checked.text, objects };
 }
 
