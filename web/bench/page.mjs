@@ -1,21 +1,26 @@
 // Times the page and the npm command (a benchmark, not a test):
 //   node web/bench/page.mjs [--site build/web/site] [--tarball build/web/tolvaran-N.tgz] [--runs 15]
+//                           [--native build/web/native/tolvaran]
 // (the tarball the web build made, by default)
 // In Debian's chromium with software WebGL, on the built site served from
 // 127.0.0.1: the first result after load (navigation start to the frame
 // that shows the usage example's status, messages and download, timed in
 // the page), the first drawing after load (to the frame that shows its
 // object), and click to drawn for the largest object
-// (big.plg big 16000 181 181 5), without and with its edges. Then the
-// installed npm command on the usage example against `node -e 0`. Each
-// figure is printed as its median and its range.
+// (big.plg big 16000 181 181 5), without and with its edges; a file
+// opened (dropped onto the page), from the drop to the frame that shows its
+// verdict and its objects drawn: that largest object (1.76 MB) and twelve
+// of it in one file (21 MB), with the longest task the page's main thread
+// ran meanwhile (PerformanceObserver's longtask entries, 50 ms or more; 0
+// when there was none). Then the installed npm command on the usage example
+// against `node -e 0`. Each figure is printed as its median and its range.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { chromium } from 'playwright-core';
-import { fields, launchChromium } from '../test/common.mjs';
+import { fields, launchChromium, runIn } from '../test/common.mjs';
 import { serve } from '../test/server.mjs';
 
 const { values } = parseArgs({
@@ -23,9 +28,12 @@ const { values } = parseArgs({
     site: { type: 'string', default: 'build/web/site' },
     tarball: { type: 'string' },
     runs: { type: 'string', default: '15' },
+    native: { type: 'string', default: 'build/web/native/tolvaran' },
   },
 });
 const runs = Number(values.runs);
+// The native tool the web build made beside it, for the files opened.
+const native = resolve(values.native);
 // The web build's npm tarball, by default: the one it made, whatever the
 // version.
 function builtTarball() {
@@ -104,6 +112,61 @@ try {
     await finished(page, before + 1);
     return Date.now() - start;
   };
+  // Opening files: their bytes handed to the page first (the largest
+  // object, and twelve of it made there), then dropped; timed in the page.
+  const bigFile = (await runIn(mkdtempSync(join(tmpdir(), 'tolvaran-bench-')), [native], big)).file;
+  const files = { 'big.plg': bigFile.length, 'twelve.plg': 12 * bigFile.length };
+  await page.evaluate((base64) => {
+    const one = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const twelve = new Uint8Array(12 * one.length);
+    for (let i = 0; i < 12; i++) {
+      twelve.set(one, i * one.length);
+    }
+    self.benchFiles = { 'big.plg': one, 'twelve.plg': twelve };
+    self.longest = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        self.longest = Math.max(self.longest, entry.duration);
+      }
+    }).observe({ type: 'longtask' });
+  }, bigFile.toString('base64'));
+  for (const name of Object.keys(files)) {
+    const samples = [];
+    const longest = [];
+    for (let i = 0; i < runs; i++) {
+      const [elapsed, longTask, verdict] = await page.evaluate(async (fileName) => {
+        const bytes = self.benchFiles[fileName];
+        const opening = document.getElementById('opening');
+        const before = Number(opening.dataset.opened ?? 0);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        self.longest = 0;
+        const data = new DataTransfer();
+        data.items.add(new File([bytes], fileName));
+        const start = performance.now();
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+        await new Promise((resolve) => {
+          new MutationObserver((changes, observer) => {
+            if (Number(opening.dataset.opened) > before) {
+              observer.disconnect();
+              requestAnimationFrame(resolve);
+            }
+          }).observe(opening, { attributes: true, attributeFilter: ['data-opened'] });
+        });
+        const end = performance.now();
+        // Long tasks are reported a little after they end.
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        return [end - start, self.longest, document.getElementById('file-verdict').textContent];
+      }, name);
+      if (!verdict.startsWith(`${name} is sound PLG`)) {
+        throw new Error(`${name}: ${verdict}`);
+      }
+      samples.push(elapsed);
+      longest.push(longTask);
+    }
+    figure(`${name} (${(files[name] / 1e6).toFixed(2)} MB) dropped to verdict and drawn`, samples);
+    figure(`${name}: the longest main-thread task while opening (0: none of 50 ms)`, longest);
+  }
+
   for (const edges of [false, true]) {
     await page.setChecked('#wireframe', edges);
     const samples = [];

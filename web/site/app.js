@@ -1,7 +1,10 @@
 // The page: the form's six fields are the tool's six arguments, given to
 // the tool's own main in a worker; what it prints, its status and the file
 // it writes are shown as they are, and the object is drawn from the file,
-// its surface values listed and its exports offered.
+// its surface values listed and its exports offered. PLG files the user
+// opens (chosen, dropped or pasted) are checked by the checker's own module
+// in the same worker, each with its verdict, summary and findings, and shown
+// in the same view.
 // Every text the tool or the address supplies is put on the page as text,
 // never as markup.
 // The view (three.js, most of the page's bytes) comes in a script of its
@@ -9,8 +12,9 @@
 // its way in the worker while the browser reads three.js. The exporters,
 // export.js, are read only when an export is asked for.
 import { checkArguments } from 'tolvaran-package/arguments.js';
+import { startOpening } from './opening.js';
 import { startRunner } from './runner.js';
-import { surfaceColour, surfaceUses, surfaceWords } from './surface.js';
+import { countedUses, surfaceColour, surfaceWords } from './surface.js';
 
 const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
 // The view's options, each a checkbox, a key of the address and a setting
@@ -63,7 +67,8 @@ let exportUrl = null;
 // mesh }, while they are shown.
 let exportable = null;
 
-const runTool = startRunner();
+const runner = startRunner();
+const runTool = runner.run;
 
 // The address's arguments as it gives them, each until its field is
 // edited: a text field drops the line breaks of a value it is set to, and
@@ -169,10 +174,15 @@ function forgetExport() {
 function showSurfaces(objects) {
   const body = $('surfaces').tBodies[0];
   body.replaceChildren();
-  const { uses, rest } = surfaceUses(
-    objects.flatMap(({ object }) => Array.from(object.colors)),
-    legendRows,
-  );
+  // The checker's counts of each object's values, added up: a large file
+  // has hundreds of thousands of polygons, too many to count here.
+  const counts = new Map();
+  for (const { surfaces } of objects) {
+    for (const { value, count } of surfaces) {
+      counts.set(value, (counts.get(value) ?? 0) + count);
+    }
+  }
+  const { uses, rest } = countedUses(counts, legendRows);
   for (const { surface, count } of uses) {
     const words = surfaceWords(surface);
     const row = body.insertRow();
@@ -198,7 +208,7 @@ function showSurfaces(objects) {
     cell.colSpan = 5;
     cell.textContent = `and ${rest.values} more values, on ${rest.polygons} polygons`;
   }
-  const total = objects.reduce((sum, { object }) => sum + object.polygonCount, 0);
+  const total = objects.reduce((sum, { object }) => sum + object.surfaces.length, 0);
   setText('surfaces-caption', `The surface values of the ${total} polygons`);
   $('surfaces-box').hidden = false;
 }
@@ -284,14 +294,16 @@ function showFile(filename, result) {
   const lines = text.split('\r\n').slice(0, 14);
   setText('head', `${lines.join('\n')}\n…`);
   $('head-box').hidden = false;
-  setText('counts', `${object.vertexCount} vertices, ${object.polygonCount} polygons, ${file.length} bytes`);
-  exportable = { filename, objects: [{ object, mesh: result.mesh }] };
+  setText('counts', `${object.xyz.length / 3} vertices, ${object.surfaces.length} polygons, ${file.length} bytes`);
+  exportable = { filename, objects: [{ object, mesh: result.mesh, surfaces: result.surfaces }] };
   showSurfaces(exportable.objects);
   $('exports').hidden = false;
 }
 
 // The view's part: the object drawn, or a note where it would be.
 function showInView(result) {
+  shownFile = null;
+  markChosenFile();
   if (result.object) {
     noteInView(viewNotes[result.mesh.kind] ?? '');
     try {
@@ -305,6 +317,81 @@ function showInView(result) {
   const refusal = result.stderr.split('\n')[0];
   noteInView(result.status === 3 ? viewNotes.zero : refusal || viewNotes.none);
 }
+
+// An opened file's sound objects in the view, the legend and the exports,
+// in place of the run's; `note` is said in the view when none can be drawn.
+let shownFile = null;
+async function showOpened(entry, note) {
+  const { objects } = entry;
+  shownFile = entry;
+  markChosenFile();
+  forgetExport();
+  setText('export-note', '');
+  exportable = objects.length > 0 ? { filename: entry.name, objects } : null;
+  if (exportable) {
+    showSurfaces(objects);
+  } else {
+    $('surfaces-box').hidden = true;
+    $('surfaces').tBodies[0].replaceChildren();
+  }
+  $('exports').hidden = !exportable;
+  await viewReady();
+  if (shownFile !== entry) {
+    return; // another file or run has taken its place meanwhile
+  }
+  if (exportable) {
+    const kinds = new Set(objects.map(({ mesh }) => mesh.kind));
+    noteInView(kinds.size === 1 ? (viewNotes[[...kinds][0]] ?? '') : '');
+    try {
+      view?.show(objects);
+    } catch (error) {
+      viewFailed(error);
+    }
+  } else {
+    view?.clear();
+    noteInView(note);
+  }
+  markDrawn();
+}
+
+// The opened file shown, marked in the list of opened files (none while the
+// view shows the tool's run).
+function markChosenFile() {
+  for (const button of document.querySelectorAll('#opened-files button')) {
+    button.setAttribute('aria-pressed', String(shownFile !== null && button.dataset.file === shownFile.key));
+  }
+}
+
+startOpening({
+  runner,
+  show: showOpened,
+  shown: () => shownFile,
+  // Highlights and frames a place of the file shown ({ object, polygon } or
+  // { object, vertex }, object being its index among the drawn ones), or
+  // with null, takes the highlight away and shows the whole.
+  mark: (place) => {
+    let marked = false;
+    if (view) {
+      if (place) {
+        marked = view.mark(place);
+      } else {
+        view.unmark();
+        view.reset();
+      }
+    }
+    markDrawn();
+    return marked;
+  },
+  // The arguments of a file that is the tool's output, put in the form to be
+  // written again.
+  fill: (args) => {
+    fields.forEach((name, i) => {
+      addressArguments.delete(name);
+      form.elements[name].value = args[i];
+    });
+    $('run').focus();
+  },
+});
 
 // The address: the six arguments and the options that are on, while that
 // link stays within longestAddress; past that only the options, and a line

@@ -14,6 +14,7 @@ import { BufferAttribute, BufferGeometry, Mesh, MeshBasicMaterial, MeshStandardM
 import { GLTFExporter } from 'three/addons/exporters/GLTFExporter.js';
 import { OBJExporter } from 'three/addons/exporters/OBJExporter.js';
 import { STLExporter } from 'three/addons/exporters/STLExporter.js';
+import { polygonSizes } from './mesh.js';
 import { decodeSurface, hex, looks, surfaceColour } from './surface.js';
 
 // Each format's file name extension, media type and writer.
@@ -35,7 +36,7 @@ export const formats = {
   },
 };
 
-// `objects` ({ object, mesh } each, from readPlg and meshOf) in `format`
+// `objects` ({ object, mesh } each: the checker's geometry and meshOf's) in `format`
 // ('glb', 'obj' or 'stl'): { bytes, type }.
 export async function exportObjects(objects, format) {
   const { type, write } = formats[format];
@@ -52,7 +53,8 @@ export async function exportObjects(objects, format) {
 export function sceneOf(objects) {
   const scene = new Scene();
   for (const { object, mesh } of objects) {
-    const { sizes, colors } = object;
+    const sizes = polygonSizes(object);
+    const colors = object.surfaces;
     const { triangles } = mesh;
     // Each value's triangles, in the order of the polygons.
     const byValue = new Map();
@@ -64,7 +66,7 @@ export function sceneOf(objects) {
         list = [];
         byValue.set(bits, list);
       }
-      for (let k = 0; k < sizes[p] - 2; k++, t++) {
+      for (let k = 0; k + 2 < sizes[p]; k++, t++) {
         list.push(t);
       }
     }

@@ -7,7 +7,7 @@
 // too, which calls that side the front, and an outward polygon stays
 // counter-clockwise seen from outside, as glTF, OBJ and STL want it.
 
-// The object's vertices (x y z each, as readPlg gives them) in the
+// The object's vertices (x y z each, as the file gives them) in the
 // right-handed frame, a new array.
 export function rightHanded(vertices) {
   const turned = new Float32Array(vertices.length);

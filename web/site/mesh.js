@@ -1,5 +1,6 @@
-// What the view draws, made from an object readPlg gave, in typed arrays
-// that a worker can hand over without copying: every polygon as a fan of
+// What the view draws, made from an object as the checker reads it (its
+// geometry: xyz, polygonStarts, indices, surfaces), in typed arrays that a
+// worker can hand over without copying: every polygon as a fan of
 // triangles from its first vertex (each keeps the polygon's winding), the
 // polygons' own edges once each (not the fans' diagonals), both as indices
 // into the object's vertices, and what kind of shape the object is; and for
@@ -17,11 +18,23 @@ import { decodeSurface, linearColour } from './surface.js';
 // with its own material.
 export const lookOrder = ['fixed', 'cosine', 'metallic', 'glass', 'mapped'];
 
+// Each polygon's vertex count.
+export function polygonSizes(object) {
+  const { polygonStarts } = object;
+  const sizes = new Uint32Array(polygonStarts.length - 1);
+  for (let p = 0; p < sizes.length; p++) {
+    sizes[p] = polygonStarts[p + 1] - polygonStarts[p];
+  }
+  return sizes;
+}
+
 export function meshOf(object) {
-  const { vertices, vertexCount, sizes, indices } = object;
+  const { xyz: vertices, indices } = object;
+  const vertexCount = vertices.length / 3;
+  const sizes = polygonSizes(object);
   let triangleCount = 0;
   for (const size of sizes) {
-    triangleCount += size - 2;
+    triangleCount += Math.max(0, size - 2);
   }
   const triangles = new Uint32Array(triangleCount * 3);
   const seen = new Set();
@@ -31,6 +44,8 @@ export function meshOf(object) {
   let t = 0;
   let start = 0;
   for (const size of sizes) {
+    // A polygon of one or two vertices has no area, as one that repeats one.
+    repeats ||= size < 3;
     const first = indices[start];
     for (let k = 1; k + 1 < size; k++) {
       triangles[t++] = first;
@@ -76,7 +91,7 @@ export function meshOf(object) {
     kind = 'flat';
   }
   const turned = rightHanded(vertices);
-  return { kind, triangles, edges, vertices: turned, ...surfaceOf(object, triangles, turned) };
+  return { kind, triangles, edges, vertices: turned, ...surfaceOf(sizes, object.surfaces, triangles, turned) };
 }
 
 // The surface as the view draws it: each triangle with corners of its own
@@ -84,8 +99,7 @@ export function meshOf(object) {
 // colour (tints: linear r g b per corner), the triangles grouped by the kind
 // of surface (groups: lookOrder's index, first corner and number of corners
 // of each kind used).
-function surfaceOf(object, triangles, vertices) {
-  const { sizes, colors } = object;
+function surfaceOf(sizes, colors, triangles, vertices) {
   const seen = new Map(); // 16 bits -> { look, rgb }
   const looksOf = new Uint8Array(sizes.length);
   const groupSizes = new Array(lookOrder.length).fill(0);
@@ -98,7 +112,7 @@ function surfaceOf(object, triangles, vertices) {
       seen.set(bits, entry);
     }
     looksOf[p] = entry.look;
-    groupSizes[entry.look] += sizes[p] - 2;
+    groupSizes[entry.look] += Math.max(0, sizes[p] - 2);
   }
   const starts = [];
   const groups = [];

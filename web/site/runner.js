@@ -1,7 +1,7 @@
-// The tool's runs for the page: in the worker boot.js started where one can
-// start, in the page itself where not (a page opened from a file), by
-// loading the worker's script as a plain script. run(args) resolves to what
-// worker.js gives.
+// The tool's runs and the checker's readings for the page: in the worker
+// boot.js started where one can start, in the page itself where not (a page
+// opened from a file), by loading the worker's script as a plain script.
+// run(args) and open(what, onProgress) resolve to what worker.js gives.
 export function startRunner() {
   let worker = self.tolvaranWorker ?? null;
   const waiting = new Map();
@@ -11,7 +11,7 @@ export function startRunner() {
     fallback ??= new Promise((resolve, reject) => {
       const script = document.createElement('script');
       script.src = 'worker.js';
-      script.onload = () => resolve(self.tolvaranRun);
+      script.onload = () => resolve({ run: self.tolvaranRun, open: self.tolvaranOpen });
       script.onerror = () => reject(new Error('cannot load worker.js'));
       document.head.append(script);
     });
@@ -19,32 +19,41 @@ export function startRunner() {
   };
   if (worker) {
     worker.onmessage = (event) => {
-      const { id, ...result } = event.data;
-      waiting.get(id)?.(result);
+      const { id, progress, ...result } = event.data;
+      const task = waiting.get(id);
+      if (progress) {
+        task?.onProgress?.(progress.offset, progress.total);
+        return;
+      }
+      task?.resolve(result);
       waiting.delete(id);
     };
     worker.onerror = (event) => {
       event.preventDefault();
       worker = null;
-      for (const [id, resolve] of waiting) {
+      for (const [id, task] of waiting) {
         waiting.delete(id);
-        resolve({ retry: true });
+        task.resolve({ retry: true });
       }
     };
   }
-  return async function run(args) {
+  // The worker's answer to `message`, or the page's own where there is no
+  // worker (or it has failed).
+  async function ask(message, onProgress, inPageTask) {
     if (worker) {
       const id = nextId++;
       const result = await new Promise((resolve) => {
-        waiting.set(id, resolve);
-        worker.postMessage({ id, args });
+        waiting.set(id, { resolve, onProgress });
+        worker.postMessage({ id, ...message });
       });
       if (!result.retry) {
         return result;
       }
     }
-    const runInPage = await inPage();
-    return runInPage(args);
+    return inPageTask(await inPage());
+  }
+  return {
+    run: (args) => ask({ args }, null, (page) => page.run(args)),
+    open: (what, onProgress = null) => ask({ open: what }, onProgress, (page) => page.open(what, onProgress)),
   };
 }
-

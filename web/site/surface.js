@@ -104,6 +104,12 @@ export function surfaceUses(colors, most = Infinity) {
     const bits = value & 0xffff;
     counts.set(bits, (counts.get(bits) ?? 0) + 1);
   }
+  return countedUses(counts, most);
+}
+
+// The same from counts already made, a Map of 16 bits to polygons (as the
+// checker's report gives them per object: the page adds them up).
+export function countedUses(counts, most = Infinity) {
   const all = [...counts.entries()].sort((a, b) => a[0] - b[0]);
   const rest = { values: 0, polygons: 0 };
   for (const [, count] of all.slice(most)) {

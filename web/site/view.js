@@ -5,7 +5,9 @@
 // one shaded colour. Turned by OrbitControls (drag, touch, Shift and the
 // arrow keys; wheel and pinch to zoom; + and - zoom and 0 resets on the
 // focused view), with the polygons' edges and the two sides of each polygon
-// on request. It draws from the typed arrays the worker made (mesh.js).
+// on request; one polygon or vertex highlighted and framed, where a finding
+// of the checker points. It draws from the typed arrays the worker made
+// (mesh.js).
 import {
   BackSide,
   Box3,
@@ -40,6 +42,7 @@ const colours = {
   back: 0x3a78c9,
   edges: 0x1b2230,
   lines: 0xe6e9ee, // the edges of an object drawn as its edges alone
+  highlight: 0xffd21f, // a polygon or vertex a finding points at, over everything
   background: bytesToHex(background),
 };
 
@@ -97,9 +100,15 @@ export class ObjectView {
       edges: new LineBasicMaterial({ color: colours.edges }),
       lines: new LineBasicMaterial({ color: colours.lines }),
       point: new PointsMaterial({ color: colours.lines, size: 6, sizeAttenuation: false }),
+      // Drawn last and through whatever is in front: a finding's place may
+      // be inside the object or on its far side.
+      highlight: new MeshBasicMaterial({ color: colours.highlight, side: DoubleSide, depthTest: false }),
+      highlightEdges: new LineBasicMaterial({ color: colours.highlight, depthTest: false }),
+      highlightPoint: new PointsMaterial({ color: colours.highlight, size: 12, sizeAttenuation: false, depthTest: false }),
     };
     this.parts = [];
     this.shapes = []; // per object: its kind, surface and edges
+    this.marked = null; // the highlighted place: { object, polygon } or { object, vertex }, and its parts
     this.kind = null;
     this.home = null; // the camera's place for the object shown: centre, radius and distance
     // compileShaders and resize are the caller's to call, each when it
@@ -140,6 +149,10 @@ export class ObjectView {
   get drawn() {
     const count = (part) => (part.geometry.index ? part.geometry.index.count : part.geometry.attributes.position.count);
     const stats = { kind: this.kind, triangles: 0, edges: 0, points: 0 };
+    if (this.marked) {
+      const { object, polygon, vertex } = this.marked.place;
+      stats.highlight = polygon === undefined ? { object, vertex } : { object, polygon };
+    }
     const seen = new Set();
     for (const part of this.parts) {
       if (part.isMesh && !seen.has(part.geometry)) {
@@ -155,6 +168,7 @@ export class ObjectView {
   }
 
   clear() {
+    this.unmark();
     this.removeParts();
     for (const shape of this.shapes) {
       shape.surface.dispose();
@@ -165,14 +179,14 @@ export class ObjectView {
     this.render();
   }
 
-  // Shows `objects`, each { object, mesh } (from readPlg and meshOf). The
+  // Shows `objects`, each { object, mesh } (the checker's and meshOf's). The
   // camera stays where the user put it while the objects have the last
   // ones' size and place; any others are seen from their home.
   show(objects) {
     const last = this.home;
     this.clear();
     const bounds = new Box3();
-    for (const { mesh } of objects) {
+    for (const { object, mesh } of objects) {
       const edges = new BufferGeometry();
       edges.setAttribute('position', new BufferAttribute(mesh.vertices, 3));
       edges.setIndex(new BufferAttribute(mesh.edges, 1));
@@ -184,7 +198,7 @@ export class ObjectView {
       for (const { look, start, count } of mesh.groups) {
         surface.addGroup(start, count, look);
       }
-      this.shapes.push({ kind: mesh.kind, surface, edges });
+      this.shapes.push({ kind: mesh.kind, surface, edges, object, mesh });
     }
     const kinds = new Set(this.shapes.map((shape) => shape.kind));
     this.kind = kinds.size === 1 ? [...kinds][0] : 'mixed';
@@ -244,6 +258,90 @@ export class ObjectView {
       event.preventDefault();
       action();
     }
+  }
+
+  // Highlights polygon `polygon` (or vertex `vertex`) of the shown object
+  // at `object` in the list show was given, and frames it: the camera turns
+  // to look at its centre from where it is, near enough that it fills about
+  // a third of the view, but no nearer than a sixth of the object's home
+  // distance. False where there is no such place.
+  mark({ object, polygon, vertex }) {
+    this.unmark();
+    const shape = this.shapes[object];
+    if (!shape) {
+      return false;
+    }
+    const { polygonStarts, indices } = shape.object;
+    const at = shape.mesh.vertices;
+    const parts = [];
+    const points = [];
+    if (polygon !== undefined) {
+      if (!(polygon >= 0 && polygon < polygonStarts.length - 1)) {
+        return false;
+      }
+      const corners = Array.from(indices.subarray(polygonStarts[polygon], polygonStarts[polygon + 1]));
+      for (const v of corners) {
+        points.push(at[v * 3], at[v * 3 + 1], at[v * 3 + 2]);
+      }
+      const outline = new BufferGeometry();
+      outline.setAttribute('position', new BufferAttribute(new Float32Array(points), 3));
+      const fan = [];
+      const edges = [];
+      for (let k = 0; k < corners.length; k++) {
+        edges.push(k, (k + 1) % corners.length);
+        if (k >= 2) {
+          fan.push(0, k - 1, k);
+        }
+      }
+      const face = outline.clone();
+      face.setIndex(fan);
+      outline.setIndex(edges);
+      parts.push(new Mesh(face, this.materials.highlight), new LineSegments(outline, this.materials.highlightEdges));
+    } else {
+      if (!(vertex >= 0 && vertex < at.length / 3)) {
+        return false;
+      }
+      points.push(at[vertex * 3], at[vertex * 3 + 1], at[vertex * 3 + 2]);
+    }
+    // The vertices drawn as points too, so that a polygon without area shows.
+    const dots = new BufferGeometry();
+    dots.setAttribute('position', new BufferAttribute(new Float32Array(points), 3));
+    parts.push(new Points(dots, this.materials.highlightPoint));
+    for (const part of parts) {
+      part.renderOrder = 1;
+      this.scene.add(part);
+    }
+    this.marked = { place: { object, polygon, vertex }, parts };
+    this.frame(points);
+    return true;
+  }
+
+  unmark() {
+    if (!this.marked) {
+      return;
+    }
+    for (const part of this.marked.parts) {
+      this.scene.remove(part);
+      part.geometry.dispose();
+    }
+    this.marked = null;
+  }
+
+  // The camera on the centre of `points` (x y z each), from its direction.
+  frame(points) {
+    const box = new Box3();
+    const point = new Vector3();
+    for (let i = 0; i < points.length; i += 3) {
+      box.expandByPoint(point.set(points[i], points[i + 1], points[i + 2]));
+    }
+    const center = box.getCenter(new Vector3());
+    const size = box.getSize(new Vector3()).length();
+    const distance = Math.max(size * 1.5 / Math.tan((this.camera.fov * Math.PI) / 360), this.home.distance / 6);
+    const direction = this.camera.position.clone().sub(this.controls.target).normalize();
+    this.controls.target.copy(center);
+    this.camera.position.copy(center).addScaledVector(direction, Math.min(distance, this.controls.maxDistance));
+    this.controls.update();
+    this.render();
   }
 
   setOptions(options) {

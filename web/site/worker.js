@@ -1,44 +1,74 @@
-// Runs the tool off the page's thread, and reads back the file it wrote into
-// what the view draws, so that the page only hands typed arrays to WebGL.
-// Loaded as a worker it answers { id, args } messages; loaded as a plain
-// script (where a page opened from a file cannot start workers) it offers
-// the same run as tolvaranRun.
+// Runs the tool and the checker off the page's thread: the tool writes its
+// file, and the checker reads it back (or reads a file the user opened) into
+// the arrays the view draws, so that the page only hands typed arrays to
+// WebGL. Loaded as a worker it answers { id, args } (a run) and { id, open }
+// (a check) messages, and tells a check's progress as { id, progress };
+// loaded as a plain script (where a page opened from a file cannot start
+// workers) it offers the same as tolvaranRun and tolvaranOpen.
+import { checkWithModule } from 'tolvaran-package/check-core.js';
 import { runModule } from 'tolvaran-package/core.js';
+import checkerBytes from 'tolvaran-package/dist/tolvaran-check-module.wasm';
 import wasmBytes from 'tolvaran-package/dist/tolvaran-module.wasm';
 import { meshOf } from './mesh.js';
-import { readPlg } from './plg.js';
 
 const compiled = WebAssembly.compile(wasmBytes);
+const checkerCompiled = WebAssembly.compile(checkerBytes);
+
+// The checker's reading of `input` (bytes or text) as tolvaran-check reads a
+// file named `name`: { status, report, text, objects }, objects being each
+// sound object's arrays, its mesh and its surface values with their counts
+// (the report's), { object, mesh, surfaces }.
+async function check(input, name, onProgress = null) {
+  const checked = await checkWithModule(await checkerCompiled, input, { name, geometry: true, onProgress });
+  const summaries = new Map(checked.report.files[0].objects.map((summary) => [summary.index, summary]));
+  const objects = checked.geometry.map((object) => ({
+    object,
+    mesh: meshOf(object),
+    surfaces: summaries.get(object.index).surfaces,
+  }));
+  return { status: checked.status, report: checked.report, text: checked.text, objects };
+}
 
 // { status, stdout, stderr, file, object?, mesh? }: object and mesh when the
-// run wrote an object, or problem when the file cannot be read as one.
+// run wrote an object, or problem when the checker cannot read it as one.
 async function run(args) {
   const result = await runModule(await compiled, args);
   if (result.status === 0 && result.file !== null && result.file.length > 0) {
-    try {
-      const object = readPlg(result.file);
-      return { ...result, object, mesh: meshOf(object) };
-    } catch (error) {
-      return { ...result, problem: error.message };
+    const { report, objects } = await check(result.file, 'output.plg');
+    if (objects.length !== 1) {
+      const error = report.files[0].findings.find((finding) => finding.severity === 'error');
+      return { ...result, problem: `the file cannot be read as one object: ${error?.message ?? report.files[0].summary}` };
     }
+    return { ...result, ...objects[0] };
   }
   return result;
 }
 
+// A file the user opened: { file } (a File, read here) or { text }, named
+// `name`.
+async function open({ file, text, name }, onProgress) {
+  const input = file ? new Uint8Array(await file.arrayBuffer()) : text;
+  return check(input, name, onProgress);
+}
+
 // The buffers a result hands over rather than copies.
 function buffersOf(result) {
-  const arrays = [result.file, result.object?.vertices, result.object?.sizes, result.object?.colors,
-    result.object?.indices, result.mesh?.triangles, result.mesh?.edges, result.mesh?.vertices,
-    result.mesh?.corners, result.mesh?.tints];
+  const shown = result.objects ?? (result.object ? [result] : []);
+  const arrays = [result.file];
+  for (const { object, mesh } of shown) {
+    arrays.push(object.xyz, object.polygonStarts, object.indices, object.surfaces, object.polygonLines,
+      mesh.triangles, mesh.edges, mesh.vertices, mesh.corners, mesh.tints);
+  }
   return arrays.filter((array) => array).map((array) => array.buffer);
 }
 
 const inWorker = typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope;
 if (inWorker) {
   self.onmessage = async (event) => {
-    const { id, args } = event.data;
+    const { id, args, open: opened } = event.data;
     try {
-      const result = await run(args);
+      const progress = (offset, total) => self.postMessage({ id, progress: { offset, total } });
+      const result = opened ? await open(opened, progress) : await run(args);
       self.postMessage({ id, ...result }, buffersOf(result));
     } catch (error) {
       self.postMessage({ id, error: String(error) });
@@ -46,4 +76,5 @@ if (inWorker) {
   };
 } else {
   self.tolvaranRun = run;
+  self.tolvaranOpen = open;
 }

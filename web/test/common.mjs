@@ -1,7 +1,7 @@
 // What the web tests share: the native tool they are held to, argument sets,
 // and runs of a command in a fresh folder.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { isAbsolute, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -209,4 +209,3 @@ export async function eachLimited(items, width, task) {
   await Promise.all(workers);
 }
 
-export { existsSync };

@@ -1,14 +1,17 @@
 // The page in a second engine: Debian's firefox-esr, driven by puppeteer-core
 // over WebDriver BiDi, on the built site served from 127.0.0.1. The tool's
-// results and files must be the native tool's there too. Headless Firefox
-// may have no WebGL on a machine without a GPU; then the page must say so
-// in the view and still give the results, the file, the table of surface
-// values and the exports.
+// results and files must be the native tool's there too, and opened files
+// the native checker's verdict and findings. Headless Firefox may have no
+// WebGL on a machine without a GPU; then the page must say so in the view
+// and still give the results, the file, the table of surface values, the
+// findings and the exports.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
-import { readFileSync } from 'node:fs';
-import { readPlg } from '../site/plg.js';
+import { spawnSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { readPlg } from './plg-reader.mjs';
 import { describeSet, fields, findBrowser, freshFolder, required, runIn, sameFile, showcaseSets } from './common.mjs';
 import { assertExported } from './exports.mjs';
 import { serve } from './server.mjs';
@@ -156,6 +159,50 @@ test('in Firefox, with or without a 3D view, the legend lists the values and the
     const bytes = Buffer.from(await lastBlob(page), 'base64');
     assert.equal(await page.$eval('#export-note', (note) => note.textContent), `ball.${format}: ${bytes.length} bytes.`);
     await assertExported(format, bytes, [ball], { volumes: [[0.9 * volume, volume]], convex: true, what: `ball.${format} in Firefox` });
+  }
+  await page.close();
+});
+
+// Files dropped onto the page, each with the verdict the page gives first
+// and the checker's lines (its findings, then its summary) word for word.
+const box = readFileSync(new URL('fixtures/box.plg', import.meta.url), 'utf8');
+const openedCases = [
+  ['box.plg', box, /^box\.plg is sound PLG\.$/],
+  ['box-reversed.plg', box.replace('0x09C0 4 0 1 2 3', '0x09C0 4 3 2 1 0'), /^box-reversed\.plg is sound PLG, with 1 warning\.$/],
+  ['utf16.plg', Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(box, 'utf16le')]), /^utf16\.plg is not readable as PLG \(1 error\): not text: looks like UTF-16 text/],
+  ['empty.plg', '', /^empty\.plg is not readable as PLG \(1 error\): the file is empty\.$/],
+];
+
+test('in Firefox dropped files give the checker\'s verdict, summary and findings', async () => {
+  const page = await browser.newPage();
+  watch(page);
+  await page.goto(`${site.url}index.html`);
+  await runsAtLeast(page, 1);
+  const folder = freshFolder('firefox', 'opened');
+  for (const [i, [name, bytes, verdict]] of openedCases.entries()) {
+    writeFileSync(join(folder, name), bytes);
+    const got = await page.evaluate(
+      async (fileName, base64, n) => {
+        const data = new DataTransfer();
+        data.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], fileName));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+        const opening = document.getElementById('opening');
+        while (Number(opening.dataset.opened ?? 0) < n) {
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+        const text = (id) => document.getElementById(id).textContent;
+        return {
+          verdict: text('file-verdict'),
+          lines: [...[...document.querySelectorAll('#findings button')].map((b) => b.textContent), text('file-summary')].join('\n'),
+        };
+      },
+      name,
+      Buffer.from(bytes).toString('base64'),
+      i + 1,
+    );
+    assert.match(got.verdict, verdict, name);
+    const want = spawnSync(required('TOLVARAN_NATIVE_CHECK'), [name], { cwd: folder, encoding: 'utf8' });
+    assert.equal(`${got.lines}\n`, want.stdout, `${name}: the checker's lines`);
   }
   await page.close();
 });

@@ -7,188 +7,19 @@ import assert from 'node:assert/strict';
 import { cpSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { readPlg } from '../site/plg.js';
-import { background, decodeSurface, surfaceColour } from '../site/surface.js';
+import { readPlg } from './plg-reader.mjs';
+import { background } from '../site/surface.js';
 import { argumentRows, describeSet, fields, freshFolder, launchChromium, randomShapes, required, runIn, sameFile } from './common.mjs';
 import { assertExported, readExport } from './exports.mjs';
+import {
+  apart, boxFaces, canvasView, centrePixel, download, drawn, facesSeen, fixtureText, formatViewer, homeRadius, legendRows,
+  native, near, openPage, openViewPage, openWorkedExample, runs, session, shown, submit, useBrowser, waitForRuns, watch,
+} from './page-helpers.mjs';
 import { serve } from './server.mjs';
 
-const native = [required('TOLVARAN_NATIVE')];
-
-let site;
-let browser;
-const problems = [];
-
-before(async () => {
-  site = await serve(required('TOLVARAN_SITE'));
-  browser = await launchChromium(chromium);
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-async function openPage(query = '', viewport = { width: 1280, height: 1000 }) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport });
-  // The canvas's pixels stay readable after each frame, for canvasView, and
-  // every object URL the page lets go is noted, for revoked.
-  await context.addInitScript(() => {
-    self.tolvaranKeepDrawing = true;
-    self.tolvaranRevoked = new Set();
-    const revoke = URL.revokeObjectURL;
-    URL.revokeObjectURL = (url) => {
-      self.tolvaranRevoked.add(url);
-      revoke.call(URL, url);
-    };
-  });
-  const page = await context.newPage();
-  watch(page, site);
-  await page.goto(`${site.url}index.html${query}`);
-  await waitForRuns(page, 1);
-  return page;
-}
-
-// Every page error, console error and request off `server`'s site, kept for
-// the last test.
-function watch(page, server) {
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error') {
-      problems.push(`console error: ${message.text()}`);
-    }
-  });
-  page.on('request', (request) => {
-    const url = request.url();
-    if (!url.startsWith(server.url) && !url.startsWith('blob:') && !url.startsWith('data:')) {
-      problems.push(`a request elsewhere: ${url}`);
-    }
-  });
-}
-
-async function runs(page) {
-  return Number(await page.getAttribute('#result', 'data-runs'));
-}
-
-async function waitForRuns(page, count) {
-  await page.waitForFunction((n) => Number(document.getElementById('result').dataset.runs ?? 0) >= n, count, {
-    timeout: 30000,
-  });
-}
-
-// Fills the form, sends it, and waits for the tool to finish; the time from
-// the click to the page showing everything, in milliseconds.
-async function submit(page, args) {
-  for (const [i, name] of fields.entries()) {
-    await page.fill(`#${name}`, args[i]);
-  }
-  const before = await runs(page);
-  const start = Date.now();
-  await page.click('#run');
-  await waitForRuns(page, before + 1);
-  return Date.now() - start;
-}
-
-async function shown(page) {
-  return {
-    status: Number(await page.textContent('#status')),
-    stdout: await page.textContent('#stdout'),
-    stderr: await page.textContent('#stderr'),
-  };
-}
-
-async function download(page) {
-  const [file] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
-}
-
-// What the canvas shows: a fingerprint of it and how many colours it holds,
-// and the object's silhouette, the pixels that are not the background:
-// their count, their centre and the radius of a disc of their area, as
-// fractions of the canvas's height (count 0 when nothing is drawn), and the
-// box around them, its sides as fractions of the canvas's width and height.
-async function canvasView(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('view');
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
-    const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
-    let hash = 2166136261;
-    const colours = new Set();
-    let count = 0;
-    let sumX = 0;
-    let sumY = 0;
-    const box = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
-    for (let i = 0; i < pixels.length; i += 4) {
-      const value = (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
-      colours.add(value);
-      hash = Math.imul(hash ^ value, 16777619) >>> 0;
-      const away = Math.abs(pixels[i] - 15) + Math.abs(pixels[i + 1] - 20) + Math.abs(pixels[i + 2] - 27);
-      if (away > 24) {
-        const p = i / 4;
-        const x = p % copy.width;
-        const y = Math.floor(p / copy.width);
-        count++;
-        sumX += x;
-        sumY += y;
-        box.left = Math.min(box.left, x / copy.width);
-        box.right = Math.max(box.right, (x + 1) / copy.width);
-        box.top = Math.min(box.top, y / copy.height);
-        box.bottom = Math.max(box.bottom, (y + 1) / copy.height);
-      }
-    }
-    const h = copy.height;
-    return {
-      hash,
-      colours: colours.size,
-      count,
-      x: count ? (sumX / count - copy.width / 2) / h : 0,
-      y: count ? (sumY / count - h / 2) / h : 0,
-      radius: Math.sqrt(count / Math.PI) / h,
-      box,
-    };
-  });
-}
-
-// Whether the boxes of the elements `a` and `b` on the page do not meet.
-async function apart(page, a, b) {
-  const [first, second] = [await page.locator(a).boundingBox(), await page.locator(b).boundingBox()];
-  return (
-    first.x + first.width <= second.x ||
-    second.x + second.width <= first.x ||
-    first.y + first.height <= second.y ||
-    second.y + second.height <= first.y
-  );
-}
-
-// What the view holds: its kind and counts of triangles, edges and points.
-async function drawn(page) {
-  return JSON.parse(await page.getAttribute('#view', 'data-drawn'));
-}
-
-// The silhouette radius of a sphere seen from the view's home, 3.2 times
-// its bounding radius away with a vertical field of 40 degrees, as a
-// fraction of the canvas's height.
-const homeRadius = Math.tan(Math.asin(1 / 3.2)) / Math.tan((20 * Math.PI) / 180) / 2;
-
-// The page in `context` with the worked example in its address: its
-// results and its download must be the native tool's.
-async function openWorkedExample(context) {
-  const page = await context.newPage();
-  const args = ['cap.plg', 'cap', '100', '4', '3', '7'];
-  await page.goto(`${site.url}index.html?${new URLSearchParams(fields.map((name, i) => [name, args[i]]))}`);
-  await waitForRuns(page, 1);
-  const want = await runIn(freshFolder('page', 'native'), native, args);
-  assert.deepEqual(await shown(page), { status: want.status, stdout: want.stdout, stderr: want.stderr });
-  assert.ok(sameFile((await download(page)).bytes, want.file));
-  return page;
-}
+const nothingWentWrong = useBrowser();
 
 function downloadCases() {
   return [...argumentRows('page').map((row) => row.args), ...randomShapes(7, 8, { maxLat: 200, minLng: 3, maxLng: 300 })];
@@ -609,9 +440,9 @@ test('long values never widen the page, and a run too long for an address says s
 });
 
 test('once opened, the page opens and runs with the network gone', async () => {
-  const context = await browser.newContext({ acceptDownloads: true });
+  const context = await session.browser.newContext({ acceptDownloads: true });
   const page = await context.newPage();
-  await page.goto(`${site.url}index.html`);
+  await page.goto(`${session.site.url}index.html`);
   await waitForRuns(page, 1);
   await page.evaluate(async () => {
     await navigator.serviceWorker.ready;
@@ -664,7 +495,7 @@ test('a returning visitor has a new release within three visits, though the serv
   const served = freshFolder('page', 'served');
   cpSync(a, served, { recursive: true });
   const server = await serve(served, { headers: { 'cache-control': 'max-age=600' } });
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   // Each page notes when a new service worker takes it over.
   await context.addInitScript(() => {
     navigator.serviceWorker?.addEventListener('controllerchange', () => {
@@ -705,7 +536,7 @@ test('two copies of the site on one origin each open offline', async () => {
   cpSync(a, join(root, 'a'), { recursive: true });
   cpSync(b, join(root, 'b'), { recursive: true });
   const server = await serve(root);
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   try {
     const page = await context.newPage();
     watch(page, server);
@@ -728,7 +559,7 @@ test('two copies of the site on one origin each open offline', async () => {
 });
 
 test('where no worker can start, the page runs the tool itself', async () => {
-  const context = await browser.newContext({ acceptDownloads: true });
+  const context = await session.browser.newContext({ acceptDownloads: true });
   await context.addInitScript(() => {
     self.Worker = undefined;
   });
@@ -748,9 +579,9 @@ test('axe-core finds no violation, on a phone and a desktop, on a run and on a r
   for (const viewport of [{ width: 390, height: 844 }, { width: 1280, height: 900 }]) {
     // axe is injected as a script of the test's, which the page's policy
     // would refuse.
-    const context = await browser.newContext({ viewport, bypassCSP: true });
+    const context = await session.browser.newContext({ viewport, bypassCSP: true });
     const page = await context.newPage();
-    await page.goto(`${site.url}index.html`);
+    await page.goto(`${session.site.url}index.html`);
     await waitForRuns(page, 1);
     await page.addScriptTag({ path: axe });
     for (const lat of ['15', '1']) {
@@ -764,140 +595,6 @@ test('axe-core finds no violation, on a phone and a desktop, on a run and on a r
   }
 });
 
-const fixtureText = (name) => readFileSync(new URL(`fixtures/${name}`, import.meta.url), 'utf8');
-
-// A page of the test's own around the built view.js and export.js, with the
-// page's reader: objects that did not come from the tool are handed to the
-// view as the page hands it the tool's. `show(texts, options, direction)`
-// there shows the objects of PLG `texts` with the view's `options`, seen
-// from `direction` (in the view's frame; its home if none), and gives the
-// camera; `pixelsAt(points)` the canvas's colours at points given as
-// fractions of its width and height.
-async function openViewPage() {
-  const folder = freshFolder('page', 'view');
-  for (const name of ['view.js', 'export.js']) {
-    cpSync(join(required('TOLVARAN_SITE'), name), join(folder, name));
-  }
-  for (const name of ['plg.js', 'mesh.js', 'frame.js', 'surface.js']) {
-    cpSync(fileURLToPath(new URL(`../site/${name}`, import.meta.url)), join(folder, name));
-  }
-  writeFileSync(join(folder, 'index.html'), `<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>the view alone</title><link rel="icon" href="data:,">
-<style>body { margin: 0 } canvas { display: block; width: 640px; height: 480px }</style></head>
-<body><canvas id="view"></canvas>
-<script>self.tolvaranKeepDrawing = true;</script>
-<script src="view.js"></script>
-<script src="export.js"></script>
-<script type="module">
-import { readPlg } from './plg.js';
-import { meshOf } from './mesh.js';
-const canvas = document.getElementById('view');
-const view = new self.TolvaranObjectView(canvas);
-view.resize();
-self.objectsOf = (texts) => texts.map((text) => {
-  const object = readPlg(new TextEncoder().encode(text));
-  return { object, mesh: meshOf(object) };
-});
-self.show = (texts, options, direction) => {
-  view.setOptions({ edges: false, sides: false, cull: false, plain: false, ...options });
-  view.show(self.objectsOf(texts));
-  view.reset();
-  if (direction) {
-    const { center, distance } = view.home;
-    const [x, y, z] = direction;
-    const length = Math.hypot(x, y, z);
-    view.camera.position.set(center.x + (x / length) * distance, center.y + (y / length) * distance, center.z + (z / length) * distance);
-    view.controls.update();
-    view.render();
-  }
-  return { eye: view.camera.position.toArray(), target: view.controls.target.toArray(), fov: view.camera.fov, aspect: view.camera.aspect };
-};
-self.pixelsAt = (points) => {
-  const copy = document.createElement('canvas');
-  copy.width = canvas.width;
-  copy.height = canvas.height;
-  const context = copy.getContext('2d');
-  context.drawImage(canvas, 0, 0);
-  return points.map(([fx, fy]) => Array.from(context.getImageData(Math.floor(fx * copy.width), Math.floor(fy * copy.height), 1, 1).data.slice(0, 3)));
-};
-self.ready = true;
-</script></body></html>
-`);
-  const server = await serve(folder);
-  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
-  const page = await context.newPage();
-  watch(page, server);
-  await page.goto(`${server.url}index.html`);
-  await page.waitForFunction(() => self.ready === true);
-  return {
-    page,
-    show: (texts, options = {}, direction = null) => page.evaluate((a) => self.show(...a), [texts, options, direction]),
-    pixelsAt: (points) => page.evaluate((p) => self.pixelsAt(p), points),
-    close: async () => {
-      await context.close();
-      await server.close();
-    },
-  };
-}
-
-// Where a PLG viewer with the view's camera puts a point of the object, as
-// fractions of the canvas's width and height: the camera taken into the
-// format's left-handed frame (z negated), and a pinhole projection there,
-// whose right is up x forward (x right, y up, z into the screen).
-function formatViewer({ eye, target, fov, aspect }) {
-  const toFormat = ([x, y, z]) => [x, y, -z];
-  const sub = (a, b) => a.map((v, i) => v - b[i]);
-  const dot = (a, b) => a.reduce((sum, v, i) => sum + v * b[i], 0);
-  const cross = (a, b) => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
-  const unit = (a) => a.map((v) => v / Math.hypot(...a));
-  const from = toFormat(eye);
-  const forward = unit(sub(toFormat(target), from));
-  const right = unit(cross([0, 1, 0], forward));
-  const up = cross(forward, right);
-  const scale = Math.tan((fov * Math.PI) / 360);
-  return {
-    eye: from,
-    project: (point) => {
-      const d = sub(point, from);
-      const depth = dot(d, forward);
-      return [(dot(d, right) / (depth * scale * aspect) + 1) / 2, (1 - dot(d, up) / (depth * scale)) / 2];
-    },
-  };
-}
-
-const byte = (rgb) => rgb.map((c) => Math.round(c * 255));
-const near = (seen, want, slack = 3) => seen.every((c, i) => Math.abs(c - want[i]) <= slack);
-
-// The box's faces: each polygon's outward normal in the format's frame.
-const boxFaces = [
-  { face: '-z', normal: [0, 0, -1] },
-  { face: '+z', normal: [0, 0, 1] },
-  { face: '-x', normal: [-1, 0, 0] },
-  { face: '+x', normal: [1, 0, 0] },
-  { face: '-y', normal: [0, -1, 0] },
-  { face: '+y', normal: [0, 1, 0] },
-  { face: 'cut', normal: [1 / 0.5, 1 / 0.75, 1 / 1.5] },
-];
-
-// The faces of `object` (read from box.plg) that a viewer at `eye` sees
-// well, each with its centre and its colour.
-function facesSeen(object, eye) {
-  let start = 0;
-  return boxFaces.flatMap(({ face, normal }, p) => {
-    const size = object.sizes[p];
-    const centre = [0, 1, 2].map((k) => {
-      let sum = 0;
-      for (let i = 0; i < size; i++) {
-        sum += object.vertices[object.indices[start + i] * 3 + k];
-      }
-      return sum / size;
-    });
-    start += size;
-    const towards = eye.map((v, k) => v - centre[k]);
-    const facing = normal.reduce((sum, v, k) => sum + v * towards[k], 0) / Math.hypot(...normal) / Math.hypot(...towards);
-    return facing > 0.25 ? [{ face, p, centre, colour: byte(surfaceColour(decodeSurface(object.colors[p]))) }] : [];
-  });
-}
 
 test('the view shows an object as the format\'s viewers do: unmirrored, each face in its colour, their side in front', async () => {
   const view = await openViewPage();
@@ -945,18 +642,6 @@ test('the view shows an object as the format\'s viewers do: unmirrored, each fac
   await view.close();
 });
 
-// The canvas's colour at its centre.
-function centrePixel(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('view');
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
-    return Array.from(context.getImageData(copy.width >> 1, copy.height >> 1, 1, 1).data.slice(0, 3));
-  });
-}
 
 test('the tool\'s sphere faces outward: its front seen from outside, whole when culled', async () => {
   const page = await openPage('?sides=1');
@@ -979,15 +664,6 @@ test('the tool\'s sphere faces outward: its front seen from outside, whole when 
   await page.context().close();
 });
 
-// The legend's rows, each its cells' text.
-function legendRows(page) {
-  return page.evaluate(() =>
-    [...document.querySelectorAll('#surfaces tbody tr')].map((row) => [
-      ...['.hex', '.decimal'].map((part) => row.cells[0].querySelector(part)?.textContent),
-      ...[...row.cells].slice(1).map((cell) => cell.textContent.trim()),
-    ]),
-  );
-}
 
 test('the legend lists the surface value in hex and decimal, its kind, hue, brightness or shade and polygons', async () => {
   const page = await openPage();
@@ -1050,7 +726,7 @@ test('the exports read back unmirrored and outward, and their script is read onl
     const objects = texts.map((text) => readPlg(Buffer.from(text)));
     for (const format of ['glb', 'obj', 'stl']) {
       const bytes = await view.page.evaluate(
-        async ([t, f]) => Array.from((await self.TolvaranExports.exportObjects(self.objectsOf(t), f)).bytes),
+        async ([t, f]) => Array.from((await self.TolvaranExports.exportObjects(await self.objectsOf(t), f)).bytes),
         [texts, format],
       );
       const what = `${objects.map((o) => o.name).join(' and ')} as ${format}`;
@@ -1070,6 +746,4 @@ test('the exports read back unmirrored and outward, and their script is read onl
   await view.close();
 });
 
-test('nothing went wrong on any page', () => {
-  assert.deepEqual(problems, []);
-});
+nothingWentWrong();

@@ -1,10 +1,12 @@
-// The page's PLG reader on the tool's golden files and on broken text: the
-// page draws what it reads, so the reader must read the file exactly.
+// The tests' own PLG reader on the tool's golden files and on broken text
+// (what the browser tests expect of a fixture comes from it, so it must read
+// the file exactly), and the page's mesh made from an object as the checker
+// gives it.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import { lookOrder, meshOf } from '../site/mesh.js';
-import { polygonOf, readPlg } from '../site/plg.js';
+import { polygonOf, readPlg } from './plg-reader.mjs';
 import { decodeSurface, linearColour } from '../site/surface.js';
 
 const fixture = (name) => readFileSync(new URL(`../../tests/fixtures/${name}`, import.meta.url));
@@ -102,7 +104,7 @@ test('reads other writers\' objects: LF lines, real coordinates, hex surface val
 
 test('the mesh: each polygon as a fan of triangles, each edge once, and the kind of shape', () => {
   const cap = readPlg(fixture('cap.plg'));
-  const mesh = meshOf(cap);
+  const mesh = meshOf(cap.geometry);
   assert.equal(mesh.kind, 'solid');
   // 8 triangles and 4 quadrilaterals: 8 + 4 * 2 triangles; V + F - 2 edges.
   assert.equal(mesh.triangles.length, 16 * 3);
@@ -130,14 +132,28 @@ test('the mesh: each polygon as a fan of triangles, each edge once, and the kind
     ['t 3 1\r\n0 0 0\r\n0 5 0\r\n3 7 1\r\n1 3 0 1 2\r\n', 'solid'],
   ];
   for (const [text, kind] of kinds) {
-    assert.equal(meshOf(readPlg(new TextEncoder().encode(text))).kind, kind, text);
+    assert.equal(meshOf(readPlg(new TextEncoder().encode(text)).geometry).kind, kind, text);
+  }
+  // The checker reads polygons of one and two vertices too (warnings, not
+  // errors): they have no area, and no triangle.
+  const xyz = Float64Array.of(0, 0, 0, 0, 5, 0, 3, 7, 1);
+  for (const [starts, indices, kind, triangles] of [
+    [[0, 2, 5], [0, 1, 0, 1, 2], 'no-area', 1],
+    [[0, 1], [2], 'no-area', 0],
+    [[0, 3], [0, 1, 2], 'solid', 1],
+  ]) {
+    const geometry = { xyz, polygonStarts: Uint32Array.from(starts), indices: Uint16Array.from(indices), surfaces: new Uint16Array(starts.length - 1) };
+    const mesh = meshOf(geometry);
+    assert.equal(mesh.kind, kind, `polygons ${starts}`);
+    assert.equal(mesh.triangles.length, 3 * triangles, `polygons ${starts}`);
+    assert.equal(mesh.corners.length, 9 * triangles, `polygons ${starts}`);
   }
 });
 
 test('the view\'s surface: each triangle\'s own corners with z negated, in its polygon\'s colour, grouped by kind', () => {
   // A lit polygon first, then a fixed one: the fixed kind's group comes first.
   const text = 't 4 2\n0 0 0\n1 0 0\n0 1 2\n1 1 2\n0x1180 3 0 1 2\n0x0280 3 1 3 2\n';
-  const mesh = meshOf(readPlg(new TextEncoder().encode(text)));
+  const mesh = meshOf(readPlg(new TextEncoder().encode(text)).geometry);
   assert.deepEqual(Array.from(mesh.vertices), [0, 0, 0, 1, 0, 0, 0, 1, -2, 1, 1, -2]);
   assert.deepEqual(mesh.groups, [
     { look: lookOrder.indexOf('fixed'), start: 0, count: 3 },

@@ -1,5 +1,6 @@
-// A small reader of PLG objects: what the page draws is read back from the
-// file the tool wrote, not rebuilt. It takes the first object of a file:
+// The tests' own small reader of PLG objects, apart from the checker that
+// the page reads files with: what a test expects of a fixture (its vertices,
+// polygons and surface values) comes from here. It takes the first object of a file:
 // comment lines (#...) and empty lines are skipped, a vertex line's text
 // from its '#' on is a comment, and fields are separated by blanks or TABs.
 // Only those two: any other character, white space to Unicode or not (a
@@ -23,7 +24,10 @@ const SURFACE = 2;
 // Throws an Error naming the line when the text is not a PLG object.
 // Returns { name, vertexCount, polygonCount, vertices (x y z per vertex,
 // Float32Array), sizes (each polygon's vertex count, Uint8Array), colors
-// (Int32Array), indices (every polygon's indices in turn, Uint32Array) }.
+// (Int32Array), indices (every polygon's indices in turn, Uint32Array) },
+// and the same object as the checker's geometry gives it to the page: xyz
+// (Float64Array), polygonStarts (Uint32Array), indices (Uint16Array) and
+// surfaces (the 16 bits, Uint16Array), under `geometry`.
 export function readPlg(bytes) {
   const end = bytes.length;
   let at = 0; // the next byte
@@ -192,7 +196,19 @@ export function readPlg(bytes) {
     colors[p] = fields[0];
     used += count;
   }
-  return { name, vertexCount, polygonCount, vertices, sizes, colors, indices: indices.slice(0, used) };
+  const polygonStarts = new Uint32Array(polygonCount + 1);
+  for (let p = 0; p < polygonCount; p++) {
+    polygonStarts[p + 1] = polygonStarts[p] + sizes[p];
+  }
+  const geometry = {
+    index: 0,
+    name,
+    xyz: Float64Array.from(vertices),
+    polygonStarts,
+    indices: Uint16Array.from(indices.subarray(0, used)),
+    surfaces: Uint16Array.from(colors, (value) => value & 0xffff),
+  };
+  return { name, vertexCount, polygonCount, vertices, sizes, colors, indices: indices.slice(0, used), geometry };
 }
 
 // Polygon `p` of an object readPlg gave, as { color, indices }.

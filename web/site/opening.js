@@ -1,0 +1,279 @@
+// PLG files the user opens: chosen with the file picker, dropped onto the
+// page or pasted as text. Each is read and checked by the checker's own
+// module in the page's worker (nothing leaves the machine), and kept in a
+// list to switch between; the one chosen shows its verdict, the checker's
+// summary and its findings grouped by code, in the checker's words (always
+// as text, never as markup). Choosing a finding shows its line and column
+// and highlights its polygon or vertex in the view.
+//
+// `page` gives what this needs of the rest of the page: runner (worker.js's
+// open), show(entry, note) to put a file's objects in the view, shown() the
+// file in the view, mark(place) to highlight one, and fill(args) to put a
+// command's arguments in the form.
+const $ = (id) => document.getElementById(id);
+
+export function startOpening(page) {
+  const opened = [];
+  let chosen = null; // the file whose report is shown
+  let pasted = 0;
+  // Files wait their turn: the checker reads one at a time.
+  let queue = Promise.resolve();
+
+  // Reads and checks each of `inputs` ({ file } or { text }, and name) in
+  // turn; the first of them is shown once it is read.
+  function open(inputs) {
+    inputs.forEach((input, i) => {
+      queue = queue.then(() => openOne(input, i === 0));
+    });
+    return queue;
+  }
+
+  async function openOne(input, show) {
+    const progress = $('open-progress');
+    const words = $('open-progress-words');
+    words.textContent = `Reading and checking ${input.name}…`;
+    progress.value = 0;
+    $('open-busy').hidden = false;
+    const entry = { key: String(opened.length + 1), name: input.name };
+    try {
+      const result = await page.runner.open(input, (offset, total) => {
+        progress.value = total > 0 ? offset / total : 1;
+      });
+      if (result.error) {
+        throw new Error(result.error);
+      }
+      Object.assign(entry, { report: result.report.files[0], text: result.text, objects: result.objects });
+    } catch (error) {
+      Object.assign(entry, { problem: error.message, objects: [] });
+    } finally {
+      $('open-busy').hidden = true;
+    }
+    opened.push(entry);
+    addToList(entry);
+    if (show) {
+      await choose(entry);
+    }
+    // How many files are read, for whoever waits on the page.
+    const section = $('opening');
+    section.dataset.opened = String(opened.length);
+  }
+
+  function addToList(entry) {
+    const item = document.createElement('li');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.dataset.file = entry.key;
+    button.setAttribute('aria-pressed', 'false');
+    button.textContent = `${entry.name}: ${shortVerdict(entry)}`;
+    button.addEventListener('click', () => choose(entry));
+    item.append(button);
+    $('opened-files').append(item);
+    $('opened-box').hidden = false;
+  }
+
+  // Shows `entry`'s report and its objects in the view.
+  async function choose(entry) {
+    chosen = entry;
+    showReport(entry);
+    await page.show(entry, viewNote(entry));
+  }
+
+  // The verdict in a few words, for the list.
+  function shortVerdict(entry) {
+    if (entry.problem) {
+      return 'not checked';
+    }
+    const { counts, error } = entry.report;
+    if (error !== null || counts.error > 0) {
+      return 'not readable as PLG';
+    }
+    return counts.warning > 0 ? 'sound, with warnings' : 'sound';
+  }
+
+  // The verdict in a sentence: sound, sound with warnings, or not readable
+  // as PLG with the checker's first error.
+  function verdict(entry) {
+    if (entry.problem) {
+      return `The page could not check ${entry.name}: ${entry.problem}`;
+    }
+    const { counts, error, findings, verdict: words } = entry.report;
+    if (error !== null) {
+      return `${entry.name} is not readable as PLG: ${error}.`;
+    }
+    if (counts.error > 0) {
+      const first = findings.find((finding) => finding.severity === 'error');
+      return `${entry.name} is not readable as PLG (${words}): ${first?.message ?? 'see its findings'}.`;
+    }
+    if (counts.warning > 0) {
+      return `${entry.name} is sound PLG, with ${words.replace(/^ok with /, '')}.`;
+    }
+    return `${entry.name} is sound PLG.`;
+  }
+
+  // What the view says where the file has nothing it can draw.
+  function viewNote(entry) {
+    if (entry.objects.length > 0) {
+      return '';
+    }
+    return `${entry.name} has no object the page can draw: only an object read whole, without errors, is drawn.`;
+  }
+
+  // The text report's lines: one per finding, in the findings' order, then
+  // the file's own (findings left out, identity, summary and verdict).
+  function reportLines(entry) {
+    const lines = entry.text.split('\n');
+    if (lines.at(-1) === '') {
+      lines.pop();
+    }
+    return lines;
+  }
+
+  function showReport(entry) {
+    $('file-report').hidden = false;
+    $('file-heading').textContent = entry.name;
+    $('file-verdict').textContent = verdict(entry);
+    $('finding-place').textContent = '';
+    const findingsBox = $('findings');
+    findingsBox.replaceChildren();
+    $('file-identity').hidden = true;
+    if (entry.problem) {
+      $('file-summary').textContent = '';
+      return;
+    }
+    const { findings, codes, identical_to: identity } = entry.report;
+    const lines = reportLines(entry);
+    $('file-summary').textContent = lines.slice(findings.length).join('\n');
+    if (identity !== null) {
+      $('file-identity').hidden = false;
+    }
+    // Grouped by code, in the order the codes first come in the report.
+    const groups = new Map();
+    findings.forEach((finding, i) => {
+      let group = groups.get(finding.code);
+      if (!group) {
+        group = [];
+        groups.set(finding.code, group);
+      }
+      group.push({ finding, line: lines[i] ?? finding.message });
+    });
+    for (const [code, group] of groups) {
+      const section = document.createElement('section');
+      section.className = 'finding-group';
+      const heading = document.createElement('h4');
+      const count = codes[code] ?? group.length;
+      heading.textContent = `${code}: ${count} ${count === 1 ? 'finding' : 'findings'}`;
+      const list = document.createElement('ul');
+      for (const { finding, line } of group) {
+        const item = document.createElement('li');
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.className = 'finding';
+        button.setAttribute('aria-pressed', 'false');
+        button.textContent = line;
+        button.addEventListener('click', () => chooseFinding(entry, finding, button));
+        item.append(button);
+        list.append(item);
+      }
+      section.append(heading, list);
+      findingsBox.append(section);
+    }
+  }
+
+  // A finding chosen: its line and column in words, and its place in the
+  // view (its polygon or vertex highlighted and framed, or its object as a
+  // whole).
+  async function chooseFinding(entry, finding, button) {
+    for (const other of document.querySelectorAll('#findings button')) {
+      other.setAttribute('aria-pressed', String(other === button));
+    }
+    if (page.shown() !== entry) {
+      await page.show(entry, viewNote(entry));
+    }
+    const drawn = entry.objects.findIndex(({ object }) => object.index === finding.object);
+    let words = `Line ${finding.line}, column ${finding.column}`;
+    const object = drawn >= 0 ? entry.objects[drawn].object : null;
+    if (finding.polygon !== null) {
+      words += `: polygon ${finding.polygon}`;
+    } else if (finding.vertex !== null) {
+      words += `: vertex ${finding.vertex}`;
+    }
+    if (object) {
+      words += `${finding.polygon !== null || finding.vertex !== null ? ' of' : ':'} object '${object.name}'`;
+    }
+    let place = null;
+    if (drawn >= 0 && finding.polygon !== null) {
+      place = { object: drawn, polygon: finding.polygon };
+    } else if (drawn >= 0 && finding.vertex !== null) {
+      place = { object: drawn, vertex: finding.vertex };
+    }
+    const marked = page.mark(place);
+    if (marked) {
+      words += ', highlighted in the view.';
+    } else if (finding.object !== null && drawn < 0) {
+      words += '; its object is not drawn, as it could not be read whole.';
+    } else {
+      words += '.';
+    }
+    $('finding-place').textContent = words;
+    // The view where the eye can follow, if it is out of sight.
+    const view = $('view').getBoundingClientRect();
+    if (marked && (view.top < 0 || view.bottom > innerHeight)) {
+      $('view').scrollIntoView({ block: 'nearest' });
+    }
+  }
+
+  // The file's command as the form's six arguments: the name it was opened
+  // as, the object's name and the four numbers.
+  function fillForm() {
+    const entry = chosen;
+    const numbers = entry.report.identical_to.split(' ').slice(-4);
+    page.fill([entry.name, entry.report.objects[0].name, ...numbers]);
+  }
+
+  $('identity-fill').addEventListener('click', fillForm);
+  $('open-files').addEventListener('change', (event) => {
+    const files = [...event.target.files];
+    event.target.value = '';
+    open(files.map((file) => ({ file, name: file.name })));
+  });
+  const openText = (text) => {
+    pasted++;
+    return open([{ text, name: `pasted ${pasted}.plg` }]);
+  };
+  $('open-pasted').addEventListener('click', () => {
+    const text = $('paste-text').value;
+    if (text !== '') {
+      $('paste-text').value = '';
+      openText(text);
+    }
+  });
+  // Files dropped anywhere on the page, and files or text pasted where no
+  // field takes them.
+  document.addEventListener('dragover', (event) => {
+    if (event.dataTransfer?.types.includes('Files')) {
+      event.preventDefault();
+      event.dataTransfer.dropEffect = 'copy';
+    }
+  });
+  document.addEventListener('drop', (event) => {
+    const files = [...(event.dataTransfer?.files ?? [])];
+    if (files.length > 0) {
+      event.preventDefault();
+      open(files.map((file) => ({ file, name: file.name })));
+    }
+  });
+  document.addEventListener('paste', (event) => {
+    if (event.target instanceof Element && event.target.closest('input, textarea')) {
+      return;
+    }
+    const files = [...(event.clipboardData?.files ?? [])];
+    const text = event.clipboardData?.getData('text/plain') ?? '';
+    if (files.length > 0) {
+      event.preventDefault();
+      open(files.map((file) => ({ file, name: file.name })));
+    } else if (text !== '') {
+      event.preventDefault();
+      openText(text);
+    }
+  });
+}
