@@ -38,8 +38,7 @@ TEST(PlainModel, MakeSphereWritesTheModelsBytes) {
             const auto number = [&](std::size_t i) {
                 return tolvaran::decimal_to_int16(row.args[i].c_str());
             };
-            shapes.push_back({"row '" + row.name + "'",
-                              {row.args[1], number(2), number(3), number(4), number(5)}});
+            shapes.push_back({row.name, {row.args[1], number(2), number(3), number(4), number(5)}});
         }
     }
     // Seeded, and the same on every system: a plain linear congruential

@@ -4,36 +4,49 @@ namespace tolvaran::check {
 namespace {
 
 struct code_row {
+    finding_code code;
     std::string_view name;
     severity level;
 };
 
-// One row per finding_code, in its order.
+// One row per finding_code, in its order (held below).
 constexpr std::array<code_row, code_count> code_table{{
-    {"not-a-number", severity::error},
-    {"missing-field", severity::error},
-    {"out-of-range", severity::error},
-    {"bad-index", severity::error},
-    {"index-count", severity::error},
-    {"truncated", severity::error},
-    {"trailing-text", severity::error},
-    {"control-character", severity::error},
-    {"not-text", severity::error},
-    {"empty-file", severity::error},
-    {"no-object", severity::error},
-    {"too-long", severity::error},
-    {"degenerate-polygon", severity::warning},
-    {"not-planar", severity::warning},
-    {"reversed-face", severity::warning},
-    {"not-closed", severity::warning},
-    {"faces-inward", severity::warning},
-    {"unused-vertex", severity::warning},
-    {"duplicate-vertex", severity::warning},
-    {"mixed-line-endings", severity::warning},
-    {"semicolon-comment", severity::warning},
-    {"byte-order-mark", severity::warning},
-    {"differs-from-tool", severity::note},
+    {finding_code::not_a_number, "not-a-number", severity::error},
+    {finding_code::missing_field, "missing-field", severity::error},
+    {finding_code::out_of_range, "out-of-range", severity::error},
+    {finding_code::bad_index, "bad-index", severity::error},
+    {finding_code::index_count, "index-count", severity::error},
+    {finding_code::truncated, "truncated", severity::error},
+    {finding_code::trailing_text, "trailing-text", severity::error},
+    {finding_code::control_character, "control-character", severity::error},
+    {finding_code::not_text, "not-text", severity::error},
+    {finding_code::empty_file, "empty-file", severity::error},
+    {finding_code::no_object, "no-object", severity::error},
+    {finding_code::too_long, "too-long", severity::error},
+    {finding_code::degenerate_polygon, "degenerate-polygon", severity::warning},
+    {finding_code::not_planar, "not-planar", severity::warning},
+    {finding_code::reversed_face, "reversed-face", severity::warning},
+    {finding_code::not_closed, "not-closed", severity::warning},
+    {finding_code::faces_inward, "faces-inward", severity::warning},
+    {finding_code::unused_vertex, "unused-vertex", severity::warning},
+    {finding_code::duplicate_vertex, "duplicate-vertex", severity::warning},
+    {finding_code::mixed_line_endings, "mixed-line-endings", severity::warning},
+    {finding_code::semicolon_comment, "semicolon-comment", severity::warning},
+    {finding_code::byte_order_mark, "byte-order-mark", severity::warning},
+    {finding_code::differs_from_tool, "differs-from-tool", severity::note},
 }};
+
+// A row left out or out of place would give every later code another's
+// name and severity.
+constexpr bool rows_in_order() {
+    for (std::size_t i = 0; i < code_table.size(); ++i) {
+        if (code_slot(code_table[i].code) != i || code_table[i].name.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(rows_in_order(), "code_table needs one row per finding_code, in its order");
 
 }  // namespace
 

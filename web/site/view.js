@@ -195,6 +195,12 @@ export class ObjectView {
       const surface = new BufferGeometry();
       surface.setAttribute('position', new BufferAttribute(mesh.corners, 3));
       surface.setAttribute('color', new BufferAttribute(mesh.tints, 3));
+      // The corners are the object's vertices again, a polygon's each: the
+      // vertices' bounds serve the surface too, without the renderer's own
+      // pass over six times as many points on the page's thread.
+      edges.computeBoundingSphere();
+      surface.boundingBox = edges.boundingBox.clone();
+      surface.boundingSphere = edges.boundingSphere.clone();
       for (const { look, start, count } of mesh.groups) {
         surface.addGroup(start, count, look);
       }
