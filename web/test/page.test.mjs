@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { readPlg } from './plg-reader.mjs';
-import { background } from '../site/surface.js';
+import { background } from '../site/lib/surface.js';
 import { argumentRows, describeSet, fields, freshFolder, launchChromium, randomShapes, required, runIn, sameFile } from './common.mjs';
 import { assertExported, readExport } from './exports.mjs';
 import {
