@@ -8,7 +8,7 @@ import { cpSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { decodeSurface, surfaceColour } from '../site/surface.js';
+import { decodeSurface, surfaceColour } from '../site/lib/surface.js';
 import { fields, freshFolder, launchChromium, required, runIn, sameFile } from './common.mjs';
 import { serve } from './server.mjs';
 

@@ -5,9 +5,9 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import { lookOrder, meshOf } from '../site/mesh.js';
+import { lookOrder, meshOf } from '../site/lib/mesh.js';
 import { polygonOf, readPlg } from './plg-reader.mjs';
-import { decodeSurface, linearColour } from '../site/surface.js';
+import { decodeSurface, linearColour } from '../site/lib/surface.js';
 
 const fixture = (name) => readFileSync(new URL(`../../tests/fixtures/${name}`, import.meta.url));
 

@@ -1,10 +1,71 @@
-// The built site is small: every file of it, gzipped, at most 600 KB in all.
+// The built site against its rooms in web/site (static/ copied as it is,
+// entries/ one built script each, lib/ their modules) and its list,
+// files.json; and its size: every file of it, gzipped, at most 600 KB in all.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
+import { build } from 'esbuild';
 import { required } from './common.mjs';
+import { siteBundleOptions } from '../site-bundle.mjs';
+
+const rooms = join(dirname(fileURLToPath(import.meta.url)), '..', 'site');
+const roomOf = (room) => readdirSync(join(rooms, room)).sort();
+const madeByTheBuild = ['files.json', 'sw.js'];
+
+// The names in `have` that `want` lacks, for a message.
+const beyond = (have, want) => have.filter((name) => !want.includes(name));
+
+test('the built site holds exactly the files listed in files.json, one for each of static/ and entries/ and the build\'s own', () => {
+  const site = required('TOLVARAN_SITE');
+  const listed = JSON.parse(readFileSync(join(site, 'files.json'), 'utf8'));
+  const built = readdirSync(site).sort();
+  assert.deepEqual(beyond(built, listed), [], 'in the built site but not in files.json');
+  assert.deepEqual(beyond(listed, built), [], 'in files.json but not in the built site');
+  const made = [...roomOf('static'), ...roomOf('entries'), ...madeByTheBuild];
+  assert.deepEqual(beyond(listed, made), [], 'in files.json but made by no room');
+  assert.deepEqual(beyond(made, listed), [], 'made by a room but not in files.json');
+});
+
+test('every file of static/ is in the built site byte for byte', () => {
+  const site = required('TOLVARAN_SITE');
+  for (const name of roomOf('static')) {
+    assert.ok(readFileSync(join(site, name)).equals(readFileSync(join(rooms, 'static', name))), `site/static/${name} differs in the built site`);
+  }
+});
+
+test('no two rooms make a file of the same name', () => {
+  const makers = new Map(madeByTheBuild.map((name) => [name, 'the build']));
+  for (const room of ['static', 'entries']) {
+    for (const name of roomOf(room)) {
+      assert.ok(!makers.has(name), `site/${room}/${name}: ${name} is made by ${makers.get(name)} already`);
+      makers.set(name, `site/${room}/${name}`);
+    }
+  }
+});
+
+test('every module of lib/ is built into some entry: nothing in the site only for the tests', async () => {
+  const packageFolder = join(dirname(required('TOLVARAN_SITE')), 'package');
+  const used = new Set();
+  for (const name of roomOf('entries')) {
+    const { metafile } = await build({
+      ...siteBundleOptions(packageFolder),
+      absWorkingDir: rooms,
+      entryPoints: [join(rooms, 'entries', name)],
+      outfile: join(rooms, 'unwritten', name),
+      loader: { '.wasm': 'binary' },
+      metafile: true,
+      write: false,
+    });
+    for (const input of Object.keys(metafile.inputs)) {
+      used.add(input);
+    }
+  }
+  const unused = roomOf('lib').filter((name) => !used.has(`lib/${name}`));
+  assert.deepEqual(unused, [], 'modules of site/lib/ that no entry imports');
+});
 
 test('the whole site is at most 600 KB gzipped', () => {
   const site = required('TOLVARAN_SITE');

@@ -1,8 +1,8 @@
 // Surface values as the page decodes, words and colours them.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { rightHanded } from '../site/frame.js';
-import { background, decodeSurface, neutral, surfaceColour, surfaceUses, surfaceWords } from '../site/surface.js';
+import { rightHanded } from '../site/lib/frame.js';
+import { background, decodeSurface, neutral, surfaceColour, surfaceUses, surfaceWords } from '../site/lib/surface.js';
 
 test('each field of the 16 bits is read where it lies, whatever the notation of the value', () => {
   const words = ['hex', 'decimal', 'kind', 'hue', 'level'];

@@ -12,9 +12,9 @@
 // its way in the worker while the browser reads three.js. The exporters,
 // export.js, are read only when an export is asked for.
 import { checkArguments } from 'tolvaran-package/arguments.js';
-import { startOpening } from './opening.js';
-import { startRunner } from './runner.js';
-import { countedUses, surfaceColour, surfaceWords } from './surface.js';
+import { startOpening } from '../lib/opening.js';
+import { startRunner } from '../lib/runner.js';
+import { countedUses, surfaceColour, surfaceWords } from '../lib/surface.js';
 
 const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
 // The view's options, each a checkbox, a key of the address and a setting

@@ -1,9 +1,8 @@
 // The service worker: keeps the site's files, so that a page once opened
-// over http opens and runs with the network gone. The build writes in the
-// list of files and a version made from their bytes; a new version takes
-// the place of the old one as soon as it is installed.
+// over http opens and runs with the network gone. The build writes in a
+// version made from their bytes, and lists them in files.json; a new
+// version takes the place of the old one as soon as it is installed.
 const version = '@VERSION@';
-const files = '@FILES@';
 // Each copy of the site on an origin has caches of its own, named after its
 // scope and release: a copy at /a/ never deletes the files of one at /b/.
 // (A scope is a URL, which holds no blank.)
@@ -12,12 +11,18 @@ const cacheName = `${cachePrefix}${version}`;
 
 self.addEventListener('install', (event) => {
   // Past the HTTP cache: a server's max-age would otherwise give the new
-  // release the old one's files.
-  const requests = ['./', ...files].map((file) => new Request(file, { cache: 'reload' }));
+  // release the old one's files. (The browser looks for a new sw.js past
+  // this worker, so keeping it here holds no release back.)
+  const fresh = (file) => new Request(file, { cache: 'reload' });
   event.waitUntil(
-    caches
-      .open(cacheName)
-      .then((cache) => cache.addAll(requests))
+    fetch(fresh('files.json'))
+      .then((response) => {
+        if (!response.ok) {
+          throw new Error(`files.json: ${response.status}`);
+        }
+        return response.json();
+      })
+      .then((files) => caches.open(cacheName).then((cache) => cache.addAll(['./', ...files].map(fresh))))
       .then(() => self.skipWaiting()),
   );
 });

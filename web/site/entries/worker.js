@@ -9,7 +9,7 @@ import { checkWithModule } from 'tolvaran-package/check-core.js';
 import { runModule } from 'tolvaran-package/core.js';
 import checkerBytes from 'tolvaran-package/dist/tolvaran-check-module.wasm';
 import wasmBytes from 'tolvaran-package/dist/tolvaran-module.wasm';
-import { meshOf } from './mesh.js';
+import { meshOf } from '../lib/mesh.js';
 
 const compiled = WebAssembly.compile(wasmBytes);
 const checkerCompiled = WebAssembly.compile(checkerBytes);
