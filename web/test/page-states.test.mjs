@@ -9,8 +9,13 @@ import { apart, canvasView, download, drawn, native, openPage, openWorkedExample
 
 const nothingWentWrong = useBrowser();
 
+// Each { label, args }: the table's page rows, named, and random shapes.
 function downloadCases() {
-  return [...argumentRows('page').map((row) => row.args), ...randomShapes(7, 8, { maxLat: 200, minLng: 3, maxLng: 300 })];
+  const random = randomShapes(7, 8, { maxLat: 200, minLng: 3, maxLng: 300 });
+  return [
+    ...argumentRows('page').map((row) => ({ label: `row '${row.name}': ${describeSet(row.args)}`, args: row.args })),
+    ...random.map((args) => ({ label: describeSet(args), args })),
+  ];
 }
 
 // Whether the page has let the object URL `href` go.
@@ -21,19 +26,27 @@ function revoked(page, href) {
 test('each download is the native tool\'s file, byte for byte, and the one it replaced is let go', async () => {
   const page = await openPage();
   let replaced = await page.getAttribute('#download', 'href');
-  for (const args of downloadCases()) {
+  for (const { label, args } of downloadCases()) {
     const elapsed = await submit(page, args);
-    assert.equal(await revoked(page, replaced), true, `${describeSet(args)}: the last download's object URL is kept`);
-    replaced = await page.getAttribute('#download', 'href');
-    assert.equal(await revoked(page, replaced), false, `${describeSet(args)}: the new download's object URL is let go`);
+    if (replaced !== null) {
+      assert.equal(await revoked(page, replaced), true, `${label}: the last download's object URL is kept`);
+    }
     const want = await runIn(freshFolder('page', 'native'), native, args);
-    assert.deepEqual(await shown(page), { status: want.status, stdout: want.stdout, stderr: want.stderr }, describeSet(args));
+    assert.deepEqual(await shown(page), { status: want.status, stdout: want.stdout, stderr: want.stderr }, label);
+    if (want.status !== 0) {
+      // A row the tool refuses: no download, and the page goes on.
+      assert.equal(await page.$('#download'), null, `${label}: a download is offered for status ${want.status}`);
+      replaced = null;
+      continue;
+    }
+    replaced = await page.getAttribute('#download', 'href');
+    assert.equal(await revoked(page, replaced), false, `${label}: the new download's object URL is let go`);
     const file = await download(page);
-    assert.equal(file.name, args[0], describeSet(args));
-    assert.ok(sameFile(file.bytes, want.file), `${describeSet(args)}: the download differs`);
+    assert.equal(file.name, args[0], label);
+    assert.ok(sameFile(file.bytes, want.file), `${label}: the download differs`);
     const counts = await page.textContent('#counts');
     const [vertices, polygons] = want.file.toString('utf8').split('\r\n')[3].split(' ').slice(-2);
-    assert.ok(counts.includes(`${vertices} vertices, ${polygons} polygons, ${want.file.length} bytes`), `${describeSet(args)}: ${counts}`);
+    assert.ok(counts.includes(`${vertices} vertices, ${polygons} polygons, ${want.file.length} bytes`), `${label}: ${counts}`);
     if (args[0] === 'big.plg') {
       // A figure, not a promise: web/bench/page.mjs measures it.
       console.log(`the largest object written and drawn in ${elapsed} ms`);
