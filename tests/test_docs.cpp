@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <regex>
@@ -300,7 +301,11 @@ TEST(DocumentExamples, TheCheckersManualListsEveryCode) {
     for (std::size_t i = 0; i < tolvaran::check::code_count; ++i) {
         all.emplace_back(tolvaran::check::code_name(static_cast<tolvaran::check::finding_code>(i)));
     }
-    EXPECT_EQ(listed, all);
+    for (const std::string& name : all) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end())
+            << "man/tolvaran-check.1 has no entry with an example for " << name;
+    }
+    EXPECT_EQ(listed, all) << "the manual lists the codes in another order than the checker";
 }
 
 TEST(DocumentExamples, EveryMessageTheDocumentsQuoteIsInASession) {
