@@ -53,13 +53,12 @@ foreach(document IN LISTS documents)
   endforeach()
 endforeach()
 
-# The code that could write them: the tests, the benchmark, the scripts and
-# the web build's own files.
+# The code that could write them: the sources, the tests, the benchmark,
+# the scripts and the web build's own files, at any depth.
 file(GLOB_RECURSE code
-     "${SOURCE}/tests/*.cpp" "${SOURCE}/tests/*.hpp" "${SOURCE}/tests/*.cmake" "${SOURCE}/tests/*.txt"
-     "${SOURCE}/bench/*" "${SOURCE}/scripts/*" "${SOURCE}/cmake/*")
-file(GLOB web_code "${SOURCE}/web/*.mjs" "${SOURCE}/web/*.js" "${SOURCE}/web/*/*.mjs"
-     "${SOURCE}/web/*/*.js" "${SOURCE}/web/package/bin/*.js")
+     "${SOURCE}/src/*" "${SOURCE}/tests/*.cpp" "${SOURCE}/tests/*.hpp" "${SOURCE}/tests/*.cmake"
+     "${SOURCE}/tests/*.txt" "${SOURCE}/bench/*" "${SOURCE}/scripts/*" "${SOURCE}/cmake/*")
+file(GLOB_RECURSE web_code "${SOURCE}/web/*.mjs" "${SOURCE}/web/*.js" "${SOURCE}/web/*.cpp" "${SOURCE}/web/*.c")
 list(FILTER web_code EXCLUDE REGEX "/node_modules/")
 list(APPEND code ${web_code} "${SOURCE}/.ci/run" "${SOURCE}/CMakeLists.txt")
 foreach(file IN LISTS code)
