@@ -10,6 +10,7 @@
 #   bench/compare-check.sh [rounds] [path/to/tolvaran-check [path/to/tolvaran]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/rounds.sh
 
 rounds=${1:-21}
 check=${2:-build/release/tolvaran-check}
@@ -38,15 +39,9 @@ run_once() {  # file label
 }
 labels=(wc check)
 command -v taskset >/dev/null && labels+=(1core)
-# $1: the times, a word each.
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 for file in crlf lf; do
-  for _ in 1 2 3; do for label in "${labels[@]}"; do run_once "$file" "$label"; done; done  # warm-up
-  times=()
-  for ((i = 0; i < rounds; i++)); do
-    for label in "${labels[@]}"; do run_once "$file" "$label"; done
-  done
+  time_rounds "$file"
   "$check" "$work/$file.plg" | tail -n 1
   wc_m=$(median "${times[$file.wc]}")
   bytes=$(stat -c %s "$work/$file.plg")

@@ -9,6 +9,7 @@
 #   bench/compare.sh [rounds] [label=path/to/tolvaran ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/rounds.sh
 
 rounds=${1:-41}
 shift || true
@@ -50,13 +51,7 @@ for t in "${tools[@]}"; do
 done
 
 for shape in big small; do
-  for _ in 1 2 3; do for label in "${labels[@]}"; do run_once "$shape" "$label"; done; done  # warm-up
-  times=()
-  for ((i = 0; i < rounds; i++)); do
-    for label in "${labels[@]}"; do run_once "$shape" "$label"; done
-  done
-  # $1: the times, a word each.
-  median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+  time_rounds "$shape"
   cp_m=$(median "${times[$shape.cp]}")
   floor_m=$(median "${times[$shape.floor]}")
   echo "$shape (${args[$shape]}, $(stat -c %s "$work/$shape.ref") bytes), median of $rounds rounds:"

@@ -239,30 +239,27 @@ TEST(CheckScale, ManyLargeObjectsInLittleMemory) {
                                  "faces outward: ok\n";
     constexpr long mib = 1024;  // in KiB
     // Read in order, the peak is the same from run to run: three times the
-    // objects may cost nothing more.
-    {
-        const auto small = run_check_tool({"--threads", "0", third});
-        const auto r = run_check_tool({"--threads", "0", whole});
-        EXPECT_EQ(small.status, 0) << small.out;
-        EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_EQ(r.out, expected);
-        EXPECT_LE(r.peak_kib, small.peak_kib + 2 * mib)
-            << "KiB resident in order for 57 objects against " << small.peak_kib << " for 19";
-    }
-    // On a pool, which objects are in flight together depends on the
-    // scheduler, and the peak moves by a few MiB between runs (most on a
-    // busy machine); keeping the 38 more objects would add some 45 MiB.
-    {
-        const auto small = run_check_tool({"--threads", "2", third});
-        const auto r = run_check_tool({"--threads", "2", whole});
-        EXPECT_EQ(small.status, 0) << small.out;
-        EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_EQ(r.out, expected);
-        EXPECT_LE(r.peak_kib, small.peak_kib + 16 * mib)
-            << "KiB resident on two threads for 57 objects against " << small.peak_kib << " for 19";
-        if (!sanitized) {
-            EXPECT_LE(r.peak_kib, 64 * mib) << "KiB resident";
-        }
+    // objects may cost nothing more. On a pool, which objects are in flight
+    // together depends on the scheduler, and the peak moves by a few MiB
+    // between runs (most on a busy machine); keeping the 38 more objects
+    // would add some 45 MiB.
+    struct memory_case {
+        std::string threads;
+        long margin_kib;
+    };
+    for (const memory_case& c : {memory_case{"0", 2 * mib}, memory_case{"2", 16 * mib}}) {
+        table_row("--threads " + c.threads, [&] {
+            const auto small = run_check_tool({"--threads", c.threads, third});
+            const auto r = run_check_tool({"--threads", c.threads, whole});
+            EXPECT_EQ(small.status, 0) << small.out;
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(r.out, expected);
+            EXPECT_LE(r.peak_kib, small.peak_kib + c.margin_kib)
+                << "KiB resident for 57 objects against " << small.peak_kib << " for 19";
+            if (!sanitized) {
+                EXPECT_LE(r.peak_kib, 64 * mib) << "KiB resident";
+            }
+        });
     }
 }
 

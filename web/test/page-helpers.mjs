@@ -5,6 +5,7 @@
 // tests' own around the built view.
 import assert from 'node:assert/strict';
 import { cpSync, readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
@@ -351,5 +352,24 @@ export function legendRows(page) {
       ...['.hex', '.decimal'].map((part) => row.cells[0].querySelector(part)?.textContent),
       ...[...row.cells].slice(1).map((cell) => cell.textContent.trim()),
     ]),
+  );
+}
+
+// The page at `viewport`, loaded and run once, with axe-core injected as a
+// script of the test's (which the page's policy would refuse): close its
+// context when done.
+export async function openAxePage(viewport) {
+  const context = await session.browser.newContext({ viewport, bypassCSP: true });
+  const page = await context.newPage();
+  await page.goto(`${session.site.url}index.html`);
+  await waitForRuns(page, 1);
+  await page.addScriptTag({ path: createRequire(import.meta.url).resolve('axe-core/axe.min.js') });
+  return page;
+}
+
+// What axe-core finds wrong with the page as it stands, a line each.
+export function axeViolations(page) {
+  return page.evaluate(async () =>
+    (await self.axe.run(document)).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`),
   );
 }

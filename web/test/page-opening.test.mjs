@@ -7,12 +7,11 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { fields, freshFolder, required, runIn, sameFile } from './common.mjs';
 import { assertExported } from './exports.mjs';
-import { canvasView, centrePixel, drawn, fixtureText, native, near, openPage, session, submit, useBrowser, waitForRuns, watch } from './page-helpers.mjs';
+import { axeViolations, canvasView, centrePixel, drawn, fixtureText, native, near, openAxePage, openPage, session, submit, useBrowser, waitForRuns, watch } from './page-helpers.mjs';
 import { readPlg } from './plg-reader.mjs';
 
 const nothingWentWrong = useBrowser();
@@ -259,23 +258,15 @@ test('where no worker can start, the page checks the files itself', async () => 
 });
 
 test('with findings shown, axe-core finds no violation and nothing scrolls sideways, on a phone and a desktop', async () => {
-  const axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
   for (const viewport of [{ width: 390, height: 844 }, { width: 1280, height: 900 }]) {
-    const context = await session.browser.newContext({ viewport, bypassCSP: true });
-    const page = await context.newPage();
-    await page.goto(`${session.site.url}index.html`);
-    await waitForRuns(page, 1);
-    await page.addScriptTag({ path: axe });
+    const page = await openAxePage(viewport);
     await choose(page, ['picture.png', 'box-extra-vertices.plg']);
     await chooseFile(page, 'box-extra-vertices.plg');
     await page.locator('#findings button').first().click();
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
     assert.ok(overflow <= 0, `at ${viewport.width} px the page is ${overflow} px wider than the screen`);
-    const violations = await page.evaluate(async () =>
-      (await self.axe.run(document)).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`),
-    );
-    assert.deepEqual(violations, [], `at ${viewport.width} px`);
-    await context.close();
+    assert.deepEqual(await axeViolations(page), [], `at ${viewport.width} px`);
+    await page.context().close();
   }
 });
 

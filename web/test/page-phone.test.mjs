@@ -1,9 +1,8 @@
 // The page on a phone and for every user, in chromium: the keyboard alone,
 // a 390 px screen, what is on screen after a run, and axe-core's rules.
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import { test } from 'node:test';
-import { openPage, runs, session, submit, useBrowser, waitForRuns } from './page-helpers.mjs';
+import { axeViolations, openAxePage, openPage, runs, submit, useBrowser, waitForRuns } from './page-helpers.mjs';
 
 const nothingWentWrong = useBrowser();
 
@@ -61,23 +60,13 @@ test('the heading is on screen after the page\'s own run, and the status and the
 });
 
 test('axe-core finds no violation, on a phone and a desktop, on a run and on a refusal', async () => {
-  const axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
   for (const viewport of [{ width: 390, height: 844 }, { width: 1280, height: 900 }]) {
-    // axe is injected as a script of the test's, which the page's policy
-    // would refuse.
-    const context = await session.browser.newContext({ viewport, bypassCSP: true });
-    const page = await context.newPage();
-    await page.goto(`${session.site.url}index.html`);
-    await waitForRuns(page, 1);
-    await page.addScriptTag({ path: axe });
+    const page = await openAxePage(viewport);
     for (const lat of ['15', '1']) {
       await submit(page, ['ball.plg', 'ball', '300', '30', lat, '10']);
-      const violations = await page.evaluate(async () =>
-        (await self.axe.run(document)).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`),
-      );
-      assert.deepEqual(violations, [], `at ${viewport.width} px, lat ${lat}`);
+      assert.deepEqual(await axeViolations(page), [], `at ${viewport.width} px, lat ${lat}`);
     }
-    await context.close();
+    await page.context().close();
   }
 });
 

@@ -11,19 +11,12 @@ import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { setFlagsFromString } from 'node:v8';
 import { Worker } from 'node:worker_threads';
-import { checkArguments } from '../arguments.js';
+import { commandLineArguments } from './command-line.js';
 
 const require = createRequire(import.meta.url);
 
-// Arguments larger than a Linux command line carries are refused before
-// the checker runs, as a wrong command line (status 2).
-let args;
-try {
-  args = checkArguments(process.argv.slice(2), (i) => `argument ${i + 1}`);
-} catch (error) {
-  process.stderr.write(`tolvaran-check: ${error.message}\n`);
-  process.exit(2);
-}
+// A command line the checker could not be given is a wrong one (status 2).
+const args = commandLineArguments('tolvaran-check', 2);
 
 // Threads beside the reader when the command line names none: one fewer
 // than the processors this process may use (availableParallelism follows

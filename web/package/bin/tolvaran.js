@@ -4,20 +4,12 @@
 // standard output, standard error and exit status as the native tool.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { checkArguments } from '../arguments.js';
+import { commandLineArguments } from './command-line.js';
 
 const require = createRequire(import.meta.url);
 
-// Arguments larger than a Linux command line carries (a system with other
-// limits can pass them to Node) are refused, in one line, before the tool
-// runs: the command takes what the native tool could be given, no more.
-let args;
-try {
-  args = checkArguments(process.argv.slice(2), (i) => `argument ${i + 1}`);
-} catch (error) {
-  process.stderr.write(`tolvaran: ${error.message}\n`);
-  process.exit(1);
-}
+// The command takes what the native tool could be given, no more.
+const args = commandLineArguments('tolvaran', 1);
 
 const createTolvaran = require('../dist/tolvaran-node.cjs');
 // The module is given its bytes: left to itself it would fetch them, which
