@@ -74,4 +74,7 @@ private:
 // "31,997": counts in messages with thousands separated.
 std::string grouped(std::uint64_t n);
 
+// "1 vertex", "31,997 vertices": a count and the word that fits it.
+std::string plural(std::uint64_t n, const char* one, const char* many);
+
 }  // namespace tolvaran::check

@@ -120,10 +120,6 @@ std::string shown_name(const std::string& file) {
     return file == "-" ? std::string("<stdin>") : display_name(file);
 }
 
-std::string plural(std::uint64_t n, const char* one, const char* many) {
-    return grouped(n) + " " + (n == 1 ? one : many);
-}
-
 struct fd_source {
     int fd;
     static std::ptrdiff_t read(void* context, char* data, std::size_t size) {
