@@ -21,17 +21,7 @@ file(GLOB scripts RELATIVE "${SOURCE}/scripts" "${SOURCE}/scripts/*")
 list(REMOVE_ITEM scripts ${user_scripts})
 set(builder_words ${scripts} .ci/run cpack SOURCE_DATE_EPOCH sysroot toolchain qemu ctest
     clang-tidy clang-format shellcheck valgrind strace lintian fuzz)
-# The lines of a file as a list, empty ones included: no ';' or square
-# bracket of the text may split or join them (a link's "](" reads "}(").
-function(lines_of file out)
-  file(READ "${file}" text)
-  string(REPLACE ";" "," text "${text}")
-  string(REPLACE "[" "{" text "${text}")
-  string(REPLACE "]" "}" text "${text}")
-  string(REGEX REPLACE "\n$" "" text "${text}")
-  string(REPLACE "\n" ";" text "${text}")
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/lines_of.cmake")
 
 lines_of("${SOURCE}/README.md" readme_lines)
 set(number 0)

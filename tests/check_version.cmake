@@ -37,16 +37,7 @@ changelog_tagged("${SOURCE}" "${VERSION}" tagged)
 changelog_faults("${changelog}" "${VERSION}" "${tagged}" changelog_faults_found)
 string(APPEND faults "${changelog_faults_found}")
 
-# The lines of a file as a list: no ';' or bracket of the text may split or
-# join them.
-function(lines_of file out)
-  file(READ "${file}" text)
-  string(REPLACE ";" "," text "${text}")
-  string(REPLACE "[" "(" text "${text}")
-  string(REPLACE "]" ")" text "${text}")
-  string(REPLACE "\n" ";" text "${text}")
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/lines_of.cmake")
 
 file(GLOB documents RELATIVE "${SOURCE}" "${SOURCE}/*.md" "${SOURCE}/docs/*.md")
 list(REMOVE_ITEM documents CHANGELOG.md)
