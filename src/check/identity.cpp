@@ -1,8 +1,10 @@
 #include "check/identity.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "plg/plg_writer.hpp"
@@ -80,6 +82,50 @@ std::ptrdiff_t compare_write(int /*fd*/, const void* data, std::size_t size) {
 
 int compare_close(int /*fd*/) { return 0; }
 
+// The tool's vertex section, gathered whole: at most 32767 short lines.
+thread_local std::string* gathered = nullptr;
+
+std::ptrdiff_t gather_write(int /*fd*/, const void* data, std::size_t size) {
+    gathered->append(static_cast<const char*>(data), size);
+    return static_cast<std::ptrdiff_t>(size);
+}
+
+// Whether every vertex of the object has the coordinates the tool writes
+// for this shape: only then can the object be the tool's output, however
+// its text differs (a hand-made object may have counts that fit the
+// sphere's formulas, and nothing else of it).
+bool vertices_are_the_tools(const parsed_object& object, const sphere_shape& shape) {
+    std::string text;
+    gathered = &text;
+    {
+        plg_writer writer({gather_write, compare_close});
+        if (writer.attach(0, "memory")) {
+            write_vertex_rings(writer, shape.params(), shape.counts());
+        }
+        writer.close();
+    }
+    gathered = nullptr;
+    // Each line is "x y z", blanks, a TAB and the index's comment, CR LF.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::size_t value = 0;
+    while (p < end) {
+        for (int axis = 0; axis < 3; ++axis) {
+            int coordinate = 0;
+            const auto [after, error] = std::from_chars(p, end, coordinate);
+            if (error != std::errc() || value >= object.xyz.size() ||
+                object.xyz[value] != coordinate) {
+                return false;
+            }
+            ++value;
+            p = after + (after < end ? 1 : 0);
+        }
+        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        p = lf == nullptr ? end : static_cast<const char*>(lf) + 1;
+    }
+    return value == object.xyz.size();
+}
+
 }  // namespace
 
 identity_result compare_with_tool(const parsed_object& object) {
@@ -128,12 +174,16 @@ identity_result compare_with_tool(const parsed_object& object) {
     sink = nullptr;
     comparison.whole.end(comparison.written);
     comparison.object.end(comparison.written);
+    const bool object_same = comparison.object.first_difference == std::string_view::npos;
+    if (!object_same && !vertices_are_the_tools(object, *judgement.shape)) {
+        return result;
+    }
 
     result.checked = true;
     result.arguments = shell_word(object.name) + " " + std::to_string(params.radius) + " " +
                        std::to_string(params.lng) + " " + std::to_string(params.lat) + " " +
                        std::to_string(params.color);
-    result.object_same = comparison.object.first_difference == std::string_view::npos;
+    result.object_same = object_same;
     result.file_same = result.object_same && object.from_file_start &&
                        comparison.whole.first_difference == std::string_view::npos;
     if (!result.object_same) {
