@@ -90,10 +90,11 @@ std::ptrdiff_t gather_write(int /*fd*/, const void* data, std::size_t size) {
     return static_cast<std::ptrdiff_t>(size);
 }
 
-// Whether every vertex of the object has the coordinates the tool writes
-// for this shape: only then can the object be the tool's output, however
-// its text differs (a hand-made object may have counts that fit the
-// sphere's formulas, and nothing else of it).
+// Whether most vertices of the object (more than half) have the
+// coordinates the tool writes for this shape: only then can the object be
+// the tool's output, its text or a few of its values changed. A hand-made
+// object may have counts that fit the sphere's formulas, and one vertex
+// that gives the radius, but not the rest.
 bool vertices_are_the_tools(const parsed_object& object, const sphere_shape& shape) {
     std::string text;
     gathered = &text;
@@ -109,21 +110,24 @@ bool vertices_are_the_tools(const parsed_object& object, const sphere_shape& sha
     const char* p = text.data();
     const char* const end = p + text.size();
     std::size_t value = 0;
-    while (p < end) {
+    std::size_t same = 0;
+    while (p < end && value + 3 <= object.xyz.size()) {
+        bool equal = true;
         for (int axis = 0; axis < 3; ++axis) {
             int coordinate = 0;
             const auto [after, error] = std::from_chars(p, end, coordinate);
-            if (error != std::errc() || value >= object.xyz.size() ||
-                object.xyz[value] != coordinate) {
+            if (error != std::errc()) {
                 return false;
             }
+            equal = equal && object.xyz[value] == coordinate;
             ++value;
             p = after + (after < end ? 1 : 0);
         }
+        same += equal ? 1 : 0;
         const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
         p = lf == nullptr ? end : static_cast<const char*>(lf) + 1;
     }
-    return value == object.xyz.size();
+    return 2 * same > object.vertex_count();
 }
 
 }  // namespace

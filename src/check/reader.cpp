@@ -713,13 +713,11 @@ private:
     }
 
     // A finding where the text ends: after its last line ending, or in its
-    // last line.
+    // last line (which is then still in the buffer).
     template <typename message_fn>
     void report_at_end(finding_code code, message_fn&& message) {
-        const bool ended_line =
-            end_ > 0 && (buffer_[end_ - 1] == '\n' || buffer_[end_ - 1] == '\r');
         const std::uint64_t last = line_;
-        const bool after_last = ended_line || last == 0;
+        const bool after_last = last_line_ended_ || last == 0;
         const std::uint64_t col =
             after_last ? 1 : static_cast<std::uint64_t>(buffer_.get() + end_ - line_first_) + 1;
         line_ = after_last ? last + 1 : last;
@@ -733,11 +731,9 @@ private:
     std::size_t dos_end_in_tail() const;
     void scan_for_strays();
     void read_lines();
-    void read_line(const char* first, const char* end, line_ending ending,
-                   std::size_t next_offset);
+    void read_line(const char* first, const char* end, line_ending ending, std::size_t next_offset);
     void judge_ending(line_ending ending, const char* end);
-    void read_object_line(const char* p, const char* end, std::size_t raw_offset,
-                          bool has_stray);
+    void read_object_line(const char* p, const char* end, std::size_t raw_offset, bool has_stray);
     void finish_section(std::size_t next_offset);
     void hand_on();
     void finish();
@@ -764,6 +760,7 @@ private:
     std::int64_t objects_complete_ = 0;
 
     line_ending first_ending_ = line_ending::none;
+    bool last_line_ended_ = true;  // the last line read ended in a line ending
     bool mixed_reported_ = false;
     bool cr_reported_ = false;
     bool semicolon_reported_ = false;
@@ -899,7 +896,8 @@ void splitter::read_lines() {
         const char* first = base + begin_;
         const char* lf = find_lf(first, base + end_);
         // A CR alone ends a line too (classic Mac text); each is a stray byte.
-        const std::size_t judged = std::min(lf == nullptr ? end_ : static_cast<std::size_t>(lf - base), scanned_);
+        const std::size_t judged =
+            std::min(lf == nullptr ? end_ : static_cast<std::size_t>(lf - base), scanned_);
         if (const std::size_t cr = first_lone_cr(base, stray_, judged); cr < judged) {
             line_first_ = first;
             if (cr - begin_ > max_line_length) {
@@ -960,6 +958,7 @@ void splitter::read_line(const char* first, const char* end, line_ending ending,
     }
     ++line_;
     facts_.lines = line_;
+    last_line_ended_ = ending != line_ending::none;
     if (has_stray && section_ != section::object_line) {
         object_.has_strays = true;
     }

@@ -390,14 +390,8 @@ TEST(CheckFindings, OnlyTheToolsVerticesAreComparedWithItsOutput) {
         {"a tetrahedron", fixture("check/tetrahedron.plg"), {}, 0},
         {"a box of triangles", fixture("check/box-triangles.plg"), {}, 0},
         {"the tool's output in LF", cap_lf, {"4:10 note differs-from-tool"}, 0},
-        {"the tool's output with a colour changed",
-         cap_colour,
-         {"22:1 note differs-from-tool"},
-         0},
-        {"the tool's output with a vertex moved",
-         cap_moved,
-         {"9:7 note differs-from-tool"},
-         0},
+        {"the tool's output with a colour changed", cap_colour, {"22:1 note differs-from-tool"}, 0},
+        {"the tool's output with a vertex moved", cap_moved, {"9:7 note differs-from-tool"}, 0},
     });
 }
 
