@@ -64,6 +64,11 @@ struct comparing_sink {
     stream_comparison object;
     bool whole_wanted = false;
     std::size_t written = 0;
+    // The stream from the object's first difference to the end of its
+    // vertex lines (what came before is the object's own bytes): what the
+    // vertices are compared with when the bytes differ.
+    std::string* head = nullptr;
+    std::size_t head_limit = 0;
 };
 
 // The writer's file calls, pointed at the comparison of this thread's
@@ -76,58 +81,65 @@ std::ptrdiff_t compare_write(int /*fd*/, const void* data, std::size_t size) {
         sink->whole.feed(sink->written, bytes, size);
     }
     sink->object.feed(sink->written, bytes, size);
+    if (const std::size_t d = sink->object.first_difference; d != std::string_view::npos) {
+        const std::size_t from = std::max(sink->written, sink->object.skip + d);
+        const std::size_t to = std::min(sink->written + size, sink->head_limit);
+        if (from < to) {
+            sink->head->append(bytes + (from - sink->written), to - from);
+        }
+    }
     sink->written += size;
     return static_cast<std::ptrdiff_t>(size);
 }
 
 int compare_close(int /*fd*/) { return 0; }
 
-// The tool's vertex section, gathered whole: at most 32767 short lines.
-thread_local std::string* gathered = nullptr;
-
-std::ptrdiff_t gather_write(int /*fd*/, const void* data, std::size_t size) {
-    gathered->append(static_cast<const char*>(data), size);
-    return static_cast<std::ptrdiff_t>(size);
+// The longest the tool's text before the end of its last vertex line can
+// be: its fixed lines, the object line, and 31 bytes a vertex line.
+std::size_t tool_head_bound(const parsed_object& object) {
+    return tool_preamble + object.name.size() + 64 + std::size_t{31} * object.vertex_count();
 }
 
 // Whether most vertices of the object (more than half) have the
-// coordinates the tool writes for this shape: only then can the object be
-// the tool's output, its text or a few of its values changed. A hand-made
-// object may have counts that fit the sphere's formulas, and one vertex
-// that gives the radius, but not the rest.
-bool vertices_are_the_tools(const parsed_object& object, const sphere_shape& shape) {
-    std::string text;
-    gathered = &text;
-    {
-        plg_writer writer({gather_write, compare_close});
-        if (writer.attach(0, "memory")) {
-            write_vertex_rings(writer, shape.params(), shape.counts());
-        }
-        writer.close();
+// coordinates the tool writes, as its text `head` from its object line on
+// gives them: only then
+// can the object be the tool's output, its text or a few of its values
+// changed. A hand-made object may have counts that fit the sphere's
+// formulas, and one vertex that gives the radius, but not the rest.
+bool vertices_are_the_tools(const parsed_object& object, std::string_view head) {
+    const char* p = head.data();
+    const char* const end = p + head.size();
+    const auto next_line = [&] {
+        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        p = lf == nullptr ? end : static_cast<const char*>(lf) + 1;
+    };
+    // Past the object line and the comment and blank lines after it: each
+    // vertex line is "x y z", blanks, a TAB and the index's comment.
+    next_line();
+    while (p < end && (*p == '#' || *p == '\r')) {
+        next_line();
     }
-    gathered = nullptr;
-    // Each line is "x y z", blanks, a TAB and the index's comment, CR LF.
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    std::size_t value = 0;
+    const std::size_t vertices = object.vertex_count();
     std::size_t same = 0;
-    while (p < end && value + 3 <= object.xyz.size()) {
+    for (std::size_t v = 0; v < vertices && p < end; ++v) {
         bool equal = true;
-        for (int axis = 0; axis < 3; ++axis) {
+        for (std::size_t axis = 0; axis < 3; ++axis) {
             int coordinate = 0;
             const auto [after, error] = std::from_chars(p, end, coordinate);
             if (error != std::errc()) {
                 return false;
             }
-            equal = equal && object.xyz[value] == coordinate;
-            ++value;
+            equal = equal && object.xyz[3 * v + axis] == coordinate;
             p = after + (after < end ? 1 : 0);
         }
         same += equal ? 1 : 0;
-        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        p = lf == nullptr ? end : static_cast<const char*>(lf) + 1;
+        // Decided either way once half are known.
+        if (2 * same > vertices || 2 * (v + 1 - same) >= vertices) {
+            break;
+        }
+        next_line();
     }
-    return 2 * same > object.vertex_count();
+    return 2 * same > vertices;
 }
 
 }  // namespace
@@ -162,10 +174,16 @@ identity_result compare_with_tool(const parsed_object& object) {
         return result;
     }
 
+    // Kept from object to object, so that a thread allocates it once.
+    thread_local std::string head;
+    head.clear();
+    const std::string_view object_lines = object.byte_view().substr(object.object_offset);
     comparing_sink comparison;
+    comparison.head = &head;
+    comparison.head_limit = tool_head_bound(object);
     comparison.whole_wanted = object.from_file_start;
     comparison.whole.expected = object.byte_view();
-    comparison.object.expected = object.byte_view().substr(object.object_offset);
+    comparison.object.expected = object_lines;
     comparison.object.skip = tool_preamble;
     sink = &comparison;
     {
@@ -179,7 +197,13 @@ identity_result compare_with_tool(const parsed_object& object) {
     comparison.whole.end(comparison.written);
     comparison.object.end(comparison.written);
     const bool object_same = comparison.object.first_difference == std::string_view::npos;
-    if (!object_same && !vertices_are_the_tools(object, *judgement.shape)) {
+    if (!object_same) {
+        // The bytes before the first difference are the object's own.
+        const std::size_t same_bytes =
+            std::min(comparison.object.first_difference, object_lines.size());
+        head.insert(0, object_lines.substr(0, same_bytes));
+    }
+    if (!object_same && !vertices_are_the_tools(object, head)) {
         return result;
     }
 

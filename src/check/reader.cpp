@@ -364,7 +364,7 @@ void object_parser::run() {
         const char* first = data + begin;
         const char* lf = find_lf(first, data + size);
         const std::size_t lf_at = lf == nullptr ? size : static_cast<std::size_t>(lf - data);
-        const std::size_t cr = first_lone_cr(data, stray, lf_at);
+        const std::size_t cr = stray < lf_at ? first_lone_cr(data, stray, lf_at) : lf_at;
         std::size_t next = lf == nullptr ? size : lf_at + 1;
         const char* end = lf == nullptr ? data + size : lf > first && lf[-1] == '\r' ? lf - 1 : lf;
         if (cr < lf_at) {
@@ -895,10 +895,12 @@ void splitter::read_lines() {
     while (!facts_.stopped) {
         const char* first = base + begin_;
         const char* lf = find_lf(first, base + end_);
-        // A CR alone ends a line too (classic Mac text); each is a stray byte.
+        // A CR alone ends a line too (classic Mac text); each is a stray
+        // byte, so a line before the next stray byte ends at its LF.
         const std::size_t judged =
             std::min(lf == nullptr ? end_ : static_cast<std::size_t>(lf - base), scanned_);
-        if (const std::size_t cr = first_lone_cr(base, stray_, judged); cr < judged) {
+        if (const std::size_t cr = stray_ < judged ? first_lone_cr(base, stray_, judged) : judged;
+            cr < judged) {
             line_first_ = first;
             if (cr - begin_ > max_line_length) {
                 ++line_;
@@ -964,7 +966,9 @@ void splitter::read_line(const char* first, const char* end, line_ending ending,
     }
     const char* p = skip_blanks(line_first_, end);
     const bool comment = p != end && is_comment_line(p);
-    if (section_ != section::object_line || p == end || comment) {
+    // Most lines end as the first did.
+    const bool judged = ending == first_ending_ && ending != line_ending::cr;
+    if (!judged && (section_ != section::object_line || p == end || comment)) {
         judge_ending(ending, end);
     }
     if (p == end) {
@@ -994,7 +998,9 @@ void splitter::read_line(const char* first, const char* end, line_ending ending,
         // Judged after the object has begun, so that a finding of this
         // line's ending is the object's, in line and column order with its
         // others.
-        judge_ending(ending, end);
+        if (!judged) {
+            judge_ending(ending, end);
+        }
     } else {
         --left_;
     }
