@@ -814,6 +814,7 @@ file_facts splitter::run() {
 }
 
 bool splitter::fill(bool whole_block) {
+    const bool ended_before = at_end_;
     gather_until(begin_);
     const std::size_t rest = end_ - begin_;
     std::memmove(buffer_.get(), buffer_.get() + begin_, rest);
@@ -844,7 +845,7 @@ bool splitter::fill(bool whole_block) {
         got += static_cast<std::size_t>(n);
         facts_.bytes += static_cast<std::uint64_t>(n);
     }
-    if (at_end_) {
+    if (at_end_ && !ended_before) {
         if (const std::size_t dos_end = dos_end_in_tail(); dos_end != no_stray) {
             // Only line endings after it: the text ends at the 0x1A.
             dos_end_ = true;
