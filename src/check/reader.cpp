@@ -1049,15 +1049,23 @@ void splitter::read_object_line(const char* p, const char* end, std::size_t raw_
             stop(code, column(at), [&] { return message; });
         }
     };
-    const char* name_end = field_end(p, end);
+    // The name is every byte up to a blank, a '#' too: readers that split
+    // the line at blanks read it so, and the tool writes such names.
+    const char* name_end = p;
+    while (name_end < end && !is_blank(*name_end)) {
+        ++name_end;
+    }
     if (const char* control = clean_line_ ? name_end : first_control(p, name_end);
         control != name_end) {
         control_in(p, name_end);
         facts_.stopped = true;
         return;
     }
-    // The first '#' glued to a field, reported once the object has begun.
-    const char* glued = name_end < end && *name_end == '#' ? name_end : nullptr;
+    // A '#' in the name, or the first glued to a count, reported once the
+    // object has begun.
+    const auto* hash_in_name =
+        static_cast<const char*>(std::memchr(p, '#', static_cast<std::size_t>(name_end - p)));
+    const char* glued = hash_in_name;
     std::int64_t counts[2] = {0, 0};
     const char* what[2] = {"vertex count", "polygon count"};
     const char* q = name_end;
@@ -1135,7 +1143,13 @@ void splitter::read_object_line(const char* p, const char* end, std::size_t raw_
     left_ = counts[0];
     section_ = section::vertices;
     if (glued != nullptr) {
-        report(finding_code::glued_comment, column(glued), [] { return glued_comment_message(); });
+        report(finding_code::glued_comment, column(glued), [&] {
+            return glued == hash_in_name
+                       ? std::string(
+                             "a '#' in the object's name: readers that take it for a "
+                             "comment find no counts on the line")
+                       : glued_comment_message();
+        });
     }
 }
 

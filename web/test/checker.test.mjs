@@ -176,17 +176,18 @@ async function native(args, line = `"$@" ${args.map(quoted).join(' ')}`) {
 }
 
 // Each object of a sound PLG file as check() hands it back, read here by a
-// reader of the test's own: fields split at blanks and TABs, comment and
-// blank lines skipped, the fields past those named left out, a surface
-// value's 16 bits.
+// reader of the test's own: the text up to a final Ctrl-Z, lines ended by
+// CR LF, LF or a CR alone, fields split at blanks and TABs, '#' comments,
+// '*' and ';' comment lines and blank lines skipped, the fields past those
+// named left out, a surface value's 16 bits.
 function geometryOf(bytes) {
-  const lines = Buffer.from(bytes).toString('latin1').split('\n');
+  const lines = Buffer.from(bytes).toString('latin1').replace(/\x1a[\r\n]*$/, '').split(/\r\n|\n|\r/);
   const objects = [];
   let i = 0;
   const next = () => {
     while (i < lines.length) {
-      const fields = lines[i++].replace(/\r$/, '').split(/[ \t]+/).filter((f) => f !== '');
-      if (fields.length > 0 && !fields[0].startsWith('#') && !fields[0].startsWith(';')) {
+      const fields = lines[i++].replace(/#.*/, '').split(/[ \t]+/).filter((f) => f !== '');
+      if (fields.length > 0 && !fields[0].startsWith('*') && !fields[0].startsWith(';')) {
         return [i, fields];
       }
     }
