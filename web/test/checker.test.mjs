@@ -181,7 +181,13 @@ async function native(args, line = `"$@" ${args.map(quoted).join(' ')}`) {
 // '*' and ';' comment lines and blank lines skipped, the fields past those
 // named left out, a surface value's 16 bits.
 function geometryOf(bytes) {
-  const lines = Buffer.from(bytes).toString('latin1').replace(/\x1a[\r\n]*$/, '').split(/\r\n|\n|\r/);
+  const text = Buffer.from(bytes).toString('latin1');
+  let end = text.length;
+  while (end > 0 && (text[end - 1] === '\r' || text[end - 1] === '\n')) {
+    end--;
+  }
+  const kept = end > 0 && text[end - 1] === '\u001a' ? text.slice(0, end - 1) : text;
+  const lines = kept.split(/\r\n|\n|\r/);
   const objects = [];
   let i = 0;
   const next = () => {
