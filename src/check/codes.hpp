@@ -38,7 +38,11 @@ enum class finding_code : std::uint8_t {
     mixed_line_endings,
     semicolon_comment,
     byte_order_mark,
+    cr_line_endings,
+    star_comment,
+    glued_comment,
     // Worth knowing.
+    dos_end_of_file,
     differs_from_tool,
 };
 
