@@ -256,6 +256,9 @@ TEST(CheckFindings, WarningsAboutTheShape) {
         {"box-extra-vertices.plg",
          {"15:1 warning unused-vertex", "16:1 warning unused-vertex",
           "16:1 warning duplicate-vertex"}},
+        {"two-parts.plg", {"20:1 warning faces-inward"}},
+        {"hollow-box.plg", {}},
+        {"tank-inside.plg", {"3:1 warning faces-inward", "12:1 warning not-closed"}},
     };
     for (const auto& c : cases) {
         table_row(c.fixture, [&] {
@@ -469,6 +472,9 @@ TEST(CheckFindings, GoldenReports) {
         {"check/box-extra-vertices.plg", {}, "check/golden/box-extra-vertices.txt"},
         {"check/two-objects.plg", {"--json"}, "check/golden/two-objects.json"},
         {"check/box-bent.plg", {"--json"}, "check/golden/box-bent.json"},
+        {"check/two-parts.plg", {}, "check/golden/two-parts.txt"},
+        {"check/tank-inside.plg", {}, "check/golden/tank-inside.txt"},
+        {"check/hollow-box.plg", {}, "check/golden/hollow-box.txt"},
     };
     for (const auto& c : cases) {
         table_row(c.golden, [&] {
