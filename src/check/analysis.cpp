@@ -492,9 +492,9 @@ void analysis::judge_parts(std::size_t polygons) {
         facts.edges = std::max(facts.edges, s_.edge_kind[p]);
         facts.border_vertex = std::min(facts.border_vertex, s_.border_vertex[p]);
         const std::uint16_t* idx = polygon_indices(p);
-        facts.has_edges = facts.has_edges ||
-                          std::any_of(idx, idx + polygon_size(p),
-                                      [&](std::uint16_t i) { return i != idx[0]; });
+        facts.has_edges =
+            facts.has_edges ||
+            std::any_of(idx, idx + polygon_size(p), [&](std::uint16_t i) { return i != idx[0]; });
         ++s_.part_start[part + 1];
     }
     for (std::size_t i = 0; i < s_.parts.size(); ++i) {
@@ -621,9 +621,8 @@ std::string analysis::subject(const part_facts& part, bool alone) const {
     if (alone) {
         return "object " + quote_name(o_.name);
     }
-    return std::string(part.edges == shared_edges ? "the part" : "the open part") +
-           " of object " + quote_name(o_.name) + " from polygon " +
-           count_text(part.first_polygon);
+    return std::string(part.edges == shared_edges ? "the part" : "the open part") + " of object " +
+           quote_name(o_.name) + " from polygon " + count_text(part.first_polygon);
 }
 
 void analysis::unused_vertices() {

@@ -42,10 +42,10 @@ struct object_summary {
 struct part_facts {
     std::uint32_t first_polygon = 0;
     std::uint32_t polygons = 0;
-    std::uint32_t reversed = 0;      // polygons that wind against the part's winding
-    std::uint8_t edges = 0;          // the worst of its polygons' edge_kind
-    bool has_edges = false;          // some polygon of it has two distinct vertices
-    std::uint32_t border_vertex = 0; // the lowest vertex of an edge on its border
+    std::uint32_t reversed = 0;       // polygons that wind against the part's winding
+    std::uint8_t edges = 0;           // the worst of its polygons' edge_kind
+    bool has_edges = false;           // some polygon of it has two distinct vertices
+    std::uint32_t border_vertex = 0;  // the lowest vertex of an edge on its border
     facing faces = facing::unknown;
     bool cavity = false;  // faces inward inside a part that faces outward
     double low[3] = {0, 0, 0};

@@ -189,13 +189,13 @@ int exact_sign(const double* xyz, std::uint32_t reference, const std::uint32_t* 
         }
     }
     const auto at = [&](std::uint32_t v) -> const big3& {
-        return relative[static_cast<std::size_t>(
-            std::lower_bound(used.begin(), used.end(), v) - used.begin())];
+        return relative[static_cast<std::size_t>(std::lower_bound(used.begin(), used.end(), v) -
+                                                 used.begin())];
     };
     big sum;
     for (std::size_t t = 0; t < triangle_count; ++t) {
-        sum = add(sum,
-                  determinant(at(triangles[3 * t]), at(triangles[3 * t + 1]), at(triangles[3 * t + 2])));
+        sum = add(sum, determinant(at(triangles[3 * t]), at(triangles[3 * t + 1]),
+                                   at(triangles[3 * t + 2])));
     }
     if (sum.limbs.empty()) {
         return 0;
@@ -249,8 +249,7 @@ int volume_sign(const double* xyz, std::uint32_t reference, const std::uint32_t*
                      std::fabs(a[2]) * (std::fabs(b[0] * c[1]) + std::fabs(b[1] * c[0]));
     }
     if (in_range) {
-        const double bound =
-            2 * (static_cast<double>(triangle_count) + 8) * 0x1p-53 * permanent;
+        const double bound = 2 * (static_cast<double>(triangle_count) + 8) * 0x1p-53 * permanent;
         if (sum > bound) {
             return 1;
         }

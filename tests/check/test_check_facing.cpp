@@ -53,7 +53,8 @@ decimal_int from_digits(const std::string& text, bool negative) {
     out.negative = negative;
     for (std::size_t end = text.size(); end > 0; end = end >= 9 ? end - 9 : 0) {
         const std::size_t begin = end >= 9 ? end - 9 : 0;
-        out.digits.push_back(static_cast<std::uint32_t>(std::stoul(text.substr(begin, end - begin))));
+        out.digits.push_back(
+            static_cast<std::uint32_t>(std::stoul(text.substr(begin, end - begin))));
         if (begin == 0) {
             break;
         }
@@ -79,8 +80,9 @@ decimal_int plus(const decimal_int& a, const decimal_int& b) {
     if (a.negative == b.negative) {
         out.negative = a.negative;
         std::uint64_t carry = 0;
-        for (std::size_t i = 0; i < std::max(a.digits.size(), b.digits.size()) || carry; ++i) {
-            carry += (i < a.digits.size() ? a.digits[i] : 0) + (i < b.digits.size() ? b.digits[i] : 0);
+        for (std::size_t i = 0; i < std::max(a.digits.size(), b.digits.size()) || carry != 0; ++i) {
+            carry +=
+                (i < a.digits.size() ? a.digits[i] : 0) + (i < b.digits.size() ? b.digits[i] : 0);
             out.digits.push_back(static_cast<std::uint32_t>(carry % base));
             carry /= base;
         }
@@ -112,7 +114,7 @@ decimal_int times(const decimal_int& a, const decimal_int& b) {
     std::vector<std::uint64_t> sums(a.digits.size() + b.digits.size() + 1, 0);
     for (std::size_t i = 0; i < a.digits.size(); ++i) {
         std::uint64_t carry = 0;
-        for (std::size_t j = 0; j < b.digits.size() || carry; ++j) {
+        for (std::size_t j = 0; j < b.digits.size() || carry != 0; ++j) {
             const std::uint64_t d = j < b.digits.size() ? b.digits[j] : 0;
             carry += sums[i + j] + std::uint64_t{a.digits[i]} * d;
             sums[i + j] = carry % base;
@@ -196,9 +198,9 @@ int exact_volume_sign(const test_object& object) {
     for (const auto& d : read) {
         std::array<decimal_int, 3> p;
         for (std::size_t c = 0; c < 3; ++c) {
-            p[c] = from_digits(d[c].digits + std::string(
-                                                 static_cast<std::size_t>(d[c].exponent - lowest), '0'),
-                               d[c].negative);
+            p[c] = from_digits(
+                d[c].digits + std::string(static_cast<std::size_t>(d[c].exponent - lowest), '0'),
+                d[c].negative);
         }
         points.push_back(p);
     }
@@ -222,18 +224,18 @@ std::string shifted(const std::string& offset, const std::string& size, int k) {
     const decimal o = parse_decimal(offset);
     const decimal s = parse_decimal(size);
     const int lowest = std::min(o.exponent, s.exponent);
-    const decimal_int value =
-        plus(from_digits(o.digits + std::string(static_cast<std::size_t>(o.exponent - lowest), '0'),
-                         o.negative),
-             times(from_digits(s.digits + std::string(
-                                              static_cast<std::size_t>(s.exponent - lowest), '0'),
-                               s.negative),
-                   from_digits(std::to_string(std::abs(k)), k < 0)));
+    const decimal_int value = plus(
+        from_digits(o.digits + std::string(static_cast<std::size_t>(o.exponent - lowest), '0'),
+                    o.negative),
+        times(
+            from_digits(s.digits + std::string(static_cast<std::size_t>(s.exponent - lowest), '0'),
+                        s.negative),
+            from_digits(std::to_string(std::abs(k)), k < 0)));
     std::string digits;
     for (std::size_t i = value.digits.size(); i-- > 0;) {
         std::string part = std::to_string(value.digits[i]);
         if (i + 1 != value.digits.size()) {
-            part = std::string(9 - part.size(), '0') + part;
+            part.insert(0, 9 - part.size(), '0');
         }
         digits += part;
     }
@@ -272,23 +274,24 @@ test_object turned(test_object o) {
 test_object box(const std::string& offset, const std::string& size) {
     test_object b;
     for (int i = 0; i < 8; ++i) {
-        b.vertices.push_back({shifted(offset, size, i & 1 ? 1 : 0),
-                              shifted(offset, size, i & 2 ? 3 : 0),
-                              shifted(offset, size, i & 4 ? 2 : 0)});
+        b.vertices.push_back({shifted(offset, size, (i & 1) != 0 ? 1 : 0),
+                              shifted(offset, size, (i & 2) != 0 ? 3 : 0),
+                              shifted(offset, size, (i & 4) != 0 ? 2 : 0)});
     }
     // Corner i has x = bit 0, y = bit 1, z = bit 2.
-    b.polygons = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    b.polygons = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                  {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
     return b;
 }
 
 // A tetrahedron whose apex lies `height` sizes above its base (0: flat).
 test_object tetrahedron(const std::string& offset, const std::string& size, int height) {
     test_object t;
-    t.vertices = {{shifted(offset, size, 0), shifted(offset, size, 0), shifted(offset, size, 0)},
-                  {shifted(offset, size, 5), shifted(offset, size, 0), shifted(offset, size, 0)},
-                  {shifted(offset, size, 0), shifted(offset, size, 0), shifted(offset, size, 7)},
-                  {shifted(offset, size, 1), shifted(offset, size, height),
-                   shifted(offset, size, 1)}};
+    t.vertices = {
+        {shifted(offset, size, 0), shifted(offset, size, 0), shifted(offset, size, 0)},
+        {shifted(offset, size, 5), shifted(offset, size, 0), shifted(offset, size, 0)},
+        {shifted(offset, size, 0), shifted(offset, size, 0), shifted(offset, size, 7)},
+        {shifted(offset, size, 1), shifted(offset, size, height), shifted(offset, size, 1)}};
     t.polygons = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}};
     return t;
 }
@@ -299,7 +302,9 @@ test_object without_last_face(test_object o) {
 }
 
 std::string facing_words(int volume_sign) {
-    return volume_sign < 0 ? "faces outward" : volume_sign > 0 ? "faces inward" : "flat (no volume)";
+    return volume_sign < 0   ? "faces outward"
+           : volume_sign > 0 ? "faces inward"
+                             : "flat (no volume)";
 }
 
 struct facing_case {
@@ -320,7 +325,8 @@ void expect_facing(const std::vector<facing_case>& cases) {
             const std::string summary = summary_of(outcome.report, "t.plg");
             const std::string words =
                 c.closed ? ", closed, " + facing_words(exact) + ":"
-                         : std::string(", not closed") + (exact == 0 ? ":" : ", " + facing_words(exact) + ":");
+                         : std::string(", not closed") +
+                               (exact == 0 ? ":" : ", " + facing_words(exact) + ":");
             EXPECT_NE(summary.find(words), std::string::npos) << text << outcome.report;
             EXPECT_EQ(outcome.status, 0) << outcome.report;
         });
@@ -329,8 +335,8 @@ void expect_facing(const std::vector<facing_case>& cases) {
 
 TEST(CheckFacing, AtEveryPositionAndSize) {
     const std::vector<std::string> sizes = {"1e-300", "1e-12", "0.01", "1", "3", "1e10", "1e150"};
-    const std::vector<std::string> offsets = {"0",     "10000",  "-10000", "100000000",
-                                              "1e10",  "1e15",   "-1e15"};
+    const std::vector<std::string> offsets = {"0",    "10000", "-10000", "100000000",
+                                              "1e10", "1e15",  "-1e15"};
     std::vector<facing_case> cases;
     for (const std::string& size : sizes) {
         for (const std::string& offset : offsets) {
@@ -345,11 +351,12 @@ TEST(CheckFacing, AtEveryPositionAndSize) {
             if (o.digits != "0" && std::abs(magnitude(o) - magnitude(s)) > 9) {
                 continue;
             }
-            const std::string at = " of " + size + " at " + offset;
+            const std::string at = " of " + size + " at " + std::string(offset);
             cases.push_back({"box" + at, box(offset, size), -1});
             cases.push_back({"inside-out box" + at, turned(box(offset, size)), 1});
             cases.push_back({"tetrahedron" + at, tetrahedron(offset, size, 4), -1});
-            cases.push_back({"inside-out tetrahedron" + at, turned(tetrahedron(offset, size, 4)), 1});
+            cases.push_back(
+                {"inside-out tetrahedron" + at, turned(tetrahedron(offset, size, 4)), 1});
             cases.push_back({"open box" + at, box(offset, size), -1, false});
             cases.push_back({"open inside-out box" + at, turned(box(offset, size)), 1, false});
         }
@@ -483,7 +490,9 @@ TEST(CheckFacing, OpenObjectsSayWhichSideTheViewersShow) {
     test_object tower = box("0", "10");
     tower.polygons.erase(tower.polygons.begin() + 4);
     expect_shapes({
-        {"a tower without a floor", tower.text(), {"10:1 warning not-closed"},
+        {"a tower without a floor",
+         tower.text(),
+         {"10:1 warning not-closed"},
          "1 object, 8 vertices, 5 polygons, not closed, faces outward: ok with 1 warning"},
         {"the tower wound inside out",
          turned(tower).text(),
@@ -521,19 +530,27 @@ TEST(CheckFacing, ClosedHasOneDefinition) {
               std::string::npos)
         << counted.report;
     expect_shapes({
-        {"no polygons", "none 3 0\n0 0 0\n1 0 0\n0 1 0\n",
+        {"no polygons",
+         "none 3 0\n0 0 0\n1 0 0\n0 1 0\n",
          {"1:1 warning not-closed", "2:1 warning unused-vertex", "3:1 warning unused-vertex",
           "4:1 warning unused-vertex"},
          "1 object, 3 vertices, 0 polygons, not closed: ok with 4 warnings"},
-        {"no polygons made an error", "none 0 0\n", {"1:1 error not-closed"},
-         "1 object, 0 vertices, 0 polygons, not closed: 1 error", 1, {"--error", "not-closed"}},
-        {"a polygon of one vertex alone", "dot 1 1\n0 0 0\n1 1 0\n",
+        {"no polygons made an error",
+         "none 0 0\n",
+         {"1:1 error not-closed"},
+         "1 object, 0 vertices, 0 polygons, not closed: 1 error",
+         1,
+         {"--error", "not-closed"}},
+        {"a polygon of one vertex alone",
+         "dot 1 1\n0 0 0\n1 1 0\n",
          {"1:1 warning not-closed", "3:1 warning degenerate-polygon"},
          "1 object, 1 vertex, 1 polygon, not closed: ok with 2 warnings"},
-        {"a polygon of two vertices alone", "pair 2 1\n0 0 0\n1 0 0\n1 2 0 1\n",
+        {"a polygon of two vertices alone",
+         "pair 2 1\n0 0 0\n1 0 0\n1 2 0 1\n",
          {"4:1 warning degenerate-polygon", "4:1 warning not-closed"},
          "1 object, 2 vertices, 1 polygon, not closed: ok with 2 warnings"},
-        {"one polygon along an edge twice", "back 3 1\n0 0 0\n1 0 0\n0 1 0\n1 4 0 1 2 1\n",
+        {"one polygon along an edge twice",
+         "back 3 1\n0 0 0\n1 0 0\n0 1 0\n1 4 0 1 2 1\n",
          {"5:1 warning not-closed"},
          "1 object, 3 vertices, 1 polygon, not closed: ok with 1 warning"},
     });
@@ -550,14 +567,30 @@ TEST(CheckFacing, PlanarityOverDistinctVertices) {
     const std::string square = "sq 4 1\n0 0 0\n100 0 0\n100 100 10\n0 100 0\n";
     const std::vector<std::string> open{"--ignore", "not-closed"};
     expect_shapes({
-        {"four vertices", square + "1 4 0 1 2 3\n", {"6:1 warning not-planar"},
-         "1 object, 4 vertices, 1 polygon, not closed: ok with 1 warning", 0, open},
-        {"the first repeated at the end", square + "1 5 0 1 2 3 0\n", {"6:1 warning not-planar"},
-         "1 object, 4 vertices, 1 polygon, not closed: ok with 1 warning", 0, open},
-        {"one vertex twice in a row", square + "1 5 0 1 2 2 3\n", {"6:1 warning not-planar"},
-         "1 object, 4 vertices, 1 polygon, not closed: ok with 1 warning", 0, open},
-        {"a flat square with a repeat", "sq 4 1\n0 0 0\n100 0 0\n100 100 0\n0 100 0\n1 5 0 1 2 2 3\n",
-         {}, "1 object, 4 vertices, 1 polygon, not closed: ok", 0, open},
+        {"four vertices",
+         square + "1 4 0 1 2 3\n",
+         {"6:1 warning not-planar"},
+         "1 object, 4 vertices, 1 polygon, not closed: ok with 1 warning",
+         0,
+         open},
+        {"the first repeated at the end",
+         square + "1 5 0 1 2 3 0\n",
+         {"6:1 warning not-planar"},
+         "1 object, 4 vertices, 1 polygon, not closed: ok with 1 warning",
+         0,
+         open},
+        {"one vertex twice in a row",
+         square + "1 5 0 1 2 2 3\n",
+         {"6:1 warning not-planar"},
+         "1 object, 4 vertices, 1 polygon, not closed: ok with 1 warning",
+         0,
+         open},
+        {"a flat square with a repeat",
+         "sq 4 1\n0 0 0\n100 0 0\n100 100 0\n0 100 0\n1 5 0 1 2 2 3\n",
+         {},
+         "1 object, 4 vertices, 1 polygon, not closed: ok",
+         0,
+         open},
     });
 }
 

@@ -172,8 +172,9 @@ TEST(CheckToolOutputs, NoQuadrilateralOfTheToolIsNotPlanarAtAnyRadius) {
         for (int radius = 1; radius <= 16383; radius += stride) {
             const test_shape shape{static_cast<std::int16_t>(radius), sweep.shape.lng,
                                    sweep.shape.lat};
-            const auto outcome = check_text(sphere_text(shape.params()), "t.plg",
-                                            {"--ignore", "duplicate-vertex", "--ignore", "no-volume"}, 0);
+            const auto outcome =
+                check_text(sphere_text(shape.params()), "t.plg",
+                           {"--ignore", "duplicate-vertex", "--ignore", "no-volume"}, 0);
             ASSERT_EQ(codes_of(outcome.report), std::set<std::string>{}) << shape << "\n"
                                                                          << outcome.report;
         }
