@@ -90,6 +90,7 @@ private:
     void join(std::uint32_t a, std::uint32_t b, std::uint8_t turned);
     void judge_parts(std::size_t polygons);
     void judge_part(std::size_t i);
+    void part_box(std::size_t i);
     static bool box_within(const part_facts& inner, const part_facts& outer);
     [[nodiscard]] std::string subject(const part_facts& part, bool alone) const;
     void unused_vertices();
@@ -470,6 +471,7 @@ void analysis::orient(std::size_t polygons) {
 void analysis::judge_parts(std::size_t polygons) {
     constexpr std::uint32_t none = 0xFFFFFFFFU;
     s_.part_of.assign(polygons, none);
+    s_.polygon_part.resize(polygons);
     s_.parts.clear();
     for (std::size_t p = 0; p < polygons; ++p) {
         std::uint8_t turned = 0;
@@ -481,11 +483,8 @@ void analysis::judge_parts(std::size_t polygons) {
             fresh.border_vertex = no_vertex;
             s_.parts.push_back(fresh);
         }
-    }
-    s_.part_start.assign(s_.parts.size() + 1, 0);
-    for (std::size_t p = 0; p < polygons; ++p) {
-        std::uint8_t turned = 0;
-        const std::uint32_t part = s_.part_of[find(static_cast<std::uint32_t>(p), turned)];
+        const std::uint32_t part = s_.part_of[root];
+        s_.polygon_part[p] = part;
         part_facts& facts = s_.parts[part];
         ++facts.polygons;
         facts.reversed += s_.reversed[p];
@@ -495,34 +494,47 @@ void analysis::judge_parts(std::size_t polygons) {
         facts.has_edges =
             facts.has_edges ||
             std::any_of(idx, idx + polygon_size(p), [&](std::uint16_t i) { return i != idx[0]; });
-        ++s_.part_start[part + 1];
     }
+    // The polygons part by part.
+    s_.part_start.assign(s_.parts.size() + 1, 0);
     for (std::size_t i = 0; i < s_.parts.size(); ++i) {
-        s_.part_start[i + 1] += s_.part_start[i];
+        s_.part_start[i + 1] = s_.part_start[i] + s_.parts[i].polygons;
     }
-    // The polygons part by part; part_of now holds each polygon's part.
     s_.by_part.resize(polygons);
     s_.bucket_fill.assign(s_.parts.size(), 0);
     for (std::size_t p = 0; p < polygons; ++p) {
-        std::uint8_t turned = 0;
-        const std::uint32_t part = s_.part_of[find(static_cast<std::uint32_t>(p), turned)];
+        const std::uint32_t part = s_.polygon_part[p];
         s_.by_part[s_.part_start[part] + s_.bucket_fill[part]++] = static_cast<std::uint32_t>(p);
     }
     std::size_t with_edges = 0;
     for (part_facts& part : s_.parts) {
         with_edges += part.has_edges ? 1 : 0;
     }
+    s_.listed_in.assign(o_.vertex_count(), 0);
+    s_.relative.resize(3 * o_.vertex_count());
     for (std::size_t i = 0; i < s_.parts.size(); ++i) {
         judge_part(i);
     }
-    // Cavities: a part facing inward within the box of one facing outward.
+    // Cavities: a closed part facing inward within the box of a closed one
+    // facing outward.
+    const auto closed_facing = [](const part_facts& part, facing faces) {
+        return part.faces == faces && part.edges == shared_edges;
+    };
+    const bool some_inward =
+        std::any_of(s_.parts.begin(), s_.parts.end(),
+                    [&](const part_facts& part) { return closed_facing(part, facing::inward); });
+    for (std::size_t i = 0; i < s_.parts.size() && some_inward && s_.parts.size() > 1; ++i) {
+        if (closed_facing(s_.parts[i], facing::inward) ||
+            closed_facing(s_.parts[i], facing::outward)) {
+            part_box(i);
+        }
+    }
     for (part_facts& inner : s_.parts) {
-        if (inner.faces != facing::inward || inner.edges != shared_edges) {
+        if (!closed_facing(inner, facing::inward)) {
             continue;
         }
         for (const part_facts& outer : s_.parts) {
-            if (outer.faces == facing::outward && outer.edges == shared_edges &&
-                box_within(inner, outer)) {
+            if (closed_facing(outer, facing::outward) && box_within(inner, outer)) {
                 inner.cavity = true;
                 break;
             }
@@ -569,18 +581,17 @@ void analysis::judge_part(std::size_t i) {
         return;
     }
     s_.fan.clear();
-    bool first = true;
+    s_.part_vertices.clear();
+    const auto mark = static_cast<std::uint32_t>(i + 1);
     for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
         const std::uint32_t p = s_.by_part[at];
         const std::uint16_t* idx = polygon_indices(p);
         const std::uint32_t n = polygon_size(p);
         for (std::uint32_t k = 0; k < n; ++k) {
-            const double* v = o_.xyz.data() + std::size_t{3} * idx[k];
-            for (std::size_t c = 0; c < 3; ++c) {
-                part.low[c] = first ? v[c] : std::min(part.low[c], v[c]);
-                part.high[c] = first ? v[c] : std::max(part.high[c], v[c]);
+            if (s_.listed_in[idx[k]] != mark) {
+                s_.listed_in[idx[k]] = mark;
+                s_.part_vertices.push_back(idx[k]);
             }
-            first = false;
         }
         // Reversed polygons count with their neighbours' winding.
         const bool turn = s_.reversed[p] != 0;
@@ -592,7 +603,9 @@ void analysis::judge_part(std::size_t i) {
     }
     const std::uint32_t reference =
         closed ? polygon_indices(part.first_polygon)[0] : part.border_vertex;
-    const int sign = volume_sign(o_.xyz.data(), reference, s_.fan.data(), s_.fan.size() / 3);
+    const int sign = volume_sign({o_.xyz.data(), reference, s_.part_vertices.data(),
+                                  s_.part_vertices.size(), s_.fan.data(), s_.fan.size() / 3},
+                                 s_.relative);
     // V = the sum over each polygon's fan of det(v0, vk, vk+1) / 6, read in
     // a right-handed frame: the format's viewers show a polygon from the
     // side where it runs clockwise in that reading, so a part faces outward
@@ -603,6 +616,23 @@ void analysis::judge_part(std::size_t i) {
         part.faces = facing::inward;
     } else if (closed) {
         part.faces = facing::flat;
+    }
+}
+
+void analysis::part_box(std::size_t i) {
+    part_facts& part = s_.parts[i];
+    bool first = true;
+    for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
+        const std::uint32_t p = s_.by_part[at];
+        const std::uint16_t* idx = polygon_indices(p);
+        for (std::uint32_t k = 0; k < polygon_size(p); ++k) {
+            const double* v = o_.xyz.data() + std::size_t{3} * idx[k];
+            for (std::size_t c = 0; c < 3; ++c) {
+                part.low[c] = first ? v[c] : std::min(part.low[c], v[c]);
+                part.high[c] = first ? v[c] : std::max(part.high[c], v[c]);
+            }
+            first = false;
+        }
     }
 }
 

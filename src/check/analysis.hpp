@@ -70,11 +70,15 @@ public:
     std::vector<std::uint8_t> reversed;        // per polygon
     std::vector<std::uint8_t> edge_kind;       // per polygon: shared, border or tangled (below)
     std::vector<std::uint32_t> border_vertex;  // per polygon: the lowest vertex of a border edge
-    std::vector<std::uint32_t> part_of;        // per polygon root, then per polygon: its part
+    std::vector<std::uint32_t> part_of;        // per polygon root: its part
+    std::vector<std::uint32_t> polygon_part;   // per polygon: its part
     std::vector<part_facts> parts;             // in the order of their first polygons
     std::vector<std::uint32_t> part_start;     // per part: where its polygons begin in by_part
     std::vector<std::uint32_t> by_part;        // the polygons, part by part
     std::vector<std::uint32_t> fan;            // a part's triangles, three vertices each
+    std::vector<std::uint32_t> listed_in;      // per vertex: 1 + the last part that listed it
+    std::vector<std::uint32_t> part_vertices;  // the vertices a part's polygons use
+    std::vector<double> relative;              // per vertex: its coordinates less the reference
     std::vector<std::uint32_t> same_place;     // open addressing over vertex positions
     std::vector<std::uint32_t> surface_count;  // per 16-bit value
     std::vector<std::uint16_t> surface_used;

@@ -155,10 +155,10 @@ big determinant(const big3& a, const big3& b, const big3& c) {
 
 // Every coordinate as an integer multiple of 2^lowest, the lowest place
 // value among them, so that differences and products are exact.
-int exact_sign(const double* xyz, std::uint32_t reference, const std::uint32_t* triangles,
-               std::size_t triangle_count) {
-    std::vector<std::uint32_t> used(triangles, triangles + 3 * triangle_count);
-    used.push_back(reference);
+int exact_sign(const triangle_surface& surface) {
+    const double* xyz = surface.xyz;
+    std::vector<std::uint32_t> used(surface.used, surface.used + surface.used_count);
+    used.push_back(surface.reference);
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
     int lowest = INT_MAX;
@@ -180,7 +180,7 @@ int exact_sign(const double* xyz, std::uint32_t reference, const std::uint32_t* 
         }
         return p;
     };
-    const big3 r = point(reference);
+    const big3 r = point(surface.reference);
     std::vector<big3> relative(used.size());
     for (std::size_t i = 0; i < used.size(); ++i) {
         const big3 p = point(used[i]);
@@ -193,7 +193,8 @@ int exact_sign(const double* xyz, std::uint32_t reference, const std::uint32_t* 
                                                  used.begin())];
     };
     big sum;
-    for (std::size_t t = 0; t < triangle_count; ++t) {
+    const std::uint32_t* triangles = surface.triangles;
+    for (std::size_t t = 0; t < surface.triangle_count; ++t) {
         sum = add(sum, determinant(at(triangles[3 * t]), at(triangles[3 * t + 1]),
                                    at(triangles[3 * t + 2])));
     }
@@ -217,39 +218,38 @@ int exact_sign(const double* xyz, std::uint32_t reference, const std::uint32_t* 
 // every product and minor stays a normal double; else, and whenever the sum
 // is within the bound (a flat object always is), the exact path decides.
 // The answer is the exact sign either way, so it is the same everywhere.
-int volume_sign(const double* xyz, std::uint32_t reference, const std::uint32_t* triangles,
-                std::size_t triangle_count) {
-    const double* r = xyz + 3 * std::size_t{reference};
+int volume_sign(const triangle_surface& surface, std::vector<double>& relative) {
+    const double* r = surface.xyz + 3 * std::size_t{surface.reference};
     const double high = 0x1p300;
     const double low = 0x1p-300;
-    double sum = 0;
-    double permanent = 0;
-    bool in_range = true;
-    for (std::size_t t = 0; t < triangle_count && in_range; ++t) {
-        double d[3][3];
-        for (std::size_t k = 0; k < 3; ++k) {
-            const double* v = xyz + 3 * std::size_t{triangles[3 * t + k]};
-            for (std::size_t c = 0; c < 3; ++c) {
-                d[k][c] = v[c] - r[c];
-                const double size = std::fabs(d[k][c]);
-                if (size != 0 && !(size >= low && size <= high)) {
-                    in_range = false;
-                }
-            }
+    double largest = 0;
+    double smallest = high;  // of the differences that are not 0
+    for (std::size_t i = 0; i < surface.used_count; ++i) {
+        const std::size_t at = 3 * std::size_t{surface.used[i]};
+        for (std::size_t c = 0; c < 3; ++c) {
+            relative[at + c] = surface.xyz[at + c] - r[c];
+            const double size = std::fabs(relative[at + c]);
+            largest = std::max(largest, size);
+            smallest = std::min(smallest, size == 0 ? high : size);
         }
-        const double* a = d[0];
-        const double* b = d[1];
-        const double* c = d[2];
-        const double x = b[1] * c[2] - b[2] * c[1];
-        const double y = b[2] * c[0] - b[0] * c[2];
-        const double z = b[0] * c[1] - b[1] * c[0];
-        sum += a[0] * x + a[1] * y + a[2] * z;
-        permanent += std::fabs(a[0]) * (std::fabs(b[1] * c[2]) + std::fabs(b[2] * c[1])) +
-                     std::fabs(a[1]) * (std::fabs(b[2] * c[0]) + std::fabs(b[0] * c[2])) +
-                     std::fabs(a[2]) * (std::fabs(b[0] * c[1]) + std::fabs(b[1] * c[0]));
     }
-    if (in_range) {
-        const double bound = 2 * (static_cast<double>(triangle_count) + 8) * 0x1p-53 * permanent;
+    if (largest <= high && smallest >= low) {
+        double sum = 0;
+        double permanent = 0;
+        for (std::size_t t = 0; t < surface.triangle_count; ++t) {
+            const double* a = relative.data() + 3 * std::size_t{surface.triangles[3 * t]};
+            const double* b = relative.data() + 3 * std::size_t{surface.triangles[3 * t + 1]};
+            const double* c = relative.data() + 3 * std::size_t{surface.triangles[3 * t + 2]};
+            const double x = b[1] * c[2] - b[2] * c[1];
+            const double y = b[2] * c[0] - b[0] * c[2];
+            const double z = b[0] * c[1] - b[1] * c[0];
+            sum += a[0] * x + a[1] * y + a[2] * z;
+            permanent += std::fabs(a[0]) * (std::fabs(b[1] * c[2]) + std::fabs(b[2] * c[1])) +
+                         std::fabs(a[1]) * (std::fabs(b[2] * c[0]) + std::fabs(b[0] * c[2])) +
+                         std::fabs(a[2]) * (std::fabs(b[0] * c[1]) + std::fabs(b[1] * c[0]));
+        }
+        const double bound =
+            2 * (static_cast<double>(surface.triangle_count) + 8) * 0x1p-53 * permanent;
         if (sum > bound) {
             return 1;
         }
@@ -257,7 +257,7 @@ int volume_sign(const double* xyz, std::uint32_t reference, const std::uint32_t*
             return -1;
         }
     }
-    return exact_sign(xyz, reference, triangles, triangle_count);
+    return exact_sign(surface);
 }
 
 }  // namespace tolvaran::check

@@ -4,15 +4,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tolvaran::check {
 
-// The sign (-1, 0 or 1) of the sum over `triangles` (three vertex indices
-// each) of det(a - r, b - r, c - r), where r is vertex `reference` and
-// vertex i is (xyz[3 i], xyz[3 i + 1], xyz[3 i + 2]), all finite. A sum in
-// doubles with a bound on its error gives the sign when the sum is larger
-// than the bound; else the sum is taken in integers, exactly.
-int volume_sign(const double* xyz, std::uint32_t reference, const std::uint32_t* triangles,
-                std::size_t triangle_count);
+// A surface of triangles over an object's vertices, vertex i at
+// (xyz[3 i], xyz[3 i + 1], xyz[3 i + 2]), all finite.
+struct triangle_surface {
+    const double* xyz;
+    std::uint32_t reference;    // the vertex r its volume is measured from
+    const std::uint32_t* used;  // every vertex the triangles use, once each
+    std::size_t used_count;
+    const std::uint32_t* triangles;  // three vertices each
+    std::size_t triangle_count;
+};
+
+// The sign (-1, 0 or 1) of the sum over the triangles of
+// det(a - r, b - r, c - r). A sum in doubles with a bound on its error gives
+// the sign when the sum is larger than the bound; else the sum is taken in
+// integers, exactly. `relative` is working space of three doubles for each
+// vertex up to the highest used.
+int volume_sign(const triangle_surface& surface, std::vector<double>& relative);
 
 }  // namespace tolvaran::check
