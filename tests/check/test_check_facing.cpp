@@ -342,13 +342,15 @@ TEST(CheckFacing, AtEveryPositionAndSize) {
         for (const std::string& offset : offsets) {
             const decimal s = parse_decimal(size);
             const decimal o = parse_decimal(offset);
-            // A shape far smaller than its offset is not one a double can
-            // hold (a file of it holds a point, not a box), and one far
-            // larger has no exact text of 64 digits.
+            // A shape smaller than a double's last digits at its offset is
+            // not one a double can hold (a file of it holds a point, not a
+            // box), and one far larger has no exact text of 64 digits.
             const auto magnitude = [](const decimal& d) {
-                return static_cast<int>(d.digits.size()) - 1 + d.exponent;
+                const std::size_t first = d.digits.find_first_not_of('0');
+                return static_cast<int>(d.digits.size() - first) - 1 + d.exponent;
             };
-            if (o.digits != "0" && std::abs(magnitude(o) - magnitude(s)) > 9) {
+            if (o.digits != "0" &&
+                (magnitude(o) - magnitude(s) > 15 || magnitude(s) - magnitude(o) > 9)) {
                 continue;
             }
             const std::string at = " of " + size + " at " + std::string(offset);
