@@ -207,11 +207,30 @@ void analysis::polygons_alone() {
 void analysis::check_planar(std::size_t p) {
     const std::uint16_t* idx = s_.corners.data();
     const auto n = static_cast<std::uint32_t>(s_.corners.size());
-    const vec3 a = vertex(idx[0]);
+    // Every term of the bound is of degree 3 in the coordinates and q, so
+    // coordinates far from 1 are scaled by a power of two (exactly) into a
+    // range where no product overflows or underflows.
+    double largest = 0;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const vec3 x = vertex(idx[k]);
+        largest = std::max({largest, std::fabs(x.x), std::fabs(x.y), std::fabs(x.z)});
+    }
+    double scale = 1;
+    if (largest > 0x1p100 || (largest > 0 && largest < 0x1p-100)) {
+        int exponent = 0;
+        std::frexp(largest, &exponent);
+        scale = std::ldexp(1.0, -exponent);
+    }
+    const auto scaled = [&](std::uint16_t i) {
+        const vec3 x = vertex(i);
+        return vec3{x.x * scale, x.y * scale, x.z * scale};
+    };
+    const double written_q = o_.whole_only ? 1.0 : o_.coarsest;
+    const vec3 a = scaled(idx[0]);
     for (std::uint32_t k = 3; k < n; ++k) {
-        const vec3 b = vertex(idx[k - 2]);
-        const vec3 c = vertex(idx[k - 1]);
-        const vec3 d = vertex(idx[k]);
+        const vec3 b = scaled(idx[k - 2]);
+        const vec3 c = scaled(idx[k - 1]);
+        const vec3 d = scaled(idx[k]);
         const vec3 u = b - a;
         const vec3 v = c - a;
         const vec3 w = d - a;
@@ -221,7 +240,7 @@ void analysis::check_planar(std::size_t p) {
         const vec3 g_a = {-(g_b.x + g_c.x + g_d.x), -(g_b.y + g_c.y + g_d.y),
                           -(g_b.z + g_c.z + g_d.z)};
         const double volume = dot(w, g_d);
-        const double q = (1 + 1e-9) * (o_.whole_only ? 1.0 : o_.coarsest);
+        const double q = (1 + 1e-9) * written_q * scale;
         const double edges1 = norm1(u) + norm1(v) + norm1(w);
         const double bound = q * (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d)) +
                              8 * q * q * edges1 + 48 * q * q * q +
@@ -231,12 +250,14 @@ void analysis::check_planar(std::size_t p) {
         }
         // The least move of every coordinate, to first order, that would
         // make the four coplanar: what the message gives as "off".
-        const double off = std::fabs(volume) / (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d));
+        const double off =
+            std::fabs(volume) / (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d)) / scale;
         warn_polygon(finding_code::not_planar, p, [&] {
             return "polygon " + count_text(p) + " is not planar: its vertices would have to move " +
                    number_text(off) + " to lie in one plane, more than " +
-                   (q <= 1 + 1e-6 && q >= 1 - 1e-6 ? std::string("truncating to whole numbers")
-                                                   : "rounding to " + number_text(q / (1 + 1e-9))) +
+                   (written_q <= 1 + 1e-6 && written_q >= 1 - 1e-6
+                        ? std::string("truncating to whole numbers")
+                        : "rounding to " + number_text(written_q)) +
                    " explains";
         });
         return;

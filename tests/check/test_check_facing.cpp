@@ -596,4 +596,38 @@ TEST(CheckFacing, PlanarityOverDistinctVertices) {
     });
 }
 
+// A square with one corner lifted by 50 times the coarsest place value
+// written is not planar at any size a double holds, and a flat one is
+// planar: the bound's products neither overflow nor underflow.
+TEST(CheckFacing, PlanarityAtEveryScale) {
+    const auto square = [](const std::string& side, const std::string& lift) {
+        return "sq 4 1\n0 0 0\n" + side + " 0 0\n" + side + " " + side + " " + lift + "\n0 " +
+               side + " 0\n1 4 0 1 2 3\n";
+    };
+    const std::vector<std::string> open{"--ignore", "not-closed"};
+    const std::string one = "1 object, 4 vertices, 1 polygon, not closed: ok";
+    expect_shapes({
+        {"lifted, side 1e200",
+         square("1.00e200", "5.00e199"),
+         {"6:1 warning not-planar"},
+         one + " with 1 warning",
+         0,
+         open},
+        {"flat, side 1e200", square("1.00e200", "0"), {}, one, 0, open},
+        {"lifted, side 1e-200",
+         square("1.00e-200", "5.00e-201"),
+         {"6:1 warning not-planar"},
+         one + " with 1 warning",
+         0,
+         open},
+        {"flat, side 1e-200", square("1.00e-200", "0"), {}, one, 0, open},
+        {"flat, side 1e300", square("1e300", "0"), {}, one, 0, open},
+    });
+    const auto moved = check_text(square("1.00e200", "5.00e199"), "t.plg", open);
+    EXPECT_NE(moved.report.find("its vertices would have to move 8.33e+198 to lie in one plane, "
+                                "more than rounding to 1e+198 explains"),
+              std::string::npos)
+        << moved.report;
+}
+
 }  // namespace
