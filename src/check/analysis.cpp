@@ -90,8 +90,10 @@ private:
     void join(std::uint32_t a, std::uint32_t b, std::uint8_t turned);
     void judge_parts(std::size_t polygons);
     void judge_part(std::size_t i);
+    void part_fan(std::size_t i);
+    bool is_cavity(std::size_t inner);
     void part_box(std::size_t i);
-    static bool box_within(const part_facts& inner, const part_facts& outer);
+    static bool closed_facing(const part_facts& part, facing faces);
     [[nodiscard]] std::string subject(const part_facts& part, bool alone) const;
     void unused_vertices();
     void duplicate_vertices();
@@ -486,8 +488,8 @@ void analysis::orient(std::size_t polygons) {
 // in winding and whose open edges each belong to one polygon is measured
 // from the lowest vertex of its border: that is the volume of the part
 // closed by a fan from that vertex across each hole, so its sign says
-// which side its viewers show. A part facing inward whose bounding box
-// lies within that of a closed part facing outward is a cavity: a hollow
+// which side its viewers show. A closed part facing inward one of whose
+// vertices lies inside a closed part facing outward is a cavity: a hollow
 // shell's inner wall, as it should be.
 void analysis::judge_parts(std::size_t polygons) {
     constexpr std::uint32_t none = 0xFFFFFFFFU;
@@ -536,29 +538,19 @@ void analysis::judge_parts(std::size_t polygons) {
     for (std::size_t i = 0; i < s_.parts.size(); ++i) {
         judge_part(i);
     }
-    // Cavities: a closed part facing inward within the box of a closed one
-    // facing outward.
-    const auto closed_facing = [](const part_facts& part, facing faces) {
-        return part.faces == faces && part.edges == shared_edges;
-    };
+    // Cavities: a closed part facing inward inside a closed one facing
+    // outward.
     const bool some_inward =
         std::any_of(s_.parts.begin(), s_.parts.end(),
                     [&](const part_facts& part) { return closed_facing(part, facing::inward); });
     for (std::size_t i = 0; i < s_.parts.size() && some_inward && s_.parts.size() > 1; ++i) {
-        if (closed_facing(s_.parts[i], facing::inward) ||
-            closed_facing(s_.parts[i], facing::outward)) {
+        if (closed_facing(s_.parts[i], facing::outward)) {
             part_box(i);
         }
     }
-    for (part_facts& inner : s_.parts) {
-        if (!closed_facing(inner, facing::inward)) {
-            continue;
-        }
-        for (const part_facts& outer : s_.parts) {
-            if (closed_facing(outer, facing::outward) && box_within(inner, outer)) {
-                inner.cavity = true;
-                break;
-            }
+    for (std::size_t i = 0; i < s_.parts.size() && some_inward; ++i) {
+        if (closed_facing(s_.parts[i], facing::inward)) {
+            s_.parts[i].cavity = is_cavity(i);
         }
     }
     bool inward = false;
@@ -595,31 +587,41 @@ void analysis::judge_parts(std::size_t polygons) {
     }
 }
 
-void analysis::judge_part(std::size_t i) {
-    part_facts& part = s_.parts[i];
-    const bool closed = part.edges == shared_edges;
-    if (!part.has_edges || !(closed || (part.edges == border_edge && part.reversed == 0))) {
-        return;
-    }
+// A part's polygons as the triangles of their fans, reversed polygons
+// turned to their neighbours' winding.
+void analysis::part_fan(std::size_t i) {
     s_.fan.clear();
-    s_.part_vertices.clear();
-    const auto mark = static_cast<std::uint32_t>(i + 1);
     for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
         const std::uint32_t p = s_.by_part[at];
         const std::uint16_t* idx = polygon_indices(p);
         const std::uint32_t n = polygon_size(p);
-        for (std::uint32_t k = 0; k < n; ++k) {
-            if (s_.listed_in[idx[k]] != mark) {
-                s_.listed_in[idx[k]] = mark;
-                s_.part_vertices.push_back(idx[k]);
-            }
-        }
         // Reversed polygons count with their neighbours' winding.
         const bool turn = s_.reversed[p] != 0;
         for (std::uint32_t k = 1; k + 1 < n; ++k) {
             s_.fan.push_back(idx[0]);
             s_.fan.push_back(turn ? idx[k + 1] : idx[k]);
             s_.fan.push_back(turn ? idx[k] : idx[k + 1]);
+        }
+    }
+}
+
+void analysis::judge_part(std::size_t i) {
+    part_facts& part = s_.parts[i];
+    const bool closed = part.edges == shared_edges;
+    if (!part.has_edges || !(closed || (part.edges == border_edge && part.reversed == 0))) {
+        return;
+    }
+    part_fan(i);
+    s_.part_vertices.clear();
+    const auto mark = static_cast<std::uint32_t>(i + 1);
+    for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
+        const std::uint32_t p = s_.by_part[at];
+        const std::uint16_t* idx = polygon_indices(p);
+        for (std::uint32_t k = 0; k < polygon_size(p); ++k) {
+            if (s_.listed_in[idx[k]] != mark) {
+                s_.listed_in[idx[k]] = mark;
+                s_.part_vertices.push_back(idx[k]);
+            }
         }
     }
     const std::uint32_t reference =
@@ -657,13 +659,33 @@ void analysis::part_box(std::size_t i) {
     }
 }
 
-bool analysis::box_within(const part_facts& inner, const part_facts& outer) {
-    for (std::size_t c = 0; c < 3; ++c) {
-        if (inner.low[c] < outer.low[c] || inner.high[c] > outer.high[c]) {
-            return false;
+bool analysis::closed_facing(const part_facts& part, facing faces) {
+    return part.faces == faces && part.edges == shared_edges;
+}
+
+// Whether the first vertex of part `inner`'s first polygon lies inside a
+// closed part facing outward (within its box first, then exactly).
+bool analysis::is_cavity(std::size_t inner) {
+    const std::uint32_t point = polygon_indices(s_.parts[inner].first_polygon)[0];
+    const double* x = o_.xyz.data() + std::size_t{3} * point;
+    for (std::size_t j = 0; j < s_.parts.size(); ++j) {
+        const part_facts& outer = s_.parts[j];
+        if (j == inner || !closed_facing(outer, facing::outward)) {
+            continue;
+        }
+        bool in_box = true;
+        for (std::size_t c = 0; c < 3; ++c) {
+            in_box = in_box && outer.low[c] <= x[c] && x[c] <= outer.high[c];
+        }
+        if (!in_box) {
+            continue;
+        }
+        part_fan(j);
+        if (encloses({o_.xyz.data(), point, nullptr, 0, s_.fan.data(), s_.fan.size() / 3}, point)) {
+            return true;
         }
     }
-    return true;
+    return false;
 }
 
 // "object 'box'", or for one of several parts "the part of object 'box'

@@ -204,6 +204,58 @@ int exact_sign(const triangle_surface& surface) {
     return sum.negative ? -1 : 1;
 }
 
+int sign_of(const big& a) {
+    if (a.limbs.empty()) {
+        return 0;
+    }
+    return a.negative ? -1 : 1;
+}
+
+int sign_of(double value) {
+    if (value == 0) {
+        return 0;
+    }
+    return value < 0 ? -1 : 1;
+}
+
+// A triangle's corners less the point, exactly: integers of one scale.
+struct exact_triangle {
+    big3 a, b, c;
+};
+
+exact_triangle exact_relative(const double* xyz, const std::uint32_t* corners,
+                              std::uint32_t point) {
+    const std::uint32_t vertices[4] = {corners[0], corners[1], corners[2], point};
+    int lowest = INT_MAX;
+    for (const std::uint32_t v : vertices) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            const dyadic d = dyadic_of(xyz[3 * std::size_t{v} + c]);
+            if (d.mantissa != 0) {
+                lowest = std::min(lowest, d.exponent);
+            }
+        }
+    }
+    exact_triangle t;
+    if (lowest == INT_MAX) {
+        return t;  // all at the origin
+    }
+    big3* out[3] = {&t.a, &t.b, &t.c};
+    for (std::size_t k = 0; k < 3; ++k) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            (*out[k])[c] =
+                add(integer_of(dyadic_of(xyz[3 * std::size_t{vertices[k]} + c]), lowest),
+                    negated(integer_of(dyadic_of(xyz[3 * std::size_t{point} + c]), lowest)));
+        }
+    }
+    return t;
+}
+
+// u_y v_z - u_z v_y: twice the signed area of the point and an edge, seen
+// along x.
+big area_x(const big3& u, const big3& v) {
+    return add(multiply(u[1], v[2]), negated(multiply(u[2], v[1])));
+}
+
 }  // namespace
 
 // The fast sum: each difference from r rounded once, each determinant as
@@ -258,6 +310,125 @@ int volume_sign(const triangle_surface& surface, std::vector<double>& relative) 
         }
     }
     return exact_sign(surface);
+}
+
+// Each triangle is crossed when the moved point lies within it seen along
+// x (the same side of its three edges) and the triangle's plane meets the
+// ray ahead of the point. The edges' sides and the plane's side are signs
+// of 2 x 2 and 3 x 3 determinants of the corners less the point: taken in
+// doubles with a bound on their error (as in volume_sign), exactly where
+// the bound cannot tell, and from the move where they are 0. An edge's
+// side of the moved point is u_y v_z - u_z v_y + e (u_z - v_z)
+// + e^2 (v_y - u_y), and the plane's n . (p - a) + n_y e + n_z e^2
+// + n_x e^3, with n_x the triangle's own area seen along x (of the edges'
+// common sign when they agree).
+bool encloses(const triangle_surface& surface, std::uint32_t point) {
+    const double* xyz = surface.xyz;
+    const double* p = xyz + 3 * std::size_t{point};
+    const double high = 0x1p300;
+    const double low = 0x1p-300;
+    constexpr double u = 0x1p-53;
+    bool inside = false;
+    for (std::size_t t = 0; t < surface.triangle_count; ++t) {
+        const std::uint32_t* corners = surface.triangles + 3 * t;
+        double d[3][3];
+        bool in_range = true;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double* v = xyz + 3 * std::size_t{corners[k]};
+            for (std::size_t c = 0; c < 3; ++c) {
+                d[k][c] = v[c] - p[c];
+                const double size = std::fabs(d[k][c]);
+                in_range = in_range && (size == 0 || (size >= low && size <= high));
+            }
+        }
+        bool have_exact = false;
+        exact_triangle exact;
+        const auto exact_corners = [&]() -> const exact_triangle& {
+            if (!have_exact) {
+                exact = exact_relative(xyz, corners, point);
+                have_exact = true;
+            }
+            return exact;
+        };
+        const auto side = [&](std::size_t i, std::size_t j) {
+            const double* a = d[i];
+            const double* b = d[j];
+            if (in_range) {
+                const double value = a[1] * b[2] - a[2] * b[1];
+                const double bound = 8 * u * (std::fabs(a[1] * b[2]) + std::fabs(a[2] * b[1]));
+                if (value > bound) {
+                    return 1;
+                }
+                if (-value > bound) {
+                    return -1;
+                }
+            }
+            const exact_triangle& e = exact_corners();
+            const big3* points[3] = {&e.a, &e.b, &e.c};
+            const int s = sign_of(area_x(*points[i], *points[j]));
+            if (s != 0) {
+                return s;
+            }
+            // Compared as written: a difference of the corners' own values.
+            const double* va = xyz + 3 * std::size_t{corners[i]};
+            const double* vb = xyz + 3 * std::size_t{corners[j]};
+            if (va[2] != vb[2]) {
+                return va[2] > vb[2] ? 1 : -1;
+            }
+            if (va[1] != vb[1]) {
+                return vb[1] > va[1] ? 1 : -1;
+            }
+            return 0;
+        };
+        const int s = side(0, 1);
+        if (s == 0 || side(1, 2) != s || side(2, 0) != s) {
+            continue;
+        }
+        int plane = 0;  // the sign of det(a - p, b - p, c - p)
+        if (in_range) {
+            const double* a = d[0];
+            const double* b = d[1];
+            const double* c = d[2];
+            const double value = a[0] * (b[1] * c[2] - b[2] * c[1]) +
+                                 a[1] * (b[2] * c[0] - b[0] * c[2]) +
+                                 a[2] * (b[0] * c[1] - b[1] * c[0]);
+            const double permanent =
+                std::fabs(a[0]) * (std::fabs(b[1] * c[2]) + std::fabs(b[2] * c[1])) +
+                std::fabs(a[1]) * (std::fabs(b[2] * c[0]) + std::fabs(b[0] * c[2])) +
+                std::fabs(a[2]) * (std::fabs(b[0] * c[1]) + std::fabs(b[1] * c[0]));
+            if (std::fabs(value) > 16 * u * permanent) {
+                plane = sign_of(value);
+            }
+        }
+        bool crossed = false;
+        if (plane == 0) {
+            const exact_triangle& e = exact_corners();
+            plane = sign_of(determinant(e.a, e.b, e.c));
+            if (plane == 0) {
+                // The point lies in the plane: the move decides, n_y first.
+                big3 ab;
+                big3 ac;
+                for (std::size_t c = 0; c < 3; ++c) {
+                    ab[c] = add(e.b[c], negated(e.a[c]));
+                    ac[c] = add(e.c[c], negated(e.a[c]));
+                }
+                int moved = sign_of(add(multiply(ab[2], ac[0]), negated(multiply(ab[0], ac[2]))));
+                if (moved == 0) {
+                    moved = sign_of(add(multiply(ab[0], ac[1]), negated(multiply(ab[1], ac[0]))));
+                }
+                if (moved == 0) {
+                    moved = s;
+                }
+                crossed = moved == -s;
+            } else {
+                crossed = plane == s;
+            }
+        } else {
+            crossed = plane == s;
+        }
+        inside = inside != crossed;
+    }
+    return inside;
 }
 
 }  // namespace tolvaran::check

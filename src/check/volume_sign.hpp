@@ -26,4 +26,11 @@ struct triangle_surface {
 // vertex up to the highest used.
 int volume_sign(const triangle_surface& surface, std::vector<double>& relative);
 
+// Whether vertex `point` lies inside the closed surface of `triangles`:
+// whether a ray from it along +x crosses an odd number of them, the point
+// first moved by an infinitesimal (e^3, e, e^2), so that the ray meets no
+// edge or corner and the point lies on no triangle. Decided exactly, as
+// volume_sign is.
+bool encloses(const triangle_surface& surface, std::uint32_t point);
+
 }  // namespace tolvaran::check

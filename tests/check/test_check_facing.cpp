@@ -432,6 +432,14 @@ void expect_shapes(const std::vector<shape_case>& cases) {
 }
 
 // Two objects' vertices and polygons as one object's.
+// The object moved by (x, y, z), exactly.
+test_object moved_by(test_object o, int x, int y, int z) {
+    for (auto& v : o.vertices) {
+        v = {shifted(v[0], "1", x), shifted(v[1], "1", y), shifted(v[2], "1", z)};
+    }
+    return o;
+}
+
 test_object joined(const test_object& a, const test_object& b) {
     test_object out = a;
     const int first = static_cast<int>(a.vertices.size());
@@ -477,6 +485,28 @@ TEST(CheckFacing, EachPartIsJudgedAlone) {
          joined(outer, turned(box("20", "1"))).text(),
          {"24:1 warning faces-inward"},
          "1 object, 16 vertices, 12 polygons, closed, faces inward: ok with 1 warning"},
+        // The tetrahedron of 10 has corners (0,0,0), (50,0,0), (0,0,70)
+        // and (10,40,10); the box of 10 spans (0,0,0) to (10,30,20).
+        {"an inside-out box within a tetrahedron's box but outside it",
+         joined(tetrahedron("0", "10", 4), turned(moved_by(box("0", "1"), 40, 30, 60))).text(),
+         {"18:1 warning faces-inward"},
+         "1 object, 12 vertices, 10 polygons, closed, faces inward: ok with 1 warning"},
+        {"an inside-out box inside a tetrahedron, a cavity",
+         joined(tetrahedron("0", "10", 4), turned(moved_by(box("0", "1"), 10, 5, 10))).text(),
+         {},
+         "1 object, 12 vertices, 10 polygons, closed, faces outward: ok"},
+        {"the ray from the inner box through the outer's fan diagonal",
+         joined(outer, turned(moved_by(box("0", "1"), 5, 15, 10))).text(),
+         {},
+         "1 object, 16 vertices, 12 polygons, closed, faces outward: ok"},
+        {"the ray from the inner box through the outer's corner",
+         joined(tetrahedron("0", "10", 4), turned(moved_by(box("0", "1"), 0, 40, 10))).text(),
+         {"18:1 warning faces-inward"},
+         "1 object, 12 vertices, 10 polygons, closed, faces inward: ok with 1 warning"},
+        {"an inner box on the outer's wall, moved off it inward",
+         joined(outer, turned(moved_by(box("0", "1"), 0, 5, 5))).text(),
+         {},
+         "1 object, 16 vertices, 12 polygons, closed, faces outward: ok"},
         {"a flat part beside a sound one",
          joined(small, test_object{{{"9", "0", "0"}, {"9", "1", "0"}, {"9", "0", "1"}},
                                    {{0, 1, 2}, {0, 2, 1}}})
