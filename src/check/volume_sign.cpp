@@ -331,6 +331,16 @@ bool encloses(const triangle_surface& surface, std::uint32_t point) {
     bool inside = false;
     for (std::size_t t = 0; t < surface.triangle_count; ++t) {
         const std::uint32_t* corners = surface.triangles + 3 * t;
+        const double* ca = xyz + 3 * std::size_t{corners[0]};
+        const double* cb = xyz + 3 * std::size_t{corners[1]};
+        const double* cc = xyz + 3 * std::size_t{corners[2]};
+        // Most triangles are passed by their extent alone, compared exactly:
+        // the moved point lies past a y or z it equals, and before an x.
+        if (std::max({ca[0], cb[0], cc[0]}) <= p[0] || std::max({ca[1], cb[1], cc[1]}) <= p[1] ||
+            std::min({ca[1], cb[1], cc[1]}) > p[1] || std::max({ca[2], cb[2], cc[2]}) <= p[2] ||
+            std::min({ca[2], cb[2], cc[2]}) > p[2]) {
+            continue;
+        }
         double d[3][3];
         bool in_range = true;
         for (std::size_t k = 0; k < 3; ++k) {
