@@ -28,6 +28,7 @@ constexpr std::array<code_row, code_count> code_table{{
     {finding_code::reversed_face, "reversed-face", severity::warning},
     {finding_code::not_closed, "not-closed", severity::warning},
     {finding_code::faces_inward, "faces-inward", severity::warning},
+    {finding_code::no_volume, "no-volume", severity::warning},
     {finding_code::unused_vertex, "unused-vertex", severity::warning},
     {finding_code::duplicate_vertex, "duplicate-vertex", severity::warning},
     {finding_code::mixed_line_endings, "mixed-line-endings", severity::warning},

@@ -33,6 +33,7 @@ enum class finding_code : std::uint8_t {
     reversed_face,
     not_closed,
     faces_inward,
+    no_volume,
     unused_vertex,
     duplicate_vertex,
     mixed_line_endings,

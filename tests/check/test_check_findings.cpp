@@ -414,6 +414,9 @@ TEST(CheckFindings, WarningsAboutTheShape) {
         {"box-extra-vertices.plg",
          {"15:1 warning unused-vertex", "16:1 warning unused-vertex",
           "16:1 warning duplicate-vertex"}},
+        {"two-parts.plg", {"20:1 warning faces-inward"}},
+        {"hollow-box.plg", {}},
+        {"tank-inside.plg", {"3:1 warning faces-inward", "12:1 warning not-closed"}},
     };
     for (const auto& c : cases) {
         table_row(c.fixture, [&] {
@@ -479,7 +482,7 @@ TEST(CheckFindings, SummariesGiveThePlainVerdict) {
         {"open",
          fixture("check/box-open.plg"),
          {},
-         "1 object, 8 vertices, 5 polygons, not closed: ok with 1 warning"},
+         "1 object, 8 vertices, 5 polygons, not closed, faces outward: ok with 1 warning"},
         {"extra vertices",
          fixture("check/box-extra-vertices.plg"),
          {},
@@ -489,7 +492,7 @@ TEST(CheckFindings, SummariesGiveThePlainVerdict) {
         {"a flat closed object",
          "flat 3 2\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n1 3 0 2 1\n",
          {},
-         "1 object, 3 vertices, 2 polygons, closed, flat (no volume): ok"},
+         "1 object, 3 vertices, 2 polygons, closed, flat (no volume): ok with 1 warning"},
         {"one closed and one open",
          pyramid() + "open 3 1\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n",
          {},
@@ -498,7 +501,7 @@ TEST(CheckFindings, SummariesGiveThePlainVerdict) {
          pyramid() + "flip 3 2\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n1 3 0 2 1\n" +
              fixture("check/box-inward.plg"),
          {},
-         "3 objects, 16 vertices, 13 polygons, closed, facing mixed: ok with 1 warning"},
+         "3 objects, 16 vertices, 13 polygons, closed, facing mixed: ok with 2 warnings"},
     };
     for (const auto& c : cases) {
         table_row(c.label, [&] {
@@ -640,6 +643,9 @@ TEST(CheckFindings, GoldenReports) {
         {"check/tetrahedron.plg", {}, "check/golden/tetrahedron.txt"},
         {"check/box-triangles.plg", {}, "check/golden/box-triangles.txt"},
         {"check/order.plg", {}, "check/golden/order.txt"},
+        {"check/two-parts.plg", {}, "check/golden/two-parts.txt"},
+        {"check/tank-inside.plg", {}, "check/golden/tank-inside.txt"},
+        {"check/hollow-box.plg", {}, "check/golden/hollow-box.txt"},
     };
     for (const auto& c : cases) {
         table_row(c.golden, [&] {
