@@ -255,6 +255,7 @@ std::vector<object_summary> prepare(scene& model, const step_options& options, c
         const int decimals = options.decimals.value_or(0);
         const double places = std::pow(10.0, decimals);
         constexpr double largest_whole = 9007199254740992.0;  // 2^53
+        const double across = largest_extent(model);
         for (std::size_t k = 0; k < model.objects.size(); ++k) {
             object& o = model.objects[k];
             const object exact = o;
@@ -276,7 +277,7 @@ std::vector<object_summary> prepare(scene& model, const step_options& options, c
                     "rounding to " + (decimals == 0 ? std::string("whole numbers") : std::to_string(decimals) + " decimals") +
                         " collapses " + std::to_string(collapsed) + " of its " +
                         std::to_string(o.polygon_count()) + " polygons: the model is " +
-                        size_words(largest_extent(model)) + " across; scale it with --fit N or keep "
+                        size_words(across) + " across; scale it with --fit N or keep "
                         "reals with --decimals D (or drop them with --force)");
             }
             if (collapsed > 0) {

@@ -383,14 +383,19 @@ std::string json_text(std::string_view text) {
     return out + "\"";
 }
 
+std::string counted(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 std::string summary_line(const object_summary& s) {
-    std::string line = s.name + ": " + std::to_string(s.vertices) + " vertices, " +
-                       std::to_string(s.polygons) + " polygons, " + std::string(facing_words(s.faces));
+    std::string line = s.name + ": " + counted(s.vertices, "vertex", "vertices") + ", " +
+                       counted(s.polygons, "polygon", "polygons") + ", " +
+                       std::string(facing_words(s.faces));
     if (s.merged_vertices > 0) {
-        line += ", " + std::to_string(s.merged_vertices) + " identical vertices merged";
+        line += ", " + counted(s.merged_vertices, "identical vertex", "identical vertices") + " merged";
     }
     if (s.dropped_polygons > 0) {
-        line += ", " + std::to_string(s.dropped_polygons) + " polygons dropped";
+        line += ", " + counted(s.dropped_polygons, "polygon", "polygons") + " dropped";
     }
     return line;
 }
