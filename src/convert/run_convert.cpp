@@ -383,10 +383,6 @@ std::string json_text(std::string_view text) {
     return out + "\"";
 }
 
-std::string counted(std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 std::string summary_line(const object_summary& s) {
     std::string line = s.name + ": " + counted(s.vertices, "vertex", "vertices") + ", " +
                        counted(s.polygons, "polygon", "polygons") + ", " +

@@ -3,6 +3,8 @@
 // summary and the JSON report, and no output left behind on an error.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,38 @@ TEST(ConvertCommand, AMaterialLibraryOutsideTheFolderIsNotRead) {
               std::string::npos)
         << got.err;
     EXPECT_NE(read_file(scratch.file("a.plg"))->find("4660 3 0 1 2\r\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tolvaran::testing;
+
+// The manual's SYNOPSIS and OPTIONS name every option of the table, with
+// its value; a row left out of the manual fails here, naming it.
+TEST(ConvertCommand, TheManualNamesEveryOptionOfTheTable) {
+    const std::optional<std::string> page = read_file(std::string(TOLVARAN_SOURCE_DIR) + "/man/tolvaran-convert.1");
+    ASSERT_TRUE(page);
+    const std::string synopsis = page->substr(0, page->find(".SH DESCRIPTION"));
+    const std::string options = page->substr(page->find(".SH OPTIONS"));
+    for (const tolvaran::convert::option_row& row : tolvaran::convert::convert_options()) {
+        std::string roff;
+        for (const char c : row.name) {
+            roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        std::string value;
+        for (const char c : row.value) {
+            value += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        const std::string entry = value.empty() ? ".B " + roff + "\n" : ".BI " + roff + " \" " + value + "\"\n";
+        EXPECT_NE(options.find(".TP\n" + entry), std::string::npos)
+            << "man/tolvaran-convert.1 has no OPTIONS entry " << entry;
+        if (row.name != "--help" && row.name != "--version") {
+            const std::string shown = value.empty() ? ".RB [ " + roff + " ]" : ".RB [ " + roff + "\n.IR " + value + " ]";
+            EXPECT_NE(synopsis.find(shown), std::string::npos) << "the SYNOPSIS has no " << shown;
+        }
+    }
 }
 
 }  // namespace
