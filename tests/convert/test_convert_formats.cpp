@@ -44,6 +44,9 @@ TEST(ConvertReaders, EachFixtureGivesItsObjects) {
         {"two_objects.obj", {{"first", 8, 6, facing::outward}, {"second", 8, 6, facing::outward}}},
         {"hexagon.obj", {{"hexagon", 6, 1, facing::open}}},
         {"concave.obj", {{"ell", 6, 1, facing::open}}},
+        // The vertices-only object before the groups is left out.
+        {"groups_after_vertices.obj",
+         {{"left", 4, 1, facing::open}, {"right", 3, 1, facing::open}}},
         // STL gives triangles apart: their corners are merged.
         {"cube_ascii.stl", {{"cube", 8, 12, facing::outward}}},
         {"cube_binary.stl", {{"input", 8, 12, facing::outward}}},
