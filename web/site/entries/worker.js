@@ -15,9 +15,11 @@ const compiled = WebAssembly.compile(wasmBytes);
 const checkerCompiled = WebAssembly.compile(checkerBytes);
 
 // The checker's reading of `input` (bytes or text) as tolvaran-check reads a
-// file named `name`: { status, report, text, objects }, objects being each
-// sound object's arrays, its mesh and its surface values with their counts
-// (the report's), { object, mesh, surfaces }.
+// file named `name`: { status, report, text, objects, utf8 }, objects being
+// each sound object's arrays, its mesh, its surface values with their counts
+// and which way it faces (the report's), { object, mesh, surfaces, facing };
+// utf8 whether a file that is the tool's output is UTF-8 text (its object
+// name is the only part that may not be): a form cannot hold other bytes.
 async function check(input, name, onProgress = null) {
   const checked = await checkWithModule(await checkerCompiled, input, { name, geometry: true, onProgress });
   const summaries = new Map(checked.report.files[0].objects.map((summary) => [summary.index, summary]));
@@ -25,8 +27,19 @@ async function check(input, name, onProgress = null) {
     object,
     mesh: meshOf(object),
     surfaces: summaries.get(object.index).surfaces,
+    facing: summaries.get(object.index).facing,
   }));
-  return { status: checked.status, report: checked.report, text: checked.text, objects };
+  const utf8 = typeof input === 'string' || checked.report.files[0].identical_to === null || isUtf8(input);
+  return { status: checked.status, report: checked.report, text: checked.text, objects, utf8 };
+}
+
+function isUtf8(bytes) {
+  try {
+    new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 // { status, stdout, stderr, file, object?, mesh? }: object and mesh when the

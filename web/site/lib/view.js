@@ -2,7 +2,8 @@
 // them: unmirrored (frame.js) and each polygon from the side where its
 // vertices run counter-clockwise, which is three.js's front side there;
 // each polygon in the colour of its surface value (surface.js), or all in
-// one shaded colour. Turned by OrbitControls (drag, touch, Shift and the
+// one shaded colour; where every polygon is a fixed (unlit) surface, a light
+// that keeps each colour's hue shows the shape (shapeLight). Turned by OrbitControls (drag, touch, Shift and the
 // arrow keys; wheel and pinch to zoom; + and - zoom and 0 resets on the
 // focused view), with the polygons' edges and the two sides of each polygon
 // on request; one polygon or vertex highlighted and framed, where a finding
@@ -81,7 +82,7 @@ export class ObjectView {
     this.controls.keyRotateSpeed = 12;
     this.controls.addEventListener('change', () => this.render());
     canvas.addEventListener('keydown', (event) => this.key(event));
-    this.options = { edges: false, sides: false, cull: false, plain: false };
+    this.options = { edges: false, sides: false, cull: false, plain: false, shapeLight: false };
     // One material of each kind for the life of the view: a run changes the
     // geometry, not the shaders.
     const offset = { polygonOffset: true, polygonOffsetFactor: 1, polygonOffsetUnits: 1 };
@@ -96,6 +97,11 @@ export class ObjectView {
       looks: {
         both: lookOrder.map((name) => lookMaterial(looks[name], DoubleSide, offset)),
         front: lookOrder.map((name) => lookMaterial(looks[name], FrontSide, offset)),
+      },
+      // The same with the fixed surfaces shaded by shapeLitMaterial.
+      shaped: {
+        both: lookOrder.map((name) => (name === 'fixed' ? shapeLitMaterial(DoubleSide, offset) : lookMaterial(looks[name], DoubleSide, offset))),
+        front: lookOrder.map((name) => (name === 'fixed' ? shapeLitMaterial(FrontSide, offset) : lookMaterial(looks[name], FrontSide, offset))),
       },
       edges: new LineBasicMaterial({ color: colours.edges }),
       lines: new LineBasicMaterial({ color: colours.lines }),
@@ -122,11 +128,12 @@ export class ObjectView {
     const triangle = new BufferGeometry();
     triangle.setAttribute('position', new BufferAttribute(new Float32Array(9), 3));
     triangle.setAttribute('color', new BufferAttribute(new Float32Array(9), 3));
-    // The tool's default colour is a fixed surface: its unlit shader alone.
-    // A lit one's is compiled when first drawn (which costs as much as it
-    // would here), so that the default view comes no later for it.
+    // The tool's default colour is a fixed surface, shown by the shape
+    // light: that shader alone. A lit one's is compiled when first drawn
+    // (which costs as much as it would here), so that the default view comes
+    // no later for it.
     const parts = [
-      new Mesh(triangle, this.materials.looks.both[lookOrder.indexOf('fixed')]),
+      new Mesh(triangle, this.materials.shaped.both[lookOrder.indexOf('fixed')]),
       new LineSegments(triangle, this.materials.edges),
     ];
     this.scene.add(...parts);
@@ -369,7 +376,7 @@ export class ObjectView {
 
   rebuild() {
     this.removeParts();
-    const { edges, sides, cull, plain } = this.options;
+    const { edges, sides, cull, plain, shapeLight } = this.options;
     const m = this.materials;
     for (const shape of this.shapes) {
       if (shape.kind === 'point') {
@@ -388,7 +395,8 @@ export class ObjectView {
         } else if (plain) {
           this.parts.push(new Mesh(shape.surface, cull ? m.culled : m.surface));
         } else {
-          this.parts.push(new Mesh(shape.surface, cull ? m.looks.front : m.looks.both));
+          const byValue = shapeLight ? m.shaped : m.looks;
+          this.parts.push(new Mesh(shape.surface, cull ? byValue.front : byValue.both));
         }
         if (edges) {
           this.parts.push(new LineSegments(shape.edges, m.edges));
@@ -422,6 +430,36 @@ function lookMaterial(look, side, offset) {
     ...glass,
     ...offset,
   });
+}
+
+// How dark the shape light makes a polygon seen edge-on to it, as a share
+// of its colour in linear light (1 where it faces the light).
+const shapeShadow = 0.4;
+// A fixed surface's colour, unlit as the format draws it, multiplied by how
+// squarely its polygon faces a light from the viewer's upper right: the same
+// share of red, green and blue in linear light, so the hue stays, and a
+// polygon facing the light keeps its colour exactly. Either side of a
+// polygon is shaded alike; its normal comes from the screen-space slopes of
+// its position, so it is the polygon's own (flat) one.
+function shapeLitMaterial(side, offset) {
+  const material = new MeshBasicMaterial({ vertexColors: true, side, ...offset });
+  const place = 'varying vec3 vShapePlace;';
+  material.onBeforeCompile = (shader) => {
+    shader.vertexShader = shader.vertexShader
+      .replace('#include <common>', `#include <common>\n${place}`)
+      .replace('#include <project_vertex>', '#include <project_vertex>\nvShapePlace = mvPosition.xyz;');
+    shader.fragmentShader = shader.fragmentShader
+      .replace('#include <common>', `#include <common>\n${place}`)
+      .replace(
+        '#include <color_fragment>',
+        `#include <color_fragment>
+        vec3 shapeNormal = normalize(cross(dFdx(vShapePlace), dFdy(vShapePlace)));
+        float facingLight = abs(dot(shapeNormal, normalize(vec3(0.6, 0.8, 1.0))));
+        diffuseColor.rgb *= ${shapeShadow.toFixed(2)} + ${(1 - shapeShadow).toFixed(2)} * facingLight;`,
+      );
+  };
+  material.customProgramCacheKey = () => 'shape-light';
+  return material;
 }
 
 // The sphere that holds every shape's vertices: centred on their box, as
