@@ -113,7 +113,11 @@ export class ObjectView {
       highlightPoint: new PointsMaterial({ color: colours.highlight, size: 12, sizeAttenuation: false, depthTest: false }),
     };
     this.parts = [];
-    this.shapes = []; // per object: its kind, surface and edges
+    // What is drawn: the objects shown of each kind as one shape, its
+    // surface, its edges and (for 'point') each object's point; a few
+    // geometries, whatever the number of objects.
+    this.shapes = [];
+    this.shown = []; // the objects shown, { object, mesh } each, in show's order
     this.marked = null; // the highlighted place: { object, polygon } or { object, vertex }, and its parts
     this.kind = null;
     this.home = null; // the camera's place for the object shown: centre, radius and distance
@@ -182,6 +186,7 @@ export class ObjectView {
       shape.edges.dispose();
     }
     this.shapes = [];
+    this.shown = [];
     this.kind = null;
     this.render();
   }
@@ -193,7 +198,16 @@ export class ObjectView {
     const last = this.home;
     this.clear();
     const bounds = new Box3();
-    for (const { object, mesh } of objects) {
+    this.shown = objects;
+    const byKind = new Map();
+    for (const { mesh } of objects) {
+      if (!byKind.has(mesh.kind)) {
+        byKind.set(mesh.kind, []);
+      }
+      byKind.get(mesh.kind).push(mesh);
+    }
+    for (const [kind, meshes] of byKind) {
+      const mesh = meshes.length === 1 ? meshes[0] : mergedMesh(meshes);
       const edges = new BufferGeometry();
       edges.setAttribute('position', new BufferAttribute(mesh.vertices, 3));
       edges.setIndex(new BufferAttribute(mesh.edges, 1));
@@ -211,7 +225,12 @@ export class ObjectView {
       for (const { look, start, count } of mesh.groups) {
         surface.addGroup(start, count, look);
       }
-      this.shapes.push({ kind: mesh.kind, surface, edges, object, mesh });
+      // An object at one point is drawn as that point (its first vertex).
+      const points = new Float32Array(kind === 'point' ? meshes.length * 3 : 0);
+      if (kind === 'point') {
+        meshes.forEach((each, i) => points.set(each.vertices.subarray(0, 3), i * 3));
+      }
+      this.shapes.push({ kind, surface, edges, points });
     }
     const kinds = new Set(this.shapes.map((shape) => shape.kind));
     this.kind = kinds.size === 1 ? [...kinds][0] : 'mixed';
@@ -280,7 +299,7 @@ export class ObjectView {
   // distance. False where there is no such place.
   mark({ object, polygon, vertex }) {
     this.unmark();
-    const shape = this.shapes[object];
+    const shape = this.shown[object];
     if (!shape) {
       return false;
     }
@@ -381,7 +400,7 @@ export class ObjectView {
     for (const shape of this.shapes) {
       if (shape.kind === 'point') {
         const point = new BufferGeometry();
-        point.setAttribute('position', new BufferAttribute(shape.edges.attributes.position.array.slice(0, 3), 3));
+        point.setAttribute('position', new BufferAttribute(shape.points, 3));
         this.parts.push(new Points(point, m.point));
       } else if (shape.kind !== 'solid') {
         // No surface to shade: the polygons drawn as their edges.
@@ -460,6 +479,46 @@ function shapeLitMaterial(side, offset) {
   };
   material.customProgramCacheKey = () => 'shape-light';
   return material;
+}
+
+// The meshes of several objects (meshOf's, of one kind) as one: their
+// vertices one after another, each one's edges moved by the vertices before
+// it, and their surfaces' corners grouped by look across them all, so that
+// the whole is drawn in as many calls as one object.
+function mergedMesh(meshes) {
+  const total = (name) => meshes.reduce((sum, mesh) => sum + mesh[name].length, 0);
+  const vertices = new Float32Array(total('vertices'));
+  const edges = new Uint32Array(total('edges'));
+  let vertexAt = 0;
+  let edgeAt = 0;
+  for (const mesh of meshes) {
+    vertices.set(mesh.vertices, vertexAt);
+    const base = vertexAt / 3;
+    for (let i = 0; i < mesh.edges.length; i++) {
+      edges[edgeAt + i] = mesh.edges[i] + base;
+    }
+    vertexAt += mesh.vertices.length;
+    edgeAt += mesh.edges.length;
+  }
+  const corners = new Float32Array(total('corners'));
+  const tints = new Float32Array(total('tints'));
+  const groups = [];
+  let at = 0; // in corners, three numbers each
+  for (const look of lookOrder.keys()) {
+    const start = at;
+    for (const mesh of meshes) {
+      for (const group of mesh.groups.filter((each) => each.look === look)) {
+        const range = [group.start * 3, (group.start + group.count) * 3];
+        corners.set(mesh.corners.subarray(...range), at * 3);
+        tints.set(mesh.tints.subarray(...range), at * 3);
+        at += group.count;
+      }
+    }
+    if (at > start) {
+      groups.push({ look, start, count: at - start });
+    }
+  }
+  return { vertices, edges, corners, tints, groups };
 }
 
 // The sphere that holds every shape's vertices: centred on their box, as
