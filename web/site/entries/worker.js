@@ -9,6 +9,7 @@ import { checkWithModule } from 'tolvaran-package/check-core.js';
 import { runModule } from 'tolvaran-package/core.js';
 import checkerBytes from 'tolvaran-package/dist/tolvaran-check-module.wasm';
 import wasmBytes from 'tolvaran-package/dist/tolvaran-module.wasm';
+import { pack } from '../lib/handover.js';
 import { meshOf } from '../lib/mesh.js';
 
 const compiled = WebAssembly.compile(wasmBytes);
@@ -64,40 +65,6 @@ async function open({ file, text, name }, onProgress) {
   return check(input, name, onProgress);
 }
 
-// The arrays of each object and of its mesh that a result hands over.
-const handed = {
-  object: ['xyz', 'polygonStarts', 'indices', 'surfaces', 'polygonLines'],
-  mesh: ['triangles', 'edges', 'vertices', 'corners', 'tints'],
-};
-
-// The buffers a result hands over rather than copies: a handful per file,
-// whatever its number of objects. Each kind of array of every object is
-// copied into one buffer of its own, and each object keeps a view of its
-// part: a browser's cost of a transfer grows with the square of the number
-// of buffers (200,000 of them, ten for each of 20,000 objects, take
-// seconds), not with their bytes.
-function buffersOf(result) {
-  const shown = result.objects ?? (result.object ? [result] : []);
-  const buffers = result.file ? [result.file.buffer] : [];
-  for (const [part, names] of Object.entries(handed)) {
-    for (const name of names) {
-      const arrays = shown.map((entry) => entry[part][name]);
-      if (arrays.length === 0) {
-        continue;
-      }
-      const packed = new arrays[0].constructor(arrays.reduce((sum, array) => sum + array.length, 0));
-      let at = 0;
-      shown.forEach((entry, i) => {
-        packed.set(arrays[i], at);
-        entry[part][name] = packed.subarray(at, at + arrays[i].length);
-        at += arrays[i].length;
-      });
-      buffers.push(packed.buffer);
-    }
-  }
-  return buffers;
-}
-
 const inWorker = typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope;
 if (inWorker) {
   self.onmessage = async (event) => {
@@ -105,7 +72,7 @@ if (inWorker) {
     try {
       const progress = (offset, total) => self.postMessage({ id, progress: { offset, total } });
       const result = opened ? await open(opened, progress) : await run(args);
-      const buffers = buffersOf(result);
+      const buffers = pack(result);
       self.postMessage({ id, ...result }, buffers);
     } catch (error) {
       self.postMessage({ id, error: String(error) });
