@@ -57,6 +57,9 @@ const farthest = 4;
 // from the last one's, as a share of the larger radius, and still be the
 // same size and place, seen from where the user left the camera.
 const sameSize = 0.01;
+// The most triangles an object may have to be drawn in one shape with
+// others of its kind.
+const mergedMost = 10000;
 
 export class ObjectView {
   constructor(canvas) {
@@ -113,9 +116,9 @@ export class ObjectView {
       highlightPoint: new PointsMaterial({ color: colours.highlight, size: 12, sizeAttenuation: false, depthTest: false }),
     };
     this.parts = [];
-    // What is drawn: the objects shown of each kind as one shape, its
-    // surface, its edges and (for 'point') each object's point; a few
-    // geometries, whatever the number of objects.
+    // What is drawn: the small objects shown of each kind as one shape, and
+    // each large one as its own: its surface, its edges and (for 'point')
+    // each object's point; a few geometries, whatever the number of objects.
     this.shapes = [];
     this.shown = []; // the objects shown, { object, mesh } each, in show's order
     this.marked = null; // the highlighted place: { object, polygon } or { object, vertex }, and its parts
@@ -199,14 +202,21 @@ export class ObjectView {
     this.clear();
     const bounds = new Box3();
     this.shown = objects;
+    // Small objects of a kind drawn together; a large one alone, as copying
+    // it would cost more than its draw calls.
     const byKind = new Map();
+    const alone = [];
     for (const { mesh } of objects) {
+      if (mesh.triangles.length > mergedMost * 3) {
+        alone.push([mesh.kind, [mesh]]);
+        continue;
+      }
       if (!byKind.has(mesh.kind)) {
         byKind.set(mesh.kind, []);
       }
       byKind.get(mesh.kind).push(mesh);
     }
-    for (const [kind, meshes] of byKind) {
+    for (const [kind, meshes] of [...alone, ...byKind]) {
       const mesh = meshes.length === 1 ? meshes[0] : mergedMesh(meshes);
       const edges = new BufferGeometry();
       edges.setAttribute('position', new BufferAttribute(mesh.vertices, 3));
