@@ -175,6 +175,16 @@ test('the view shows an object as the format\'s viewers do: unmirrored, each fac
     // Culling the sides the format's viewers leave out changes nothing seen.
     await view.show([box], { cull: true }, direction);
     assert.deepEqual(await view.pixelsAt(faces.map(({ centre }) => viewer.project(centre))), seen, `culled, from ${direction ?? 'home'}`);
+    // Drawn in one shape with another small object (the wedge, beside it),
+    // before it and after it, the box's faces are where and as they were.
+    for (const texts of [[fixtureText('wedge.plg'), box], [box, fixtureText('wedge.plg')]]) {
+      const after = formatViewer(await view.show(texts, {}, direction));
+      const withWedge = await view.pixelsAt(faces.map(({ centre }) => after.project(centre)));
+      for (const [i, { face, colour }] of faces.entries()) {
+        const where = `from ${direction ?? 'home'}, with the wedge ${texts[0] === box ? 'after' : 'before'} it`;
+        assert.ok(near(withWedge[i], colour), `${where}, the ${face} face shows ${withWedge[i]}, not ${colour}`);
+      }
+    }
   }
   assert.equal(checked.size, boxFaces.length, `only these faces were seen: ${[...checked].join(' ')}`);
 
