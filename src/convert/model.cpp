@@ -11,7 +11,7 @@ namespace {
 std::string error_line(const std::string& file, const std::string& place, const std::string& reason) {
     std::string line = file;
     if (!place.empty()) {
-        line += ", " + place;
+        line += ": " + place;
     }
     return line + ": " + reason;
 }
