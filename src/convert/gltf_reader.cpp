@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "convert/binary.hpp"
 #include "convert/colour.hpp"
 #include "convert/gltf_shared.hpp"
 #include "convert/model.hpp"
@@ -1099,7 +1100,7 @@ scene read_document(const json& root, const read_context& context, diagnostics& 
 }  // namespace
 
 scene read_gltf(std::string_view bytes, const read_context& context, diagnostics& notes) {
-    if (bytes.size() >= 4 && gltf::load_u32(reinterpret_cast<const unsigned char*>(bytes.data())) ==
+    if (bytes.size() >= 4 && load_u32_le(bytes.data()) ==
                                  gltf::glb_magic) {
         return read_glb(bytes, context, notes);
     }
@@ -1108,17 +1109,17 @@ scene read_gltf(std::string_view bytes, const read_context& context, diagnostics
 }
 
 scene read_glb(std::string_view bytes, const read_context& context, diagnostics& notes) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const char* data = bytes.data();
     const auto fail = [&](std::size_t byte, std::string reason) {
         throw convert_error(context.file, "byte " + std::to_string(byte), std::move(reason));
     };
-    if (bytes.size() < 12 || gltf::load_u32(data) != gltf::glb_magic) {
+    if (bytes.size() < 12 || load_u32_le(data) != gltf::glb_magic) {
         fail(0, "not a GLB: it does not begin with a 12-byte header whose magic is glTF");
     }
-    if (gltf::load_u32(data + 4) != 2) {
-        fail(4, "GLB version " + std::to_string(gltf::load_u32(data + 4)) + ", not 2");
+    if (load_u32_le(data + 4) != 2) {
+        fail(4, "GLB version " + std::to_string(load_u32_le(data + 4)) + ", not 2");
     }
-    const std::uint64_t length = gltf::load_u32(data + 8);
+    const std::uint64_t length = load_u32_le(data + 8);
     if (length > bytes.size()) {
         fail(8, "the header's length " + std::to_string(length) + " is past the file's end (" +
                     std::to_string(bytes.size()) + " bytes)");
@@ -1130,8 +1131,8 @@ scene read_glb(std::string_view bytes, const read_context& context, diagnostics&
         if (length - offset < 8) {
             fail(static_cast<std::size_t>(offset), "a chunk header cut short by the end of the GLB");
         }
-        const std::uint64_t chunk_length = gltf::load_u32(data + offset);
-        const std::uint32_t chunk_type = gltf::load_u32(data + offset + 4);
+        const std::uint64_t chunk_length = load_u32_le(data + offset);
+        const std::uint32_t chunk_type = load_u32_le(data + offset + 4);
         if (chunk_length > length - offset - 8) {
             fail(static_cast<std::size_t>(offset),
                  "a chunk of " + std::to_string(chunk_length) + " bytes, past the GLB's end (" +

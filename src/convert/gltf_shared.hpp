@@ -35,10 +35,4 @@ std::vector<std::uint32_t> faceable_corners(std::span<const std::uint32_t> indic
 double linear_of_byte(std::uint8_t b);
 std::uint8_t byte_of_linear(double linear);
 
-// Little-endian numbers in bytes, on any host.
-inline std::uint32_t load_u32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8U) |
-           (static_cast<std::uint32_t>(p[2]) << 16U) | (static_cast<std::uint32_t>(p[3]) << 24U);
-}
-
 }  // namespace tolvaran::convert::gltf

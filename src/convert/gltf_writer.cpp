@@ -1,6 +1,7 @@
 // glTF 2.0 with its buffer embedded as a data: URI, and GLB: each object a
 // mesh and a node, float32 positions in glTF's frame, each material's
-// polygons as triangles, and the polygons themselves in the mesh's extras.
+// polygons as triangles (ear clipping, so that a concave polygon's stay
+// inside it), and the polygons themselves in the mesh's extras.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -10,9 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "convert/binary.hpp"
 #include "convert/colour.hpp"
 #include "convert/gltf_shared.hpp"
 #include "convert/model.hpp"
+#include "convert/triangles.hpp"
 
 namespace tolvaran::convert {
 
@@ -25,110 +28,6 @@ constexpr int uint16_type = 5123;
 constexpr int uint32_type = 5125;
 constexpr int array_buffer = 34962;
 constexpr int element_array_buffer = 34963;
-
-void put_u32(std::string& out, std::uint32_t v) {
-    for (unsigned shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<char>((v >> shift) & 0xFFU));
-    }
-}
-
-double cross(const std::array<double, 2>& a, const std::array<double, 2>& b,
-             const std::array<double, 2>& c) {
-    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
-}
-
-// Triangles of a polygon's corners (all distinct, three or more), in its
-// winding: a fan when the polygon is convex in its plane, else ears clipped
-// one by one (a concave polygon's fan would cover what is not its face).
-// The corners are projected on the plane of the two axes across the
-// largest component of the polygon's normal (Newell's), and worked on as
-// the float32 values written, so that any reader that triangulates again
-// from the same numbers could agree.
-void triangulate(const std::vector<std::uint32_t>& corners, const std::vector<float>& xyz,
-                 std::vector<std::uint32_t>& out) {
-    const std::size_t n = corners.size();
-    const auto coordinate = [&](std::uint32_t v, std::size_t axis) {
-        return static_cast<double>(xyz[3 * static_cast<std::size_t>(v) + axis]);
-    };
-    std::array<double, 3> normal{0, 0, 0};
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t a = corners[i];
-        const std::uint32_t b = corners[(i + 1) % n];
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            const std::size_t p = (axis + 1) % 3;
-            const std::size_t q = (axis + 2) % 3;
-            normal[axis] += (coordinate(a, p) - coordinate(b, p)) * (coordinate(a, q) + coordinate(b, q));
-        }
-    }
-    std::size_t across = 0;
-    for (std::size_t axis = 1; axis < 3; ++axis) {
-        if (std::abs(normal[axis]) > std::abs(normal[across])) {
-            across = axis;
-        }
-    }
-    // (u, v) so that the polygon turns counter-clockwise in them.
-    const std::size_t u_axis = (across + 1) % 3;
-    const std::size_t v_axis = (across + 2) % 3;
-    const double turn = normal[across] < 0 ? -1.0 : 1.0;
-    std::vector<std::array<double, 2>> flat(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        flat[i] = {coordinate(corners[i], u_axis), turn * coordinate(corners[i], v_axis)};
-    }
-    const auto fan = [&] {
-        for (std::size_t i = 1; i + 1 < n; ++i) {
-            out.insert(out.end(), {corners[0], corners[i], corners[i + 1]});
-        }
-    };
-    bool convex = true;
-    for (std::size_t i = 0; i < n && convex; ++i) {
-        convex = cross(flat[(i + n - 1) % n], flat[i], flat[(i + 1) % n]) >= 0;
-    }
-    if (convex || normal[across] == 0) {
-        fan();
-        return;
-    }
-    std::vector<std::size_t> left(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        left[i] = i;
-    }
-    const auto is_ear = [&](std::size_t k) {
-        const std::size_t m = left.size();
-        const auto& a = flat[left[(k + m - 1) % m]];
-        const auto& b = flat[left[k]];
-        const auto& c = flat[left[(k + 1) % m]];
-        if (cross(a, b, c) <= 0) {
-            return false;
-        }
-        for (std::size_t j = 0; j < m; ++j) {
-            const auto& p = flat[left[j]];
-            if (j == k || j == (k + 1) % m || j == (k + m - 1) % m || p == a || p == b || p == c) {
-                continue;
-            }
-            if (cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0) {
-                return false;
-            }
-        }
-        return true;
-    };
-    std::size_t k = 0;
-    std::size_t tried = 0;
-    while (left.size() > 3) {
-        const std::size_t m = left.size();
-        // A polygon that crosses itself may have no ear: a corner is cut
-        // anyway, so that it still gets its m - 2 triangles.
-        if (is_ear(k) || tried >= m) {
-            out.insert(out.end(), {corners[left[(k + m - 1) % m]], corners[left[k]],
-                                   corners[left[(k + 1) % m]]});
-            left.erase(left.begin() + static_cast<std::ptrdiff_t>(k));
-            k = k == 0 ? left.size() - 1 : k - 1;
-            tried = 0;
-        } else {
-            k = (k + 1) % m;
-            ++tried;
-        }
-    }
-    out.insert(out.end(), {corners[left[0]], corners[left[1]], corners[left[2]]});
-}
 
 struct built {
     json document;
@@ -246,7 +145,7 @@ private:
         std::string position_bytes;
         position_bytes.reserve(4 * xyz.size());
         for (const float f : xyz) {
-            put_u32(position_bytes, std::bit_cast<std::uint32_t>(f));
+            store_u32_le(position_bytes, std::bit_cast<std::uint32_t>(f));
         }
         const std::size_t positions =
             add_accessor(position_bytes, array_buffer,
@@ -283,7 +182,7 @@ private:
                     }
                 }
             } else {
-                triangulate(corners, xyz, triangles[k]);
+                add_triangles(o, corners, triangles[k]);
             }
             polygons.push_back(std::vector<std::uint32_t>(indices.begin(), indices.end()));
             polygon_materials.push_back(gltf_material(m));
@@ -312,7 +211,30 @@ private:
         return mesh;
     }
 
+    // The corners' triangles (the converter's triangulation, on a polygon
+    // of the corners alone), as the object's vertex indices.
+    void add_triangles(const object& o, const std::vector<std::uint32_t>& corners,
+                       std::vector<std::uint32_t>& out) {
+        scratch_.xyz.clear();
+        scratch_.indices.clear();
+        scratch_.polygon_start.assign(1, 0);
+        scratch_.polygon_material.clear();
+        for (std::uint32_t k = 0; k < corners.size(); ++k) {
+            const std::size_t v = corners[k];
+            scratch_.add_vertex(o.xyz[3 * v], o.xyz[3 * v + 1], o.xyz[3 * v + 2]);
+            scratch_.indices.push_back(k);
+        }
+        scratch_.end_polygon(0);
+        triangles_.clear();
+        triangulate(scratch_, 0, triangles_);
+        for (const auto& t : triangles_) {
+            out.insert(out.end(), {corners[t[0]], corners[t[1]], corners[t[2]]});
+        }
+    }
+
     const scene& model_;
+    object scratch_;
+    std::vector<std::array<std::uint32_t, 3>> triangles_;
     std::vector<std::uint32_t> used_materials_;
     json accessors_ = json::array();
     json views_ = json::array();
@@ -361,15 +283,15 @@ written write_glb(const scene& model, const write_options& /*options*/) {
     const std::size_t length = 12 + 8 + text.size() + (has_binary ? 8 + b.binary.size() : 0);
     std::string out;
     out.reserve(length);
-    put_u32(out, gltf::glb_magic);
-    put_u32(out, 2);
-    put_u32(out, static_cast<std::uint32_t>(length));
-    put_u32(out, static_cast<std::uint32_t>(text.size()));
-    put_u32(out, gltf::json_chunk);
+    store_u32_le(out, gltf::glb_magic);
+    store_u32_le(out, 2);
+    store_u32_le(out, static_cast<std::uint32_t>(length));
+    store_u32_le(out, static_cast<std::uint32_t>(text.size()));
+    store_u32_le(out, gltf::json_chunk);
     out += text;
     if (has_binary) {
-        put_u32(out, static_cast<std::uint32_t>(b.binary.size()));
-        put_u32(out, gltf::bin_chunk);
+        store_u32_le(out, static_cast<std::uint32_t>(b.binary.size()));
+        store_u32_le(out, gltf::bin_chunk);
         out += b.binary;
     }
     return {std::move(out), {}};
