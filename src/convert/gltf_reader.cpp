@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "convert/binary.hpp"
 #include "convert/colour.hpp"
@@ -33,11 +34,10 @@ constexpr int deepest_json = 64;
 // Extensions that a reader may ignore even when required: they change
 // materials, textures or how numbers are stored (quantized positions are
 // read as any component type is), not which triangles there are.
-constexpr std::array harmless_extensions{std::string_view{"KHR_mesh_quantization"},
-                                         std::string_view{"KHR_texture_transform"},
-                                         std::string_view{"KHR_texture_basisu"},
-                                         std::string_view{"EXT_texture_webp"},
-                                         std::string_view{"KHR_materials_"}};
+constexpr std::array harmless_extensions{
+    std::string_view{"KHR_mesh_quantization"}, std::string_view{"KHR_texture_transform"},
+    std::string_view{"KHR_texture_basisu"}, std::string_view{"EXT_texture_webp"},
+    std::string_view{"KHR_materials_"}};
 constexpr std::array compression_extensions{std::string_view{"KHR_draco_mesh_compression"},
                                             std::string_view{"EXT_meshopt_compression"}};
 
@@ -109,14 +109,16 @@ double load_component(const unsigned char* p, const component_type& type, bool n
     if (!normalized) {
         return value;
     }
-    const double largest = type.size == 1 ? (type.is_signed ? 127.0 : 255.0)
+    const double largest = type.size == 1   ? (type.is_signed ? 127.0 : 255.0)
                            : type.size == 2 ? (type.is_signed ? 32767.0 : 65535.0)
                                             : 4294967295.0;
     return std::max(value / largest, -1.0);
 }
 
 std::string at(const pointer& base, std::string_view key) { return base + "/" + std::string(key); }
-std::string at(const pointer& base, std::size_t index) { return base + "/" + std::to_string(index); }
+std::string at(const pointer& base, std::size_t index) {
+    return base + "/" + std::to_string(index);
+}
 
 struct accessor_values {
     std::size_t count = 0;
@@ -273,14 +275,14 @@ private:
             const auto name = required[i].get<std::string>();
             if (std::find(compression_extensions.begin(), compression_extensions.end(), name) !=
                 compression_extensions.end()) {
-                fail(where, "the meshes are compressed with " + name +
-                                ", which tolvaran-convert does not decode; export them uncompressed");
+                fail(where,
+                     "the meshes are compressed with " + name +
+                         ", which tolvaran-convert does not decode; export them uncompressed");
             }
-            const bool harmless =
-                std::any_of(harmless_extensions.begin(), harmless_extensions.end(),
-                            [&](std::string_view h) {
-                                return h.back() == '_' ? name.starts_with(h) : name == h;
-                            });
+            const bool harmless = std::any_of(
+                harmless_extensions.begin(), harmless_extensions.end(), [&](std::string_view h) {
+                    return h.back() == '_' ? name.starts_with(h) : name == h;
+                });
             if (!harmless) {
                 fail(where, "the file requires the extension " + name +
                                 ", which tolvaran-convert does not know");
@@ -299,7 +301,8 @@ private:
         }
         std::string path;
         for (std::size_t i = 0; i < uri.size(); ++i) {
-            if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) != 0 &&
+            if (uri[i] == '%' && i + 2 < uri.size() &&
+                std::isxdigit(static_cast<unsigned char>(uri[i + 1])) != 0 &&
                 std::isxdigit(static_cast<unsigned char>(uri[i + 2])) != 0) {
                 path.push_back(static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16)));
                 i += 2;
@@ -326,8 +329,7 @@ private:
 
     std::string data_uri(const std::string& uri, const pointer& where) const {
         const std::size_t comma = uri.find(',');
-        if (comma == std::string::npos || comma < 12 ||
-            uri.compare(comma - 7, 7, ";base64") != 0) {
+        if (comma == std::string::npos || comma < 12 || uri.compare(comma - 7, 7, ";base64") != 0) {
             fail(where, "a data: URI that is not base64");
         }
         std::string bytes;
@@ -432,7 +434,8 @@ private:
             }
             return roots;
         }
-        const std::size_t chosen = root_.contains("scene") ? index_value(root_["scene"], "/scene", "scenes") : 0;
+        const std::size_t chosen =
+            root_.contains("scene") ? index_value(root_["scene"], "/scene", "scenes") : 0;
         const pointer where = at("/scenes", chosen);
         const json& chosen_scene = element("scenes", chosen);
         if (!chosen_scene.is_object()) {
@@ -465,7 +468,8 @@ private:
                 const pointer child_at = at(at(where, "children"), c);
                 const std::size_t child = index_value(children[c], child_at, "nodes");
                 if (parent[child] != nodes) {
-                    fail(child_at, "node " + std::to_string(child) + " is already a child of node " +
+                    fail(child_at, "node " + std::to_string(child) +
+                                       " is already a child of node " +
                                        std::to_string(parent[child]));
                 }
                 parent[child] = n;
@@ -482,8 +486,8 @@ private:
                 at_node = parent[at_node];
             }
             if (at_node != nodes && state[at_node] == 1) {
-                fail(at("/nodes", at_node), "the node graph has a cycle through node " +
-                                                std::to_string(at_node));
+                fail(at("/nodes", at_node),
+                     "the node graph has a cycle through node " + std::to_string(at_node));
             }
             for (at_node = n; at_node != nodes && state[at_node] == 1; at_node = parent[at_node]) {
                 state[at_node] = 2;
@@ -522,10 +526,18 @@ private:
             const double y = q[1];
             const double z = q[2];
             const double w = q[3];
-            out = {1 - 2 * (y * y + z * z), 2 * (x * y + z * w),     2 * (x * z - y * w),
-                   2 * (x * y - z * w),     1 - 2 * (x * x + z * z), 2 * (y * z + x * w),
-                   2 * (x * z + y * w),     2 * (y * z - x * w),     1 - 2 * (x * x + y * y),
-                   0,                       0,                       0};
+            out = {1 - 2 * (y * y + z * z),
+                   2 * (x * y + z * w),
+                   2 * (x * z - y * w),
+                   2 * (x * y - z * w),
+                   1 - 2 * (x * x + z * z),
+                   2 * (y * z + x * w),
+                   2 * (x * z + y * w),
+                   2 * (y * z - x * w),
+                   1 - 2 * (x * x + y * y),
+                   0,
+                   0,
+                   0};
         }
         if (node.contains("scale")) {
             const std::vector<double> s = numbers(node, "scale", where, 3);
@@ -548,7 +560,8 @@ private:
         if (node_name && !node_name->empty()) {
             return *node_name;
         }
-        if (auto name = string_member(element("meshes", mesh), "name", ""); name && !name->empty()) {
+        if (auto name = string_member(element("meshes", mesh), "name", "");
+            name && !name->empty()) {
             return *name;
         }
         return "mesh_" + std::to_string(mesh);
@@ -582,10 +595,10 @@ private:
         const std::uint64_t view_length = unsigned_member(view, "byteLength", view_at);
         const std::uint64_t buffer_length = buffers_[buffer].size();
         if (view_offset > buffer_length || view_length > buffer_length - view_offset) {
-            fail(view_at, "bytes " + std::to_string(view_offset) + " to " +
-                              std::to_string(view_offset) + " + " + std::to_string(view_length) +
-                              " are past the end of buffer " + std::to_string(buffer) + " (" +
-                              std::to_string(buffer_length) + " bytes)");
+            fail(view_at, std::to_string(view_length) + " bytes from byte " +
+                              std::to_string(view_offset) + " are past the end of buffer " +
+                              std::to_string(buffer) + " (" + std::to_string(buffer_length) +
+                              " bytes)");
         }
         std::uint64_t stride = element_size;
         if (view.contains("byteStride") && may_stride) {
@@ -616,17 +629,20 @@ private:
         if (!accessor.is_object()) {
             fail(where, "not an object");
         }
-        const component_type* type = find_component(unsigned_member(accessor, "componentType", where));
+        const component_type* type =
+            find_component(unsigned_member(accessor, "componentType", where));
         if (type == nullptr) {
             fail(at(where, "componentType"), "not a component type of glTF 2.0");
         }
         const auto element_name = string_member(accessor, "type", where);
-        const auto kind = std::find_if(element_types.begin(), element_types.end(),
-                                       [&](const element_type& e) { return element_name == e.name; });
+        const auto kind =
+            std::find_if(element_types.begin(), element_types.end(),
+                         [&](const element_type& e) { return element_name == e.name; });
         if (kind == element_types.end()) {
             fail(at(where, "type"), "not an element type of glTF 2.0");
         }
-        const bool normalized = accessor.contains("normalized") && accessor["normalized"].is_boolean() &&
+        const bool normalized = accessor.contains("normalized") &&
+                                accessor["normalized"].is_boolean() &&
                                 accessor["normalized"].get<bool>();
         const std::uint64_t count = unsigned_member(accessor, "count", where);
         if (count == 0) {
@@ -642,8 +658,9 @@ private:
         out.count = static_cast<std::size_t>(count);
         if (accessor.contains("bufferView")) {
             const std::size_t view = reference(accessor, "bufferView", where, "bufferViews");
-            const view_span span = view_elements(view, unsigned_member(accessor, "byteOffset", where, 0),
-                                                 count, element_size, where, true);
+            const view_span span =
+                view_elements(view, unsigned_member(accessor, "byteOffset", where, 0), count,
+                              element_size, where, true);
             out.values.resize(out.count * out.components);
             for (std::size_t e = 0; e < out.count; ++e) {
                 const unsigned char* p = span.bytes + e * span.stride;
@@ -668,7 +685,8 @@ private:
         }
         const std::uint64_t count = unsigned_member(sparse, "count", where);
         if (count == 0 || count > out.count) {
-            fail(at(where, "count"), "not between 1 and the accessor's " + std::to_string(out.count));
+            fail(at(where, "count"),
+                 "not between 1 and the accessor's " + std::to_string(out.count));
         }
         const json& indices = sparse["indices"];
         const pointer indices_at = at(where, "indices");
@@ -690,19 +708,21 @@ private:
                           values_at, false);
         double previous = -1;
         for (std::size_t i = 0; i < count; ++i) {
-            const double target = load_component(index_span.bytes + i * index_type->size, *index_type, false);
+            const double target =
+                load_component(index_span.bytes + i * index_type->size, *index_type, false);
             if (target <= previous || target >= static_cast<double>(out.count)) {
-                fail(indices_at, "index " + std::to_string(static_cast<std::uint64_t>(target)) +
-                                     " at " + std::to_string(i) +
-                                     (target <= previous ? " does not increase"
-                                                         : " is past the accessor's " +
-                                                               std::to_string(out.count) + " elements"));
+                fail(indices_at,
+                     "index " + std::to_string(static_cast<std::uint64_t>(target)) + " at " +
+                         std::to_string(i) +
+                         (target <= previous ? " does not increase"
+                                             : " is past the accessor's " +
+                                                   std::to_string(out.count) + " elements"));
             }
             previous = target;
             const auto e = static_cast<std::size_t>(target);
             for (std::size_t c = 0; c < out.components; ++c) {
-                out.values[e * out.components + c] =
-                    load_component(value_span.bytes + i * element_size + c * type.size, type, normalized);
+                out.values[e * out.components + c] = load_component(
+                    value_span.bytes + i * element_size + c * type.size, type, normalized);
             }
         }
     }
@@ -736,13 +756,16 @@ private:
                 colour[c] = gltf::byte_of_linear(factor[c]) / 255.0;
             }
         }
-        materials_[m] = model.material_named(name, colour);
+        // A plg_0xHHHH material is that value, in the colour the page draws it.
+        materials_[m] = model.material_named(
+            name, surface_of_material_name(name) ? std::nullopt : std::optional<rgb>(colour));
         return *materials_[m];
     }
 
     // A primitive's faces: triangles, strips and fans as triangles, in
     // order; points and lines have none.
-    std::optional<mesh_part> read_primitive(scene& model, const json& primitive, const pointer& where) {
+    std::optional<mesh_part> read_primitive(scene& model, const json& primitive,
+                                            const pointer& where) {
         if (!primitive.is_object()) {
             fail(where, "not an object");
         }
@@ -759,7 +782,8 @@ private:
         }
         if (primitive.contains("extensions") && primitive["extensions"].is_object()) {
             for (const std::string_view name : compression_extensions) {
-                if (primitive["extensions"].contains(name) && !primitive["attributes"].contains("POSITION")) {
+                if (primitive["extensions"].contains(name) &&
+                    !primitive["attributes"].contains("POSITION")) {
                     fail(at(at(where, "extensions"), name),
                          "the mesh is compressed with " + std::string(name) +
                              ", which tolvaran-convert does not decode; export it uncompressed");
@@ -773,7 +797,9 @@ private:
         mesh_part part;
         part.position_accessor =
             reference(primitive["attributes"], "POSITION", at(where, "attributes"), "accessors");
-        const std::size_t vertices = vertex_count(part.position_accessor);
+        // The positions first: their accessor is checked before anything
+        // is made from its count.
+        const std::size_t vertices = positions(part.position_accessor).size() / 3;
         part.material = scene_material(model, primitive, where);
         std::vector<std::uint32_t> order;
         if (primitive.contains("indices")) {
@@ -810,7 +836,8 @@ private:
         };
         if (mode == 4) {
             if (order.size() % 3 != 0) {
-                fail(where, std::to_string(order.size()) + " corners, not a whole number of triangles");
+                fail(where,
+                     std::to_string(order.size()) + " corners, not a whole number of triangles");
             }
             for (std::size_t i = 0; i + 2 < order.size(); i += 3) {
                 triangle(order[i], order[i + 1], order[i + 2], false);
@@ -851,7 +878,8 @@ private:
         const pointer where = at("/accessors", accessor_index);
         for (std::size_t i = 0; i < values.values.size(); ++i) {
             if (!std::isfinite(values.values[i])) {
-                fail(where, "vertex " + std::to_string(i / 3) + " has a coordinate that is not a finite number");
+                fail(where, "vertex " + std::to_string(i / 3) +
+                                " has a coordinate that is not a finite number");
             }
         }
         positions_.emplace_back(accessor_index, std::move(values.values));
@@ -865,20 +893,26 @@ private:
         mesh_part polygons;
         std::vector<std::size_t> materials;  // each polygon's glTF material
     };
-    std::optional<extras_polygons> polygons_from_extras(const json& mesh,
-                                                        const std::vector<mesh_part>& parts,
-                                                        const std::vector<std::size_t>& part_materials) const {
+    std::optional<extras_polygons> polygons_from_extras(
+        const json& mesh, const std::vector<mesh_part>& parts,
+        const std::vector<std::size_t>& part_materials,
+        std::optional<std::size_t> points_accessor) const {
         if (!mesh.contains("extras") || !mesh["extras"].is_object()) {
             return std::nullopt;
         }
         const json& extras = mesh["extras"];
         const auto polygons_at = extras.find(gltf::polygons_key);
         const auto materials_at = extras.find(gltf::materials_key);
-        if (polygons_at == extras.end() || materials_at == extras.end() || !polygons_at->is_array() ||
-            !materials_at->is_array() || polygons_at->size() != materials_at->size() || parts.empty()) {
+        if (polygons_at == extras.end() || materials_at == extras.end() ||
+            !polygons_at->is_array() || !materials_at->is_array() ||
+            polygons_at->size() != materials_at->size() || (parts.empty() && !points_accessor)) {
             return std::nullopt;
         }
-        const std::size_t accessor = parts.front().position_accessor;
+        const std::size_t accessor =
+            parts.empty() ? *points_accessor : parts.front().position_accessor;
+        if (points_accessor && *points_accessor != accessor) {
+            return std::nullopt;
+        }
         const std::size_t vertices = vertex_count(accessor);
         for (const mesh_part& p : parts) {
             if (p.position_accessor != accessor) {
@@ -910,7 +944,8 @@ private:
                                         material.get<std::uint64_t>());
             if (part == part_materials.end()) {
                 if (triangles == 0 && material.get<std::uint64_t>() < materials_.size()) {
-                    polygon_materials.push_back(static_cast<std::size_t>(material.get<std::uint64_t>()));
+                    polygon_materials.push_back(
+                        static_cast<std::size_t>(material.get<std::uint64_t>()));
                     continue;
                 }
                 return std::nullopt;
@@ -947,15 +982,21 @@ private:
         std::vector<mesh_part> parts;
         std::vector<std::size_t> part_materials;  // glTF material of each triangles part
         bool only_triangles = true;
-        bool any_points = false;
+        std::optional<std::size_t> points_accessor;
+        bool points_agree = true;
         for (std::size_t p = 0; p < primitives.size(); ++p) {
             const pointer primitive_at = at(at(where, "primitives"), p);
             const json& primitive = primitives[p];
             const std::uint64_t mode =
                 primitive.is_object() ? unsigned_member(primitive, "mode", primitive_at, 4) : 4;
-            if (mode == 0 && mesh.contains("extras")) {
+            if (mode == 0 && mesh.contains("extras") && primitive.contains("attributes") &&
+                primitive["attributes"].is_object() &&
+                primitive["attributes"].contains("POSITION")) {
                 // Points stand for polygons with no face, which the extras keep.
-                any_points = true;
+                const std::size_t accessor = reference(primitive["attributes"], "POSITION",
+                                                       at(primitive_at, "attributes"), "accessors");
+                points_agree = points_agree && (!points_accessor || *points_accessor == accessor);
+                points_accessor = accessor;
                 continue;
             }
             std::optional<mesh_part> part = read_primitive(model, primitive, primitive_at);
@@ -963,22 +1004,23 @@ private:
                 continue;
             }
             only_triangles = only_triangles && mode == 4 && primitive.contains("indices");
-            const std::uint64_t material =
-                primitive.contains("material") ? primitive["material"].get<std::uint64_t>()
+            const std::uint64_t material = primitive.contains("material")
+                                               ? primitive["material"].get<std::uint64_t>()
                                                : std::numeric_limits<std::uint64_t>::max();
-            if (std::find(part_materials.begin(), part_materials.end(), material) != part_materials.end()) {
+            if (std::find(part_materials.begin(), part_materials.end(), material) !=
+                part_materials.end()) {
                 only_triangles = false;
             }
             part_materials.push_back(static_cast<std::size_t>(material));
             parts.push_back(std::move(*part));
         }
         std::optional<extras_polygons> whole;
-        if (only_triangles) {
-            whole = polygons_from_extras(mesh, parts, part_materials);
-            if (!whole && any_points) {
-                notes_.warn(context_.file + ", " + where +
-                            ": its points primitives are skipped (they have no faces)");
-            }
+        if (only_triangles && points_agree) {
+            whole = polygons_from_extras(mesh, parts, part_materials, points_accessor);
+        }
+        if (!whole && points_accessor) {
+            notes_.warn(context_.file + ", " + where +
+                        ": its points primitives are skipped (they have no faces)");
         }
         object o;
         o.name = std::move(name);
@@ -995,11 +1037,12 @@ private:
                 const double wy = world[1] * x + world[4] * y + world[7] * z + world[10];
                 const double wz = world[2] * x + world[5] * y + world[8] * z + world[11];
                 if (!std::isfinite(wx) || !std::isfinite(wy) || !std::isfinite(wz)) {
-                    fail(at("/accessors", accessor), "vertex " + std::to_string(i / 3) +
-                                                         " is not finite once transformed by its node");
+                    fail(at("/accessors", accessor),
+                         "vertex " + std::to_string(i / 3) +
+                             " is not finite once transformed by its node");
                 }
-                // The PLG frame: z turned round.
-                o.add_vertex(wx, wy, -wz);
+                // The PLG frame: z turned round (0 stays +0).
+                o.add_vertex(wx, wy, -wz + 0.0);
             }
             return static_cast<std::uint32_t>(first);
         };
@@ -1029,8 +1072,9 @@ private:
         } else {
             std::vector<std::pair<std::size_t, std::uint32_t>> firsts;
             for (const mesh_part& part : parts) {
-                auto found = std::find_if(firsts.begin(), firsts.end(),
-                                          [&](const auto& f) { return f.first == part.position_accessor; });
+                auto found = std::find_if(firsts.begin(), firsts.end(), [&](const auto& f) {
+                    return f.first == part.position_accessor;
+                });
                 std::uint32_t first = 0;
                 if (found == firsts.end()) {
                     first = add_vertices(part.position_accessor);
@@ -1056,10 +1100,10 @@ private:
 
 json parse_json(std::string_view text, const read_context& context) {
     const auto too_deep = [&](int depth, json::parse_event_t event, json& /*value*/) {
-        if (depth > deepest_json &&
-            (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)) {
-            throw convert_error(context.file, "", "JSON nested more than " +
-                                                      std::to_string(deepest_json) + " deep");
+        if (depth > deepest_json && (event == json::parse_event_t::object_start ||
+                                     event == json::parse_event_t::array_start)) {
+            throw convert_error(context.file, "",
+                                "JSON nested more than " + std::to_string(deepest_json) + " deep");
         }
         return true;
     };
@@ -1100,8 +1144,7 @@ scene read_document(const json& root, const read_context& context, diagnostics& 
 }  // namespace
 
 scene read_gltf(std::string_view bytes, const read_context& context, diagnostics& notes) {
-    if (bytes.size() >= 4 && load_u32_le(bytes.data()) ==
-                                 gltf::glb_magic) {
+    if (bytes.size() >= 4 && load_u32_le(bytes.data()) == gltf::glb_magic) {
         return read_glb(bytes, context, notes);
     }
     const json root = parse_json(bytes, context);
@@ -1129,7 +1172,8 @@ scene read_glb(std::string_view bytes, const read_context& context, diagnostics&
     std::uint64_t offset = 12;
     while (offset < length) {
         if (length - offset < 8) {
-            fail(static_cast<std::size_t>(offset), "a chunk header cut short by the end of the GLB");
+            fail(static_cast<std::size_t>(offset),
+                 "a chunk header cut short by the end of the GLB");
         }
         const std::uint64_t chunk_length = load_u32_le(data + offset);
         const std::uint32_t chunk_type = load_u32_le(data + offset + 4);
@@ -1138,8 +1182,8 @@ scene read_glb(std::string_view bytes, const read_context& context, diagnostics&
                  "a chunk of " + std::to_string(chunk_length) + " bytes, past the GLB's end (" +
                      std::to_string(length - offset - 8) + " bytes left)");
         }
-        const std::string_view chunk =
-            bytes.substr(static_cast<std::size_t>(offset + 8), static_cast<std::size_t>(chunk_length));
+        const std::string_view chunk = bytes.substr(static_cast<std::size_t>(offset + 8),
+                                                    static_cast<std::size_t>(chunk_length));
         if (!json_text) {
             if (chunk_type != gltf::json_chunk) {
                 fail(static_cast<std::size_t>(offset + 4), "the first chunk is not JSON");

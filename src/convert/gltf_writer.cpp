@@ -6,10 +6,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "convert/binary.hpp"
 #include "convert/colour.hpp"
@@ -61,7 +60,9 @@ public:
         doc["nodes"] = std::move(nodes);
         if (!meshes.empty()) {
             doc["meshes"] = std::move(meshes);
-            doc["materials"] = materials();
+            if (!used_materials_.empty()) {
+                doc["materials"] = materials();
+            }
             doc["accessors"] = std::move(accessors_);
             doc["bufferViews"] = std::move(views_);
             doc["buffers"] = json::array({json{{"byteLength", binary_.size()}}});
@@ -147,19 +148,19 @@ private:
         for (const float f : xyz) {
             store_u32_le(position_bytes, std::bit_cast<std::uint32_t>(f));
         }
-        const std::size_t positions =
-            add_accessor(position_bytes, array_buffer,
-                         {{"componentType", float_type},
-                          {"count", o.vertex_count()},
-                          {"type", "VEC3"},
-                          {"min", {low[0], low[1], low[2]}},
-                          {"max", {high[0], high[1], high[2]}}});
+        const std::size_t positions = add_accessor(position_bytes, array_buffer,
+                                                   {{"componentType", float_type},
+                                                    {"count", o.vertex_count()},
+                                                    {"type", "VEC3"},
+                                                    {"min", {low[0], low[1], low[2]}},
+                                                    {"max", {high[0], high[1], high[2]}}});
         // Each material's triangles, in the order the polygons first use
         // it; a material whose polygons have no face gets their corners as
         // points, so that every material is some primitive's.
         std::vector<std::uint32_t> order;
         std::vector<std::vector<std::uint32_t>> triangles;
         std::vector<std::vector<std::uint32_t>> points;
+        std::vector<std::vector<bool>> pointed;  // each material's points so far
         json polygons = json::array();
         json polygon_materials = json::array();
         for (std::size_t p = 0; p < o.polygon_count(); ++p) {
@@ -169,6 +170,7 @@ private:
                 order.push_back(m);
                 triangles.emplace_back();
                 points.emplace_back();
+                pointed.emplace_back();
                 found = order.end() - 1;
             }
             const auto k = static_cast<std::size_t>(found - order.begin());
@@ -176,8 +178,10 @@ private:
                                                          o.polygon_size(p));
             const std::vector<std::uint32_t> corners = gltf::faceable_corners(indices);
             if (corners.empty()) {
+                pointed[k].resize(o.vertex_count(), false);
                 for (const std::uint32_t v : indices) {
-                    if (std::find(points[k].begin(), points[k].end(), v) == points[k].end()) {
+                    if (!pointed[k][v]) {
+                        pointed[k][v] = true;
                         points[k].push_back(v);
                     }
                 }
@@ -251,7 +255,8 @@ std::string base64(const std::string& bytes) {
         std::uint32_t group = 0;
         for (std::size_t j = 0; j < 3; ++j) {
             group = (group << 8U) |
-                    (j < left ? static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + j])) : 0U);
+                    (j < left ? static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + j]))
+                              : 0U);
         }
         for (std::size_t j = 0; j < 4; ++j) {
             out.push_back(j <= left ? digits[(group >> (18 - 6 * j)) & 0x3FU] : '=');
@@ -265,7 +270,8 @@ std::string base64(const std::string& bytes) {
 written write_gltf(const scene& model, const write_options& /*options*/) {
     built b = gltf_builder(model).build();
     if (b.document.contains("buffers")) {
-        b.document["buffers"][0]["uri"] = "data:application/octet-stream;base64," + base64(b.binary);
+        b.document["buffers"][0]["uri"] =
+            "data:application/octet-stream;base64," + base64(b.binary);
     }
     return {b.document.dump() + "\n", {}};
 }
