@@ -48,17 +48,16 @@ constexpr affine identity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
 affine compose(const affine& a, const affine& b) {
     affine out{};
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 3; ++row) {
+    for (std::size_t column = 0; column < 4; ++column) {
+        for (std::size_t row = 0; row < 3; ++row) {
             double sum = 0;
-            for (int k = 0; k < 3; ++k) {
-                sum += a[static_cast<std::size_t>(3 * k + row)] *
-                       b[static_cast<std::size_t>(3 * column + k)];
+            for (std::size_t k = 0; k < 3; ++k) {
+                sum += a[3 * k + row] * b[3 * column + k];
             }
             if (column == 3) {
-                sum += a[static_cast<std::size_t>(9 + row)];
+                sum += a[9 + row];
             }
-            out[static_cast<std::size_t>(3 * column + row)] = sum;
+            out[3 * column + row] = sum;
         }
     }
     return out;
@@ -635,7 +634,7 @@ private:
             fail(at(where, "componentType"), "not a component type of glTF 2.0");
         }
         const auto element_name = string_member(accessor, "type", where);
-        const auto kind =
+        const auto* const kind =
             std::find_if(element_types.begin(), element_types.end(),
                          [&](const element_type& e) { return element_name == e.name; });
         if (kind == element_types.end()) {

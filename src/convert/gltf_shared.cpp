@@ -1,7 +1,6 @@
 #include "convert/gltf_shared.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tolvaran::convert::gltf {
 
@@ -293,15 +292,15 @@ std::vector<std::uint32_t> faceable_corners(std::span<const std::uint32_t> indic
 double linear_of_byte(std::uint8_t b) { return linear_table[b]; }
 
 std::uint8_t byte_of_linear(double linear) {
-    const auto above = std::lower_bound(linear_table.begin(), linear_table.end(), linear);
+    const auto* const above = std::lower_bound(linear_table.begin(), linear_table.end(), linear);
     if (above == linear_table.begin()) {
         return 0;
     }
     if (above == linear_table.end()) {
         return 255;
     }
-    const auto below = above - 1;
-    const auto nearer = (linear - *below) <= (*above - linear) ? below : above;
+    const auto* const below = above - 1;
+    const auto* const nearer = (linear - *below) <= (*above - linear) ? below : above;
     return static_cast<std::uint8_t>(nearer - linear_table.begin());
 }
 

@@ -33,7 +33,7 @@ const std::string folder = "convert/gltf/";
 
 std::string number(double v) {
     std::array<char, 32> text{};
-    const auto end = std::to_chars(text.data(), text.data() + text.size(), v).ptr;
+    auto* const end = std::to_chars(text.data(), text.data() + text.size(), v).ptr;
     return {text.data(), end};
 }
 
