@@ -255,6 +255,7 @@ std::vector<object_summary> prepare(scene& model, const step_options& options, c
         const int decimals = options.decimals.value_or(0);
         const double places = std::pow(10.0, decimals);
         constexpr double largest_whole = 9007199254740992.0;  // 2^53
+        const double across = largest_extent(model);
         for (std::size_t k = 0; k < model.objects.size(); ++k) {
             object& o = model.objects[k];
             const object exact = o;
@@ -275,13 +276,14 @@ std::vector<object_summary> prepare(scene& model, const step_options& options, c
                     input, "object " + quoted(o.name),
                     "rounding to " + (decimals == 0 ? std::string("whole numbers") : std::to_string(decimals) + " decimals") +
                         " collapses " + std::to_string(collapsed) + " of its " +
-                        std::to_string(o.polygon_count()) + " polygons: the model is " +
-                        size_words(largest_extent(model)) + " across; scale it with --fit N or keep "
+                        counted(o.polygon_count(), "polygon", "polygons") + ": the model is " +
+                        size_words(across) + " across; scale it with --fit N or keep "
                         "reals with --decimals D (or drop them with --force)");
             }
             if (collapsed > 0) {
-                notes.warn(input + ": object " + quoted(o.name) + ": " + std::to_string(collapsed) +
-                           " polygons collapsed by rounding are left out (--force)");
+                notes.warn(input + ": object " + quoted(o.name) + ": " +
+                           counted(collapsed, "polygon", "polygons") +
+                           " collapsed by rounding left out (--force)");
             }
             const std::size_t before = summary[k].dropped_polygons;
             summary[k].merged_vertices += merge_vertices(o, summary[k].dropped_polygons);

@@ -63,11 +63,15 @@ public:
         paint_ = model_.material_named("");
         while (lines.next(line)) {
             line_ = lines.number();
-            split_fields(line.substr(0, line.find('#')), f);
-            if (f.empty()) {
+            // A name may hold a '#'; the numbers of a line end at one.
+            split_fields(line, f);
+            if (f.empty() || f[0].front() == '#') {
                 continue;
             }
             const std::string_view key = f[0];
+            if (key == "v" || key == "f") {
+                split_fields(line.substr(0, line.find('#')), f);
+            }
             if (key == "v") {
                 vertex(f);
             } else if (key == "f") {
@@ -96,8 +100,6 @@ private:
     // The rest of the line after its keyword, as a name.
     static std::string name_of(std::string_view line, std::string_view key) {
         std::string_view rest = line.substr(line.find(key) + key.size());
-        const std::size_t hash = rest.find('#');
-        rest = rest.substr(0, hash);
         while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
             rest.remove_prefix(1);
         }

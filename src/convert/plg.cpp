@@ -124,9 +124,13 @@ private:
     std::unordered_map<std::uint16_t, std::uint32_t> material_of_;
 };
 
-// A name as a PLG line holds it: one field, no blank or control byte.
+// A name as a PLG line holds it: one field, no blank or control byte, and
+// not read as a comment.
 std::string plg_name(std::string_view name) {
     std::string out;
+    if (!name.empty() && (name.front() == '#' || name.front() == ';')) {
+        out += '_';
+    }
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
         out += (u <= 0x20 || u == 0x7f) ? '_' : c;
@@ -185,6 +189,8 @@ written write_plg(const scene& model, const write_options& options) {
     const double factor = std::pow(10.0, decimals);
     written out;
     std::string& text = out.bytes;
+    // A first line of its own, so that no name is read as a byte order mark.
+    text += "# written by tolvaran-convert\r\n";
     for (const object& o : model.objects) {
         text += plg_name(o.name);
         text += ' ';

@@ -384,13 +384,14 @@ std::string json_text(std::string_view text) {
 }
 
 std::string summary_line(const object_summary& s) {
-    std::string line = s.name + ": " + std::to_string(s.vertices) + " vertices, " +
-                       std::to_string(s.polygons) + " polygons, " + std::string(facing_words(s.faces));
+    std::string line = s.name + ": " + counted(s.vertices, "vertex", "vertices") + ", " +
+                       counted(s.polygons, "polygon", "polygons") + ", " +
+                       std::string(facing_words(s.faces));
     if (s.merged_vertices > 0) {
-        line += ", " + std::to_string(s.merged_vertices) + " identical vertices merged";
+        line += ", " + counted(s.merged_vertices, "identical vertex", "identical vertices") + " merged";
     }
     if (s.dropped_polygons > 0) {
-        line += ", " + std::to_string(s.dropped_polygons) + " polygons dropped";
+        line += ", " + counted(s.dropped_polygons, "polygon", "polygons") + " dropped";
     }
     return line;
 }

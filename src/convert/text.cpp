@@ -81,6 +81,10 @@ std::vector<std::string_view> fields(std::string_view line) {
     return out;
 }
 
+std::string counted(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 std::string line_place(std::uint64_t line) { return "line " + std::to_string(line); }
 
 std::string quoted(std::string_view text) {

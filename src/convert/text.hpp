@@ -37,6 +37,9 @@ private:
 std::vector<std::string_view> fields(std::string_view line);
 void split_fields(std::string_view line, std::vector<std::string_view>& out);
 
+// "1 polygon", "2 polygons"
+std::string counted(std::size_t n, std::string_view one, std::string_view many);
+
 // "line 12"
 std::string line_place(std::uint64_t line);
 // A field as a message quotes it, cut short when long.
