@@ -1084,7 +1084,10 @@ private:
                 add_polygons(part, first, [&](std::size_t) { return part.material; });
             }
         }
-        model.objects.push_back(std::move(o));
+        // A mesh with no faces (its primitives skipped) gives no object.
+        if (o.vertex_count() > 0) {
+            model.objects.push_back(std::move(o));
+        }
     }
 
     const json& root_;

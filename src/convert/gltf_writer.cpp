@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/binary.hpp"
@@ -35,7 +37,7 @@ struct built {
 
 class gltf_builder {
 public:
-    explicit gltf_builder(const scene& model) : model_(model) {}
+    gltf_builder(const scene& model, std::string file) : model_(model), file_(std::move(file)) {}
 
     built build() {
         json nodes = json::array();
@@ -84,7 +86,10 @@ private:
         json out = json::array();
         for (const std::uint32_t m : used_materials_) {
             const material& paint = model_.materials[m];
-            const srgb_bytes bytes = to_bytes(paint.colour.value_or(rgb{1, 1, 1}));
+            // The colour the page draws the value in, whatever colour the
+            // material came with: the name says the value, and read again
+            // it gives this colour, so a second conversion writes the same.
+            const srgb_bytes bytes = surface_bytes(paint.surface.value_or(0));
             out.push_back({{"name", surface_material_name(paint.surface.value_or(0))},
                            {"pbrMetallicRoughness",
                             {{"baseColorFactor",
@@ -135,6 +140,13 @@ private:
             // glTF's frame: z turned round (0 stays +0, not -0).
             const double value = i % 3 == 2 ? -o.xyz[i] + 0.0 : o.xyz[i];
             xyz[i] = static_cast<float>(value);
+            if (!std::isfinite(xyz[i])) {
+                throw convert_error(file_, "",
+                                    "object \"" + o.name + "\": the coordinate " +
+                                        json(value).dump() +
+                                        " is beyond what a glTF's float32 holds; scale the model "
+                                        "down with --scale or --fit");
+            }
             const std::size_t axis = i % 3;
             if (i < 3 || xyz[i] < low[axis]) {
                 low[axis] = xyz[i];
@@ -237,6 +249,7 @@ private:
     }
 
     const scene& model_;
+    std::string file_;  // the output's name, for an error
     object scratch_;
     std::vector<std::array<std::uint32_t, 3>> triangles_;
     std::vector<std::uint32_t> used_materials_;
@@ -267,8 +280,8 @@ std::string base64(const std::string& bytes) {
 
 }  // namespace
 
-written write_gltf(const scene& model, const write_options& /*options*/) {
-    built b = gltf_builder(model).build();
+written write_gltf(const scene& model, const write_options& options) {
+    built b = gltf_builder(model, options.file).build();
     if (b.document.contains("buffers")) {
         b.document["buffers"][0]["uri"] =
             "data:application/octet-stream;base64," + base64(b.binary);
@@ -276,8 +289,8 @@ written write_gltf(const scene& model, const write_options& /*options*/) {
     return {b.document.dump() + "\n", {}};
 }
 
-written write_glb(const scene& model, const write_options& /*options*/) {
-    built b = gltf_builder(model).build();
+written write_glb(const scene& model, const write_options& options) {
+    built b = gltf_builder(model, options.file).build();
     std::string text = b.document.dump();
     while (text.size() % 4 != 0) {
         text.push_back(' ');

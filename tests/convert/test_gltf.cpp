@@ -10,12 +10,16 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cli/decimal.hpp"
 #include "convert/convert.hpp"
+#include "convert/gltf_judge.hpp"
 #include "convert/model.hpp"
 #include "helpers/argument_sets.hpp"
 #include "helpers/helpers.hpp"
@@ -415,6 +419,42 @@ TEST(GltfReader, ExtrasThatDisagreeWithTheTrianglesAreNotTrusted) {
         diagnostics notes;
         const scene back = tolvaran::convert::read_gltf(edited.dump(), context, notes);
         EXPECT_EQ(back.objects[0].polygon_count(), 2U);
+    }
+}
+
+TEST(GltfWriter, RefusesACoordinateBeyondFloat32) {
+    const scene model = polygons_scene({{{0, 0, 0}, {1e39, 0, 0}, {0, 1, 0}}});
+    for (const bool binary : {false, true}) {
+        tolvaran::convert::write_options options;
+        options.file = "out.gltf";
+        try {
+            (void)(binary ? tolvaran::convert::write_glb(model, options)
+                          : tolvaran::convert::write_gltf(model, options));
+            ADD_FAILURE() << "written";
+        } catch (const convert_error& e) {
+            EXPECT_EQ(e.file, "out.gltf");
+            EXPECT_EQ(e.reason,
+                      "object \"shape\": the coordinate 1e+39 is beyond what a glTF's float32 "
+                      "holds; scale the model down with --scale or --fit");
+        }
+    }
+}
+
+TEST(GltfFuzzInputs, EverySavedInputReadsOrIsRefusedSoundly) {
+    // The fuzz target's seeds and every input it ever found, judged as it
+    // judges them (tests/fuzz/fuzz_gltf.cpp).
+    for (const char* saved : {"gltf-corpus", "gltf-regressions"}) {
+        const auto path = std::filesystem::path(TOLVARAN_SOURCE_DIR) / "tests/fuzz" / saved;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            if (!entry.is_regular_file() || entry.path().filename() == ".keep") {
+                continue;
+            }
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                                  std::istreambuf_iterator<char>()};
+            EXPECT_EQ(tolvaran::testing::judge_gltf_input(bytes.data(), bytes.size()), "")
+                << entry.path();
+        }
     }
 }
 
