@@ -24,6 +24,8 @@ inline void store_u32_le(std::string& out, std::uint32_t v) {
         out += static_cast<char>((v >> shift) & 0xffU);
     }
 }
-inline void store_f32_le(std::string& out, float v) { store_u32_le(out, std::bit_cast<std::uint32_t>(v)); }
+inline void store_f32_le(std::string& out, float v) {
+    store_u32_le(out, std::bit_cast<std::uint32_t>(v));
+}
 
 }  // namespace tolvaran::convert

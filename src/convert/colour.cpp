@@ -78,14 +78,14 @@ std::uint8_t to_byte(double component) {
 // change a colour), computed once.
 constexpr int hue_count = 16;
 constexpr int level_count = 256;
-using colour_table = std::array<srgb_bytes, hue_count * level_count>;
+using colour_table = std::array<srgb_bytes, std::size_t{hue_count} * level_count>;
 
 const colour_table& colours() {
     static const colour_table table = [] {
         colour_table t{};
         for (int hue = 0; hue < hue_count; ++hue) {
             for (int level = 0; level < level_count; ++level) {
-                t[static_cast<std::size_t>(hue * level_count + level)] =
+                t[(static_cast<std::size_t>(hue) * level_count) + static_cast<std::size_t>(level)] =
                     to_bytes(unrounded_colour(hue, level));
             }
         }

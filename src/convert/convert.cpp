@@ -42,7 +42,8 @@ std::size_t merge_vertices(object& o, std::size_t& dropped) {
     std::vector<double> xyz;
     xyz.reserve(o.xyz.size());
     for (std::size_t v = 0; v < o.vertex_count(); ++v) {
-        const position_key key{bits_of(o.xyz[3 * v]), bits_of(o.xyz[3 * v + 1]), bits_of(o.xyz[3 * v + 2])};
+        const position_key key{bits_of(o.xyz[3 * v]), bits_of(o.xyz[3 * v + 1]),
+                               bits_of(o.xyz[3 * v + 2])};
         auto [slot, added] = seen.try_emplace(key, static_cast<std::uint32_t>(xyz.size() / 3));
         if (added) {
             xyz.insert(xyz.end(), {o.xyz[3 * v], o.xyz[3 * v + 1], o.xyz[3 * v + 2]});
@@ -113,7 +114,8 @@ bool collapses(const object& rounded, const object& exact, std::size_t p) {
             const std::uint32_t next = i + 1 < last ? i + 1 : first;
             const std::size_t a = std::size_t{3} * o.indices[i];
             const std::size_t b = std::size_t{3} * o.indices[next];
-            if (o.xyz[a] != o.xyz[b] || o.xyz[a + 1] != o.xyz[b + 1] || o.xyz[a + 2] != o.xyz[b + 2]) {
+            if (o.xyz[a] != o.xyz[b] || o.xyz[a + 1] != o.xyz[b + 1] ||
+                o.xyz[a + 2] != o.xyz[b + 2]) {
                 ++n;
             }
         }
@@ -150,7 +152,8 @@ std::vector<object> split(object& o, std::size_t& parts) {
             if (local[v] == UINT32_MAX) {
                 local[v] = static_cast<std::uint32_t>(part.vertex_count());
                 touched.push_back(v);
-                part.add_vertex(o.xyz[3 * v], o.xyz[3 * v + 1], o.xyz[3 * v + 2]);
+                const std::size_t at = std::size_t{3} * v;
+                part.add_vertex(o.xyz[at], o.xyz[at + 1], o.xyz[at + 2]);
             }
             part.indices.push_back(local[v]);
         }
@@ -196,10 +199,17 @@ facing facing_of(const object& o) {
             return c == 2 ? 0 - v : v;
         };
         for (std::uint32_t i = first + 1; i + 1 < o.polygon_start[p + 1]; ++i) {
-            const double ax = at(first, 0), ay = at(first, 1), az = at(first, 2);
-            const double bx = at(i, 0), by = at(i, 1), bz = at(i, 2);
-            const double cx = at(i + 1, 0), cy = at(i + 1, 1), cz = at(i + 1, 2);
-            volume += ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx);
+            const double ax = at(first, 0);
+            const double ay = at(first, 1);
+            const double az = at(first, 2);
+            const double bx = at(i, 0);
+            const double by = at(i, 1);
+            const double bz = at(i, 2);
+            const double cx = at(i + 1, 0);
+            const double cy = at(i + 1, 1);
+            const double cz = at(i + 1, 2);
+            volume +=
+                ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx);
         }
     }
     return volume > 0 ? facing::outward : volume < 0 ? facing::inward : facing::flat;
@@ -224,8 +234,8 @@ void resolve_materials(scene& model, std::optional<std::uint16_t> surface) {
     }
 }
 
-std::vector<object_summary> prepare(scene& model, const step_options& options, const std::string& input,
-                                    diagnostics& notes) {
+std::vector<object_summary> prepare(scene& model, const step_options& options,
+                                    const std::string& input, diagnostics& notes) {
     if (model.objects.empty()) {
         throw convert_error(input, "", "no object to convert");
     }
@@ -237,7 +247,8 @@ std::vector<object_summary> prepare(scene& model, const step_options& options, c
     if (options.fit) {
         const double largest = largest_extent(model);
         if (!(largest > 0)) {
-            throw convert_error(input, "", "--fit needs a model with an extent, this one is a point");
+            throw convert_error(input, "",
+                                "--fit needs a model with an extent, this one is a point");
         }
         factor = *options.fit / largest;
     }
@@ -246,7 +257,8 @@ std::vector<object_summary> prepare(scene& model, const step_options& options, c
             for (double& c : o.xyz) {
                 c *= factor;
                 if (!std::isfinite(c)) {
-                    throw convert_error(input, "", "scaling takes a coordinate past a double's range");
+                    throw convert_error(input, "",
+                                        "scaling takes a coordinate past a double's range");
                 }
             }
         }
@@ -262,8 +274,9 @@ std::vector<object_summary> prepare(scene& model, const step_options& options, c
             for (double& c : o.xyz) {
                 const double scaled = std::round(c * places);
                 if (!(std::fabs(scaled) < largest_whole)) {
-                    throw convert_error(input, "", "a coordinate is too large to write with " +
-                                                       std::to_string(decimals) + " decimals");
+                    throw convert_error(input, "",
+                                        "a coordinate is too large to write with " +
+                                            std::to_string(decimals) + " decimals");
                 }
                 c = scaled == 0 ? 0 : scaled / places;
             }
@@ -272,13 +285,15 @@ std::vector<object_summary> prepare(scene& model, const step_options& options, c
                 collapsed += collapses(o, exact, p) ? std::size_t{1} : std::size_t{0};
             }
             if (collapsed > 0 && !options.force) {
-                throw convert_error(
-                    input, "object " + quoted(o.name),
-                    "rounding to " + (decimals == 0 ? std::string("whole numbers") : std::to_string(decimals) + " decimals") +
-                        " collapses " + std::to_string(collapsed) + " of its " +
-                        counted(o.polygon_count(), "polygon", "polygons") + ": the model is " +
-                        size_words(across) + " across; scale it with --fit N or keep "
-                        "reals with --decimals D (or drop them with --force)");
+                throw convert_error(input, "object " + quoted(o.name),
+                                    "rounding to " +
+                                        (decimals == 0 ? std::string("whole numbers")
+                                                       : std::to_string(decimals) + " decimals") +
+                                        " collapses " + std::to_string(collapsed) + " of its " +
+                                        counted(o.polygon_count(), "polygon", "polygons") +
+                                        ": the model is " + size_words(across) +
+                                        " across; scale it with --fit N or keep "
+                                        "reals with --decimals D (or drop them with --force)");
             }
             if (collapsed > 0) {
                 notes.warn(input + ": object " + quoted(o.name) + ": " +
@@ -299,10 +314,11 @@ std::vector<object_summary> prepare(scene& model, const step_options& options, c
                 continue;
             }
             if (options.no_split) {
-                throw convert_error(input, "object " + quoted(o.name),
-                                    "has " + std::to_string(o.vertex_count()) + " vertices and " +
-                                        std::to_string(o.polygon_count()) +
-                                        " polygons, over PLG's 32767 (--no-split refuses to split it)");
+                throw convert_error(
+                    input, "object " + quoted(o.name),
+                    "has " + std::to_string(o.vertex_count()) + " vertices and " +
+                        std::to_string(o.polygon_count()) +
+                        " polygons, over PLG's 32767 (--no-split refuses to split it)");
             }
             std::size_t count = 0;
             for (object& part : split(o, count)) {

@@ -8,7 +8,8 @@ namespace tolvaran::convert {
 
 namespace {
 
-std::string error_line(const std::string& file, const std::string& place, const std::string& reason) {
+std::string error_line(const std::string& file, const std::string& place,
+                       const std::string& reason) {
     std::string line = file;
     if (!place.empty()) {
         line += ": " + place;

@@ -74,7 +74,7 @@ struct scene {
 // Readers throw it; the command prints it as one line and exits 1.
 class convert_error : public std::runtime_error {
 public:
-    convert_error(std::string file, std::string place, std::string reason);
+    convert_error(std::string file_name, std::string where, std::string why);
     std::string file;
     std::string place;
     std::string reason;

@@ -53,7 +53,8 @@ void read_mtl(std::string_view bytes, const std::string& file, scene& model) {
 
 class obj_reader {
 public:
-    obj_reader(const read_context& context, diagnostics& notes) : context_(context), notes_(notes) {}
+    obj_reader(const read_context& context, diagnostics& notes)
+        : context_(context), notes_(notes) {}
 
     scene read(std::string_view bytes) {
         line_reader lines(bytes);
@@ -140,8 +141,8 @@ private:
 
     void face(const std::vector<std::string_view>& f) {
         if (f.size() < 4) {
-            const std::string why = "a face needs at least 3 vertices, this one has " +
-                                    std::to_string(f.size() - 1);
+            const std::string why =
+                "a face needs at least 3 vertices, this one has " + std::to_string(f.size() - 1);
             if (!context_.options.force) {
                 throw convert_error(context_.file, place(), why);
             }
@@ -165,7 +166,8 @@ private:
                                         std::to_string(count) + " vertices are given before it");
             }
             const obj_vertex v = vertices_[static_cast<std::size_t>(absolute)];
-            o.indices.push_back(v.object == here ? v.local : copy_of(static_cast<std::uint32_t>(absolute)));
+            o.indices.push_back(v.object == here ? v.local
+                                                 : copy_of(static_cast<std::uint32_t>(absolute)));
         }
         o.end_polygon(paint_);
     }

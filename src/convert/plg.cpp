@@ -60,9 +60,9 @@ public:
                 cut_short_line_ = o.line;
             }
             if (context_.options.force) {
-                notes_.warn(context_.file + ": " + line_place(o.line) + ": object " + quoted(o.name) +
-                            " left out: " +
-                            (error ? error_reason(*error) : std::string(cut_short)));
+                notes_.warn(
+                    context_.file + ": " + line_place(o.line) + ": object " + quoted(o.name) +
+                    " left out: " + (error ? error_reason(*error) : std::string(cut_short)));
             }
             return;
         }
@@ -74,10 +74,12 @@ public:
         if (context_.options.force) {
             if (first_error_ && !model_.objects.empty()) {
                 notes_.warn(context_.file + ": " + place(*first_error_) + ": " +
-                            error_reason(*first_error_) + " (--force: the objects read whole are converted)");
+                            error_reason(*first_error_) +
+                            " (--force: the objects read whole are converted)");
             }
             if (model_.objects.empty() && first_error_) {
-                throw convert_error(context_.file, place(*first_error_), error_reason(*first_error_));
+                throw convert_error(context_.file, place(*first_error_),
+                                    error_reason(*first_error_));
             }
             return;
         }

@@ -6,8 +6,8 @@
 // names in "obj_info plg_name N NAME" lines).
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -30,12 +30,14 @@ std::optional<ply_type> type_named(std::string_view name) {
         ply_type type;
     };
     static constexpr row rows[] = {
-        {"char", ply_type::int8},     {"int8", ply_type::int8},       {"uchar", ply_type::uint8},
-        {"uint8", ply_type::uint8},   {"short", ply_type::int16},     {"int16", ply_type::int16},
-        {"ushort", ply_type::uint16}, {"uint16", ply_type::uint16},   {"int", ply_type::int32},
-        {"int32", ply_type::int32},   {"uint", ply_type::uint32},     {"uint32", ply_type::uint32},
-        {"float", ply_type::float32}, {"float32", ply_type::float32}, {"double", ply_type::float64},
-        {"float64", ply_type::float64},
+        {"char", ply_type::int8},      {"int8", ply_type::int8},
+        {"uchar", ply_type::uint8},    {"uint8", ply_type::uint8},
+        {"short", ply_type::int16},    {"int16", ply_type::int16},
+        {"ushort", ply_type::uint16},  {"uint16", ply_type::uint16},
+        {"int", ply_type::int32},      {"int32", ply_type::int32},
+        {"uint", ply_type::uint32},    {"uint32", ply_type::uint32},
+        {"float", ply_type::float32},  {"float32", ply_type::float32},
+        {"double", ply_type::float64}, {"float64", ply_type::float64},
     };
     for (const row& r : rows) {
         if (r.name == name) {
@@ -119,19 +121,21 @@ private:
     double ascii_value(ply_type t, const std::string& what) {
         skip_blanks();
         const std::size_t start = at_;
-        while (at_ < body_.size() && body_[at_] != ' ' && body_[at_] != '\t' && body_[at_] != '\r' &&
-               body_[at_] != '\n') {
+        while (at_ < body_.size() && body_[at_] != ' ' && body_[at_] != '\t' &&
+               body_[at_] != '\r' && body_[at_] != '\n') {
             ++at_;
         }
         if (start == at_) {
-            throw convert_error(file_, place(), "the body ends before " + what + " the header promises");
+            throw convert_error(file_, place(),
+                                "the body ends before " + what + " the header promises");
         }
         const std::string_view text = body_.substr(start, at_ - start);
         double v = 0;
         if (is_integer(t)) {
             std::int64_t whole = 0;
             if (!read_whole(text, whole)) {
-                throw convert_error(file_, place(), what + " is not a whole number: " + quoted(text));
+                throw convert_error(file_, place(),
+                                    what + " is not a whole number: " + quoted(text));
             }
             v = static_cast<double>(whole);
         } else if (!read_real(text, v)) {
@@ -143,7 +147,8 @@ private:
     double binary_value(ply_type t, const std::string& what) {
         const std::size_t n = type_size(t);
         if (body_.size() - at_ < n) {
-            throw convert_error(file_, place(), "the body ends before " + what + " the header promises");
+            throw convert_error(file_, place(),
+                                "the body ends before " + what + " the header promises");
         }
         std::uint64_t bits = 0;
         for (std::size_t k = 0; k < n; ++k) {
@@ -198,7 +203,8 @@ ply_header read_header(std::string_view bytes, const std::string& file) {
     for (;;) {
         const std::size_t end = bytes.find('\n', at);
         if (end == std::string_view::npos) {
-            throw convert_error(file, line_place(line_number + 1), "the header has no \"end_header\" line");
+            throw convert_error(file, line_place(line_number + 1),
+                                "the header has no \"end_header\" line");
         }
         std::string_view line = bytes.substr(at, end - at);
         at = end + 1;
@@ -248,7 +254,8 @@ ply_header read_header(std::string_view bytes, const std::string& file) {
             if (f.size() != 3 || !read_whole(f[2], count) || count < 0) {
                 throw convert_error(file, place, "an element line is \"element NAME COUNT\"");
             }
-            h.elements.push_back({std::string(f[1]), static_cast<std::uint64_t>(count), {}, line_number});
+            h.elements.push_back(
+                {std::string(f[1]), static_cast<std::uint64_t>(count), {}, line_number});
         } else if (f[0] == "property") {
             if (h.elements.empty()) {
                 throw convert_error(file, place, "a property comes before any element");
@@ -264,8 +271,9 @@ ply_header read_header(std::string_view bytes, const std::string& file) {
             } else if (f.size() == 3 && type_named(f[1])) {
                 p = {std::string(f[2]), *type_named(f[1]), false, {}};
             } else {
-                throw convert_error(file, place, "a property line is \"property TYPE NAME\" or "
-                                                 "\"property list COUNT_TYPE TYPE NAME\"");
+                throw convert_error(file, place,
+                                    "a property line is \"property TYPE NAME\" or "
+                                    "\"property list COUNT_TYPE TYPE NAME\"");
             }
             h.elements.back().properties.push_back(std::move(p));
         } else {
@@ -298,14 +306,13 @@ std::optional<std::size_t> property_index(const ply_element& e, std::string_view
     return std::nullopt;
 }
 
-double colour_component(double value, ply_type t) {
-    return is_integer(t) ? value / 255 : value;
-}
+double colour_component(double value, ply_type t) { return is_integer(t) ? value / 255 : value; }
 
 std::string colour_name(const rgb& c) {
     const srgb_bytes b = to_bytes(c);
     char text[16];
-    std::snprintf(text, sizeof text, "rgb_%02X%02X%02X", unsigned{b[0]}, unsigned{b[1]}, unsigned{b[2]});
+    std::snprintf(text, sizeof text, "rgb_%02X%02X%02X", unsigned{b[0]}, unsigned{b[1]},
+                  unsigned{b[2]});
     return text;
 }
 
@@ -322,7 +329,8 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
     std::uint64_t least = 0;
     for (const ply_element& e : h.elements) {
         const std::uint64_t row = least_row_bytes(e, h.encoding);
-        if (row > 0 && e.count > (body.size() - std::min<std::uint64_t>(least, body.size())) / row) {
+        if (row > 0 &&
+            e.count > (body.size() - std::min<std::uint64_t>(least, body.size())) / row) {
             throw convert_error(file, line_place(e.line),
                                 "the header's " + std::to_string(e.count) + " " + e.name +
                                     " rows need at least " + std::to_string(e.count * row) +
@@ -348,13 +356,18 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
     for (const ply_element& e : h.elements) {
         const bool vertices = e.name == "vertex";
         const bool face = e.name == "face";
-        std::optional<std::size_t> x, y, z, red, green, blue, surface, owner, list;
+        std::optional<std::size_t> x;
+        std::optional<std::size_t> y;
+        std::optional<std::size_t> z;
+        std::optional<std::size_t> surface;
+        std::optional<std::size_t> list;
         if (vertices) {
             x = property_index(e, "x");
             y = property_index(e, "y");
             z = property_index(e, "z");
             if (!x || !y || !z) {
-                throw convert_error(file, line_place(e.line), "the vertex element has no x, y and z");
+                throw convert_error(file, line_place(e.line),
+                                    "the vertex element has no x, y and z");
             }
             have_vertices = true;
         }
@@ -369,10 +382,10 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
             }
             surface = property_index(e, "plg_surface");
         }
-        red = property_index(e, "red");
-        green = property_index(e, "green");
-        blue = property_index(e, "blue");
-        owner = property_index(e, "plg_object");
+        const std::optional<std::size_t> red = property_index(e, "red");
+        const std::optional<std::size_t> green = property_index(e, "green");
+        const std::optional<std::size_t> blue = property_index(e, "blue");
+        const std::optional<std::size_t> owner = property_index(e, "plg_object");
         const bool coloured = red && green && blue;
         for (std::uint64_t r = 0; r < e.count; ++r) {
             const std::string what = e.name + " " + std::to_string(r);
@@ -386,18 +399,22 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
                 }
                 const double n = in.value(p.count_type, "the list length of " + what);
                 if (n < 0 || n > 1e9) {
-                    throw convert_error(file, in.place(), "a list length is out of range: " + shortest(n));
+                    throw convert_error(file, in.place(),
+                                        "a list length is out of range: " + shortest(n));
                 }
                 const bool indices = face && k == *list;
                 if (indices && n < 3) {
-                    throw convert_error(file, in.place(),
-                                        "a face needs at least 3 vertices, " + what + " has " + shortest(n));
+                    throw convert_error(
+                        file, in.place(),
+                        "a face needs at least 3 vertices, " + what + " has " + shortest(n));
                 }
                 const auto length = static_cast<std::uint64_t>(n);
+                const std::size_t vertex_total = xyz.size() / 3;
                 for (std::uint64_t i = 0; i < length; ++i) {
                     const double v = in.value(p.type, "a list value of " + what);
                     if (indices) {
-                        if (v < 0 || v >= static_cast<double>(xyz.size() / 3) || v != static_cast<double>(static_cast<std::uint64_t>(v))) {
+                        if (v < 0 || v >= static_cast<double>(vertex_total) ||
+                            v != static_cast<double>(static_cast<std::uint64_t>(v))) {
                             throw convert_error(file, in.place(),
                                                 "vertex index " + shortest(v) + " of " + what +
                                                     " is out of range: there are " +
@@ -411,7 +428,8 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
             if (owner) {
                 const double v = row[*owner];
                 if (v < 0 || v >= static_cast<double>(most_objects)) {
-                    throw convert_error(file, in.place(), "plg_object of " + what + " is out of range");
+                    throw convert_error(file, in.place(),
+                                        "plg_object of " + what + " is out of range");
                 }
                 object_index = static_cast<std::uint32_t>(v);
             }
@@ -433,7 +451,8 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
             } else if (face) {
                 std::optional<std::uint16_t> value;
                 if (surface) {
-                    value = static_cast<std::uint16_t>(static_cast<std::int64_t>(row[*surface]) & 0xffff);
+                    value = static_cast<std::uint16_t>(static_cast<std::int64_t>(row[*surface]) &
+                                                       0xffff);
                 }
                 if (!owner && face_indices.size() > start) {
                     object_index = vertex_object[face_indices[start]];
@@ -467,7 +486,7 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
         const auto named = h.names.find(o);
         model.objects[o].name = named != h.names.end() ? named->second
                                 : objects == 1         ? file_stem(file)
-                                                       : file_stem(file) + "." + std::to_string(o + 1);
+                                               : file_stem(file) + "." + std::to_string(o + 1);
     }
     std::vector<std::uint32_t> local(vertex_object.size());
     for (std::size_t v = 0; v < vertex_object.size(); ++v) {
@@ -480,8 +499,9 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
     const std::uint32_t plain = model.material_named("");
     for (std::size_t f = 0; f < faces.size(); ++f) {
         const face_row& row_of = faces[f];
-        const std::uint32_t end =
-            f + 1 < faces.size() ? faces[f + 1].start : static_cast<std::uint32_t>(face_indices.size());
+        const std::uint32_t end = f + 1 < faces.size()
+                                      ? faces[f + 1].start
+                                      : static_cast<std::uint32_t>(face_indices.size());
         object& o = model.objects[row_of.object];
         for (std::uint32_t i = row_of.start; i < end; ++i) {
             const std::uint32_t v = face_indices[i];
@@ -492,7 +512,8 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
             auto [slot, added] = copies[row_of.object].try_emplace(v, 0);
             if (added) {
                 slot->second = static_cast<std::uint32_t>(o.vertex_count());
-                o.add_vertex(xyz[3 * v], xyz[3 * v + 1], xyz[3 * v + 2]);
+                const std::size_t at = std::size_t{3} * v;
+                o.add_vertex(xyz[at], xyz[at + 1], xyz[at + 2]);
             }
             o.indices.push_back(slot->second);
         }
@@ -543,7 +564,8 @@ written write_ply(const scene& model, const write_options& options) {
     }
     b += "element face " + std::to_string(polygons) + "\n";
     const bool short_lists = largest <= 255;
-    b += short_lists ? "property list uchar uint vertex_indices\n" : "property list uint uint vertex_indices\n";
+    b += short_lists ? "property list uchar uint vertex_indices\n"
+                     : "property list uint uint vertex_indices\n";
     b += "property uchar red\nproperty uchar green\nproperty uchar blue\n";
     b += "property ushort plg_surface\n";
     if (several) {

@@ -20,10 +20,10 @@ namespace {
 constexpr std::string_view program = "tolvaran-convert";
 
 constexpr std::array option_table{
-    option_row{"--from", "FORMAT", "the input's format (needed for -)", "from INPUT's extension", "from",
-               "string"},
-    option_row{"--to", "FORMAT", "the output's format (needed for -)", "from OUTPUT's extension", "to",
-               "string"},
+    option_row{"--from", "FORMAT", "the input's format (needed for -)", "from INPUT's extension",
+               "from", "string"},
+    option_row{"--to", "FORMAT", "the output's format (needed for -)", "from OUTPUT's extension",
+               "to", "string"},
     option_row{"--scale", "S", "multiply every coordinate by S", "1", "scale", "number"},
     option_row{"--fit", "N", "scale so that the largest extent is N", "", "fit", "number"},
     option_row{"--decimals", "D", "PLG: write coordinates with up to D decimals (0 to 9)",
@@ -32,8 +32,8 @@ constexpr std::array option_table{
                "the value nearest its colour", "surface", "number"},
     option_row{"--force", "", "convert what can be: leave out bad objects and collapsed polygons",
                "", "force", "boolean"},
-    option_row{"--no-split", "", "refuse an object over 32767 vertices or polygons", "",
-               "noSplit", "boolean"},
+    option_row{"--no-split", "", "refuse an object over 32767 vertices or polygons", "", "noSplit",
+               "boolean"},
     option_row{"--ascii", "", "PLY: write ASCII rather than binary", "", "ascii", "boolean"},
     option_row{"--json", "", "the report as one JSON document on standard error", "", "json",
                "boolean"},
@@ -78,7 +78,7 @@ constexpr std::array<std::string_view, 14> message_table{
 std::string say(message m, std::initializer_list<std::string_view> fields) {
     const std::string_view text = message_table[static_cast<std::size_t>(m)];
     std::string out;
-    auto field = fields.begin();
+    const auto* field = fields.begin();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == '}' && field != fields.end()) {
             out += *field++;
@@ -248,7 +248,8 @@ int parse(int argc, const char* const* argv, run_options& options, std::FILE* ou
             f = format_of_file(file);
         }
         if (f == nullptr) {
-            complain(err, say(message::no_format, {quoted(file), input ? "from" : "to", known_formats()}));
+            complain(err, say(message::no_format,
+                              {quoted(file), input ? "from" : "to", known_formats()}));
             return convert_usage;
         }
     }
@@ -267,8 +268,9 @@ struct io_failure {
 };
 
 std::string read_file(const std::string& name) {
-    const platform::opened_file opened =
-        name == "-" ? platform::opened_file{platform::standard_input(), 0} : platform::open_for_reading(name);
+    const platform::opened_file opened = name == "-"
+                                             ? platform::opened_file{platform::standard_input(), 0}
+                                             : platform::open_for_reading(name);
     if (opened.fd < 0) {
         throw io_failure{say(message::cannot_read, {name, platform::error_text(opened.error)})};
     }
@@ -297,7 +299,8 @@ std::string read_file(const std::string& name) {
 // A side file's name as an input gives it: relative, inside the input's
 // folder, on this machine.
 bool local_relative(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.front() == '\\' || name.find(':') != std::string_view::npos) {
+    if (name.empty() || name.front() == '/' || name.front() == '\\' ||
+        name.find(':') != std::string_view::npos) {
         return false;
     }
     std::size_t start = 0;
@@ -313,18 +316,22 @@ bool local_relative(std::string_view name) {
 
 void write_file(const std::string& name, const std::string& bytes, std::FILE* out) {
     if (name == "-") {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0) {
-            throw io_failure{say(message::cannot_write, {"standard output", platform::error_text(errno)})};
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+            std::fflush(out) != 0) {
+            throw io_failure{
+                say(message::cannot_write, {"standard output", platform::error_text(errno)})};
         }
         return;
     }
-    const platform::opened_file opened = platform::open_for_writing(name, platform::existing_file::emptied);
+    const platform::opened_file opened =
+        platform::open_for_writing(name, platform::existing_file::emptied);
     if (opened.fd < 0) {
         throw io_failure{say(message::cannot_write, {name, platform::error_text(opened.error)})};
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const std::ptrdiff_t n = platform::write_some(opened.fd, bytes.data() + done, bytes.size() - done);
+        const std::ptrdiff_t n =
+            platform::write_some(opened.fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0) {
             const int error = errno;
             platform::close_file(opened.fd);
@@ -388,7 +395,8 @@ std::string summary_line(const object_summary& s) {
                        counted(s.polygons, "polygon", "polygons") + ", " +
                        std::string(facing_words(s.faces));
     if (s.merged_vertices > 0) {
-        line += ", " + counted(s.merged_vertices, "identical vertex", "identical vertices") + " merged";
+        line +=
+            ", " + counted(s.merged_vertices, "identical vertex", "identical vertices") + " merged";
     }
     if (s.dropped_polygons > 0) {
         line += ", " + counted(s.dropped_polygons, "polygon", "polygons") + " dropped";
@@ -398,13 +406,15 @@ std::string summary_line(const object_summary& s) {
 
 std::string json_report(const run_options& options, const std::vector<object_summary>& summary,
                         const diagnostics& notes) {
-    std::string text = "{\"input\":" + json_text(options.input) + ",\"output\":" + json_text(options.output) +
-                       ",\"from\":" + json_text(options.from->name) + ",\"to\":" + json_text(options.to->name) +
-                       ",\"objects\":[";
+    std::string text = "{\"input\":" + json_text(options.input) +
+                       ",\"output\":" + json_text(options.output) +
+                       ",\"from\":" + json_text(options.from->name) +
+                       ",\"to\":" + json_text(options.to->name) + ",\"objects\":[";
     for (std::size_t k = 0; k < summary.size(); ++k) {
         const object_summary& s = summary[k];
         text += (k > 0 ? "," : "") + std::string("{\"name\":") + json_text(s.name) +
-                ",\"vertices\":" + std::to_string(s.vertices) + ",\"polygons\":" + std::to_string(s.polygons) +
+                ",\"vertices\":" + std::to_string(s.vertices) +
+                ",\"polygons\":" + std::to_string(s.polygons) +
                 ",\"faces\":" + json_text(facing_name(s.faces)) +
                 ",\"mergedVertices\":" + std::to_string(s.merged_vertices) +
                 ",\"droppedPolygons\":" + std::to_string(s.dropped_polygons) + "}";
@@ -484,7 +494,8 @@ int run_convert(int argc, const char* const* argv, std::FILE* out, std::FILE* er
             };
         }
         scene model = options.from->read(bytes, context, notes);
-        const std::vector<object_summary> summary = prepare(model, options.steps, options.input, notes);
+        const std::vector<object_summary> summary =
+            prepare(model, options.steps, options.input, notes);
         write_options writing;
         writing.decimals = options.steps.decimals;
         writing.ascii = options.ascii;

@@ -21,12 +21,12 @@ enum convert_status : int {
 // One row per option: the parser reads it, --help is drawn from it, and the
 // manual and the npm package are held to it.
 struct option_row {
-    std::string_view name;     // "--fit"
-    std::string_view value;    // "N", or empty for a flag
-    std::string_view meaning;  // for --help
-    std::string_view fallback; // the default, as --help shows it; empty for none
-    std::string_view npm;      // its name in the npm API's options
-    std::string_view type;     // "boolean", "number", "string" (the npm API's)
+    std::string_view name;      // "--fit"
+    std::string_view value;     // "N", or empty for a flag
+    std::string_view meaning;   // for --help
+    std::string_view fallback;  // the default, as --help shows it; empty for none
+    std::string_view npm;       // its name in the npm API's options
+    std::string_view type;      // "boolean", "number", "string" (the npm API's)
 };
 
 std::span<const option_row> convert_options();

@@ -18,8 +18,8 @@ constexpr std::size_t header_size = 80;
 constexpr std::size_t triangle_size = 50;
 
 bool begins_with_solid(std::string_view bytes) {
-    while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\t' || bytes.front() == '\r' ||
-                              bytes.front() == '\n')) {
+    while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\t' ||
+                              bytes.front() == '\r' || bytes.front() == '\n')) {
         bytes.remove_prefix(1);
     }
     return bytes.substr(0, 5) == "solid";
@@ -86,12 +86,13 @@ scene read_ascii(std::string_view bytes, const read_context& context) {
             current = &model.objects.back();
         } else if (current == nullptr) {
             throw convert_error(context.file, place, "an ASCII STL begins with \"solid\"");
-        } else if (f[0] == "outer" ) {
+        } else if (f[0] == "outer") {
             in_loop = true;
             loop_vertices = 0;
         } else if (f[0] == "vertex") {
             if (!in_loop || f.size() != 4) {
-                throw convert_error(context.file, place, "a vertex line is \"vertex x y z\" inside a loop");
+                throw convert_error(context.file, place,
+                                    "a vertex line is \"vertex x y z\" inside a loop");
             }
             double xyz[3];
             for (std::size_t c = 0; c < 3; ++c) {

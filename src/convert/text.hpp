@@ -26,7 +26,9 @@ class line_reader {
 public:
     explicit line_reader(std::string_view text) : rest_(text) {}
     bool next(std::string_view& line);
-    [[nodiscard]] std::uint64_t number() const { return number_; }  // of the last line given, from 1
+    [[nodiscard]] std::uint64_t number() const {
+        return number_;
+    }  // of the last line given, from 1
 
 private:
     std::string_view rest_;

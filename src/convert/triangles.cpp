@@ -67,7 +67,8 @@ void triangulate(const object& o, std::size_t p, std::vector<std::array<std::uin
         bool ear = cross(points[i0], points[i1], points[i2]) > 0;
         for (std::size_t j = 0; ear && j < m; ++j) {
             const std::size_t q = ring[j];
-            if (q != i0 && q != i1 && q != i2 && inside(points[q], points[i0], points[i1], points[i2])) {
+            if (q != i0 && q != i1 && q != i2 &&
+                inside(points[q], points[i0], points[i1], points[i2])) {
                 ear = false;
             }
         }
@@ -77,13 +78,14 @@ void triangulate(const object& o, std::size_t p, std::vector<std::array<std::uin
             out.push_back({o.indices[first + i0], o.indices[first + i1], o.indices[first + i2]});
             ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(k % m));
             guard = 0;
-            k = k % (m - 1);
+            k = k % ring.size();
         } else {
             ++guard;
             k = (k + 1) % m;
         }
     }
-    out.push_back({o.indices[first + ring[0]], o.indices[first + ring[1]], o.indices[first + ring[2]]});
+    out.push_back(
+        {o.indices[first + ring[0]], o.indices[first + ring[1]], o.indices[first + ring[2]]});
 }
 
 }  // namespace tolvaran::convert

@@ -25,9 +25,8 @@ struct conversion {
 // the fixtures' folder, or among `beside`) and writes them as `to`, with the
 // command's steps.
 conversion convert_bytes(const std::string& bytes, const std::string& from, const std::string& to,
-                         const convert::step_options& steps = {},
-                         const std::string& file = "input", bool ascii = false,
-                         const std::vector<convert::side_file>& beside = {});
+                         const convert::step_options& steps = {}, const std::string& file = "input",
+                         bool ascii = false, const std::vector<convert::side_file>& beside = {});
 
 struct command_result {
     int status = -1;

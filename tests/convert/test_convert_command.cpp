@@ -25,7 +25,8 @@ TEST(ConvertCommand, HelpShowsEveryOptionOfTheTableAndEveryFormat) {
     const command_result got = run_convert_command({"--help"});
     EXPECT_EQ(got.status, 0);
     for (const tolvaran::convert::option_row& row : tolvaran::convert::convert_options()) {
-        std::string shown = std::string(row.name) + (row.value.empty() ? "" : " " + std::string(row.value));
+        std::string shown =
+            std::string(row.name) + (row.value.empty() ? "" : " " + std::string(row.value));
         EXPECT_NE(got.out.find("  " + shown + " "), std::string::npos) << row.name;
         EXPECT_NE(got.out.find(std::string(row.meaning)), std::string::npos) << row.name;
     }
@@ -43,9 +44,11 @@ struct usage_case {
 TEST(ConvertCommand, AWrongCommandLineExitsWithStatusTwo) {
     const std::vector<usage_case> cases{
         {{}, "tolvaran-convert: needs INPUT and OUTPUT (tolvaran-convert --help says how)\n"},
-        {{"a.obj"}, "tolvaran-convert: needs INPUT and OUTPUT (tolvaran-convert --help says how)\n"},
+        {{"a.obj"},
+         "tolvaran-convert: needs INPUT and OUTPUT (tolvaran-convert --help says how)\n"},
         {{"--frob", "a.obj", "b.plg"},
-         "tolvaran-convert: unknown option \"--frob\" (tolvaran-convert --help lists the options)\n"},
+         "tolvaran-convert: unknown option \"--frob\" (tolvaran-convert --help lists the "
+         "options)\n"},
         {{"a.obj", "b.plg", "--fit"},
          "tolvaran-convert: --fit needs a value (tolvaran-convert --help lists the options)\n"},
         {{"--fit", "0", "a.obj", "b.plg"},
@@ -58,12 +61,14 @@ TEST(ConvertCommand, AWrongCommandLineExitsWithStatusTwo) {
          "tolvaran-convert: --surface needs a value from -32768 to 65535 or 0x0000 to 0xFFFF (got "
          "\"0x10000\")\n"},
         {{"a.3ds", "b.plg"},
-         "tolvaran-convert: cannot tell the format of \"a.3ds\" from its extension: give --from FORMAT "
+         "tolvaran-convert: cannot tell the format of \"a.3ds\" from its extension: give --from "
+         "FORMAT "
          "(known: plg, obj, stl, ply, gltf, glb)\n"},
         {{"-", "b.plg"},
          "tolvaran-convert: cannot tell the format of \"-\" from its extension: give --from FORMAT "
          "(known: plg, obj, stl, ply, gltf, glb)\n"},
-        {{"--to", "fbx", "a.obj", "-"}, "tolvaran-convert: unknown format \"fbx\" (known: plg, obj, stl, ply, gltf, glb)\n"},
+        {{"--to", "fbx", "a.obj", "-"},
+         "tolvaran-convert: unknown format \"fbx\" (known: plg, obj, stl, ply, gltf, glb)\n"},
     };
     for (const usage_case& c : cases) {
         std::string label;
@@ -95,11 +100,13 @@ TEST(ConvertCommand, JsonReportsEachObject) {
     const command_result got =
         run_convert_command({"--json", fixture_path("cube_ascii.stl"), scratch.file("cube.plg")});
     EXPECT_EQ(got.status, 0);
-    EXPECT_EQ(got.err,
-              "{\"input\":\"" + fixture_path("cube_ascii.stl") + "\",\"output\":\"" + scratch.file("cube.plg") +
-                  "\",\"from\":\"stl\",\"to\":\"plg\",\"objects\":[{\"name\":\"cube\",\"vertices\":8,"
-                  "\"polygons\":12,\"faces\":\"outward\",\"mergedVertices\":28,\"droppedPolygons\":0}],"
-                  "\"warnings\":[]}\n");
+    EXPECT_EQ(
+        got.err,
+        "{\"input\":\"" + fixture_path("cube_ascii.stl") + "\",\"output\":\"" +
+            scratch.file("cube.plg") +
+            "\",\"from\":\"stl\",\"to\":\"plg\",\"objects\":[{\"name\":\"cube\",\"vertices\":8,"
+            "\"polygons\":12,\"faces\":\"outward\",\"mergedVertices\":28,\"droppedPolygons\":0}],"
+            "\"warnings\":[]}\n");
 }
 
 TEST(ConvertCommand, StandardInputAndOutputNeedFromAndTo) {
@@ -120,7 +127,8 @@ TEST(ConvertCommand, BadInputExitsWithStatusOneAndWritesNothing) {
     const std::string bad = fixture_path("bad/obj_nan.obj");
     const command_result kept = run_convert_command({bad, scratch.file("kept.plg")});
     EXPECT_EQ(kept.status, tolvaran::convert::convert_bad_input);
-    EXPECT_EQ(kept.err, "tolvaran-convert: " + bad + ": line 2: a coordinate is not a finite number: \"nan\"\n");
+    EXPECT_EQ(kept.err, "tolvaran-convert: " + bad +
+                            ": line 2: a coordinate is not a finite number: \"nan\"\n");
     EXPECT_EQ(read_file(scratch.file("kept.plg")), "before");
     const command_result fresh = run_convert_command({bad, scratch.file("new.obj")});
     EXPECT_EQ(fresh.status, tolvaran::convert::convert_bad_input);
@@ -130,10 +138,11 @@ TEST(ConvertCommand, BadInputExitsWithStatusOneAndWritesNothing) {
 
 TEST(ConvertCommand, AFileThatCannotBeReadOrWrittenExitsWithStatusThree) {
     const scratch_dir scratch;
-    const command_result missing = run_convert_command({scratch.file("none.obj"), scratch.file("a.plg")});
+    const command_result missing =
+        run_convert_command({scratch.file("none.obj"), scratch.file("a.plg")});
     EXPECT_EQ(missing.status, tolvaran::convert::convert_io);
-    EXPECT_EQ(missing.err,
-              "tolvaran-convert: cannot read " + scratch.file("none.obj") + ": No such file or directory\n");
+    EXPECT_EQ(missing.err, "tolvaran-convert: cannot read " + scratch.file("none.obj") +
+                               ": No such file or directory\n");
     const command_result unwritable =
         run_convert_command({fixture_path("cube_outward.obj"), scratch.file("no/such/folder.plg")});
     EXPECT_EQ(unwritable.status, tolvaran::convert::convert_io);
@@ -147,8 +156,10 @@ TEST(ConvertCommand, AMaterialLibraryOutsideTheFolderIsNotRead) {
                "mtllib ../secret.mtl\nv 0 0 0\nv 10 0 0\nv 0 10 0\nusemtl plg_0x1234\nf 1 2 3\n");
     const command_result got = run_convert_command({scratch.file("a.obj"), scratch.file("a.plg")});
     EXPECT_EQ(got.status, 0);
-    EXPECT_NE(got.err.find("warning: ../secret.mtl: refused: \"../secret.mtl\" is outside the input's folder"),
-              std::string::npos)
+    EXPECT_NE(
+        got.err.find(
+            "warning: ../secret.mtl: refused: \"../secret.mtl\" is outside the input's folder"),
+        std::string::npos)
         << got.err;
     EXPECT_NE(read_file(scratch.file("a.plg"))->find("4660 3 0 1 2\r\n"), std::string::npos);
 }
@@ -162,7 +173,8 @@ using namespace tolvaran::testing;
 // The manual's SYNOPSIS and OPTIONS name every option of the table, with
 // its value; a row left out of the manual fails here, naming it.
 TEST(ConvertCommand, TheManualNamesEveryOptionOfTheTable) {
-    const std::optional<std::string> page = read_file(std::string(TOLVARAN_SOURCE_DIR) + "/man/tolvaran-convert.1");
+    const std::optional<std::string> page =
+        read_file(std::string(TOLVARAN_SOURCE_DIR) + "/man/tolvaran-convert.1");
     ASSERT_TRUE(page);
     const std::string synopsis = page->substr(0, page->find(".SH DESCRIPTION"));
     const std::string options = page->substr(page->find(".SH OPTIONS"));
@@ -175,11 +187,15 @@ TEST(ConvertCommand, TheManualNamesEveryOptionOfTheTable) {
         for (const char c : row.value) {
             value += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
-        const std::string entry = value.empty() ? ".B " + roff + "\n" : ".BI " + roff + " \" " + value + "\"\n";
+        std::string entry = value.empty() ? ".B " : ".BI ";
+        entry += roff;
+        entry += value.empty() ? std::string("\n") : " \" " + value + "\"\n";
         EXPECT_NE(options.find(".TP\n" + entry), std::string::npos)
             << "man/tolvaran-convert.1 has no OPTIONS entry " << entry;
         if (row.name != "--help" && row.name != "--version") {
-            const std::string shown = value.empty() ? ".RB [ " + roff + " ]" : ".RB [ " + roff + "\n.IR " + value + " ]";
+            std::string shown = ".RB [ ";
+            shown += roff;
+            shown += value.empty() ? std::string(" ]") : "\n.IR " + value + " ]";
             EXPECT_NE(synopsis.find(shown), std::string::npos) << "the SYNOPSIS has no " << shown;
         }
     }

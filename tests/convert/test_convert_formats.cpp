@@ -98,14 +98,16 @@ TEST(ConvertReaders, EachBadInputIsRefusedWithItsPlaceAndReason) {
         {"stl_count_past_end.stl",
          "input: byte 80: the count of 100 triangles needs 5084 bytes, the file has 134"},
         {"stl_count_4e9.stl",
-         "input: byte 80: the count of 4000000000 triangles needs 200000000084 bytes, the file has 134"},
+         "input: byte 80: the count of 4000000000 triangles needs 200000000084 bytes, the file has "
+         "134"},
         {"stl_nan.stl", "input: triangle 1: a coordinate is not a finite number"},
         {"stl_short.stl", "input: line 6: a facet needs at least 3 vertices, this one has 2"},
         {"obj_index_out_of_range.obj",
          "input: line 4: vertex index 4 is out of range: 3 vertices are given before it"},
         {"obj_negative_out_of_range.obj",
          "input: line 4: vertex index -4 is out of range: 3 vertices are given before it"},
-        {"obj_one_vertex_face.obj", "input: line 4: a face needs at least 3 vertices, this one has 1"},
+        {"obj_one_vertex_face.obj",
+         "input: line 4: a face needs at least 3 vertices, this one has 1"},
         {"obj_nan.obj", "input: line 2: a coordinate is not a finite number: \"nan\""},
         {"obj_infinite.obj", "input: line 2: a coordinate is not a finite number: \"1e999\""},
         {"ply_fewer_rows.ply",
@@ -161,10 +163,11 @@ TEST(ConvertSteps, RoundingThatCollapsesPolygonsIsRefused) {
         (void)convert_bytes(cube, "obj", "plg", small);
         ADD_FAILURE() << "converted";
     } catch (const convert_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "input: object \"cube\": rounding to whole numbers collapses 6 of its 6 polygons: "
-                  "the model is 0.1 across; scale it with --fit N or keep reals with --decimals D (or "
-                  "drop them with --force)");
+        EXPECT_EQ(
+            std::string(e.what()),
+            "input: object \"cube\": rounding to whole numbers collapses 6 of its 6 polygons: "
+            "the model is 0.1 across; scale it with --fit N or keep reals with --decimals D (or "
+            "drop them with --force)");
     }
     small.force = true;
     const conversion forced = convert_bytes(cube, "obj", "plg", small);
@@ -174,7 +177,8 @@ TEST(ConvertSteps, RoundingThatCollapsesPolygonsIsRefused) {
     small.decimals = 2;
     const conversion reals = convert_bytes(cube, "obj", "plg", small);
     EXPECT_EQ(reals.summary[0].polygons, 6U);
-    EXPECT_NE(reals.output.bytes.find("\r\n0.1 0.1 -0.1\r\n"), std::string::npos) << reals.output.bytes;
+    EXPECT_NE(reals.output.bytes.find("\r\n0.1 0.1 -0.1\r\n"), std::string::npos)
+        << reals.output.bytes;
     tolvaran::convert::step_options fit;
     fit.scale = 0.01;
     fit.fit = 1000;
@@ -223,8 +227,8 @@ TEST(ConvertSteps, AConcavePolygonIsCutIntoTrianglesInsideIt) {
     ASSERT_EQ(triangles.size(), 4U);
     double area = 0;
     for (const auto& t : triangles) {
-        const auto x = [&](std::size_t k) { return o.xyz[3 * t[k]]; };
-        const auto y = [&](std::size_t k) { return o.xyz[3 * t[k] + 1]; };
+        const auto x = [&](std::size_t k) { return o.xyz[std::size_t{3} * t[k]]; };
+        const auto y = [&](std::size_t k) { return o.xyz[(std::size_t{3} * t[k]) + 1]; };
         const double twice = (x(1) - x(0)) * (y(2) - y(0)) - (y(1) - y(0)) * (x(2) - x(0));
         EXPECT_GT(twice, 0) << "a triangle wound against the polygon, or outside it";
         area += twice / 2;
@@ -249,7 +253,8 @@ TEST(ConvertColours, EveryValueComesBackFromItsMaterialName) {
 TEST(ConvertColours, TheNearestValueOfADrawnColourIsDrawnTheSame) {
     for (const unsigned value : {0x0000U, 0x10FFU, 0x1180U, 0x2A40U, 0x3F00U, 0x0C7FU}) {
         const auto v = static_cast<std::uint16_t>(value);
-        const std::uint16_t near = tolvaran::convert::nearest_surface(tolvaran::convert::surface_colour(v));
+        const std::uint16_t near =
+            tolvaran::convert::nearest_surface(tolvaran::convert::surface_colour(v));
         EXPECT_EQ(near & 0xF000U, 0x1000U);
         EXPECT_EQ(tolvaran::convert::surface_bytes(near), tolvaran::convert::surface_bytes(v)) << v;
     }

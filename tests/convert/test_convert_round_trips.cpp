@@ -30,17 +30,20 @@ void expect_round_trips(const std::string& plg_input) {
         SCOPED_TRACE(v.format + (v.ascii ? " ascii" : ""));
         const conversion there = convert_bytes(plg, "plg", v.format, {}, "input", v.ascii);
         const auto& beside = there.output.beside;
-        EXPECT_EQ(convert_bytes(there.output.bytes, v.format, "plg", {}, "input", false, beside).output.bytes,
+        EXPECT_EQ(convert_bytes(there.output.bytes, v.format, "plg", {}, "input", false, beside)
+                      .output.bytes,
                   plg)
             << "and back";
-        EXPECT_EQ(convert_bytes(there.output.bytes, v.format, v.format, {}, "input", v.ascii, beside)
-                      .output.bytes,
-                  there.output.bytes)
+        EXPECT_EQ(
+            convert_bytes(there.output.bytes, v.format, v.format, {}, "input", v.ascii, beside)
+                .output.bytes,
+            there.output.bytes)
             << "a fixed point";
     }
     const conversion first = convert_bytes(plg, "plg", "plg");
     // Read back into a format without PLG's limits, so that it stays one object.
-    const conversion stl = convert_bytes(convert_bytes(plg, "plg", "stl").output.bytes, "stl", "ply");
+    const conversion stl =
+        convert_bytes(convert_bytes(plg, "plg", "stl").output.bytes, "stl", "ply");
     // STL keeps the vertices that polygons use.
     std::size_t vertices = 0;
     for (const tolvaran::convert::object& o : first.model.objects) {
@@ -77,7 +80,8 @@ TEST(ConvertRoundTrips, EveryToolOutputOfTheArgumentSetsGoesThereAndBack) {
                 const tool_result checked = run_check_tool({args[0]});
                 EXPECT_EQ(checked.status, 1) << e.what();
                 EXPECT_NE(checked.out.find(e.reason), std::string::npos)
-                    << "the converter says " << e.what() << "; the checker:\n" << checked.out;
+                    << "the converter says " << e.what() << "; the checker:\n"
+                    << checked.out;
                 return;
             }
             expect_round_trips(plg);
@@ -86,11 +90,13 @@ TEST(ConvertRoundTrips, EveryToolOutputOfTheArgumentSetsGoesThereAndBack) {
 }
 
 TEST(ConvertRoundTrips, EveryFixtureGoesThereAndBack) {
-    for (const std::string file : {"cube_outward.obj", "cube_inward.obj", "open_box.obj", "two_objects.obj",
-                                   "hexagon.obj", "concave.obj", "cube_binary.stl", "cube_le.ply", "two.plg"}) {
+    for (const std::string file :
+         {"cube_outward.obj", "cube_inward.obj", "open_box.obj", "two_objects.obj", "hexagon.obj",
+          "concave.obj", "cube_binary.stl", "cube_le.ply", "two.plg"}) {
         table_row(file, [&] {
             const std::string plg =
-                convert_bytes(convert_fixture(file), file.substr(file.rfind('.') + 1), "plg").output.bytes;
+                convert_bytes(convert_fixture(file), file.substr(file.rfind('.') + 1), "plg")
+                    .output.bytes;
             expect_round_trips(plg);
         });
     }
