@@ -2,7 +2,6 @@
 // has no scene), each mesh instance an object, in the PLG frame.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -95,7 +94,9 @@ double load_component(const unsigned char* p, const component_type& type, bool n
         bits |= static_cast<std::uint32_t>(p[i]) << (8 * i);
     }
     if (type.is_float) {
-        return static_cast<double>(std::bit_cast<float>(bits));
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return static_cast<double>(value);
     }
     double value = 0;
     if (type.is_signed) {
@@ -775,7 +776,8 @@ private:
         if (mode < 4) {
             constexpr std::array<std::string_view, 4> names{"points", "lines", "a line loop",
                                                             "a line strip"};
-            notes_.warn(context_.file + ", " + where + ": " + std::string(names[mode]) +
+            notes_.warn(context_.file + ", " + where + ": " +
+                        std::string(names[static_cast<std::size_t>(mode)]) +
                         " have no faces; skipped");
             return std::nullopt;
         }

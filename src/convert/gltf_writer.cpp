@@ -4,7 +4,6 @@
 // inside it), and the polygons themselves in the mesh's extras.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -158,7 +157,7 @@ private:
         std::string position_bytes;
         position_bytes.reserve(4 * xyz.size());
         for (const float f : xyz) {
-            store_u32_le(position_bytes, std::bit_cast<std::uint32_t>(f));
+            store_f32_le(position_bytes, f);
         }
         const std::size_t positions = add_accessor(position_bytes, array_buffer,
                                                    {{"componentType", float_type},
