@@ -4,6 +4,7 @@
 // inside it), and the polygons themselves in the mesh's extras.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -29,9 +30,39 @@ constexpr int uint32_type = 5125;
 constexpr int array_buffer = 34962;
 constexpr int element_array_buffer = 34963;
 
+// The large parts of a document (each mesh's polygons, the embedded
+// buffer) are written straight as text, not built as JSON values first,
+// which would cost tens of bytes a number: the document holds a
+// placeholder string for each, and `spliced` puts the text in its place.
+std::string placeholder(std::size_t k) { return "\x01splice " + std::to_string(k); }
+
+std::string spliced(const json& document, const std::vector<std::string>& texts) {
+    const std::string dumped = document.dump();
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        // A name holding the same characters is dumped with its backslash
+        // doubled, so only the placeholder itself matches.
+        const std::string pattern = json(placeholder(k)).dump();
+        const std::size_t at = dumped.find(pattern, from);
+        out.append(dumped, from, at - from);
+        out += texts[k];
+        from = at + pattern.size();
+    }
+    out.append(dumped, from, std::string::npos);
+    return out;
+}
+
+void append_number(std::string& out, std::size_t v) {
+    std::array<char, 24> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), v);
+    out.append(digits.data(), result.ptr);
+}
+
 struct built {
     json document;
     std::string binary;
+    std::vector<std::string> texts;  // for the placeholders, in order
 };
 
 class gltf_builder {
@@ -68,7 +99,7 @@ public:
             doc["bufferViews"] = std::move(views_);
             doc["buffers"] = json::array({json{{"byteLength", binary_.size()}}});
         }
-        return {std::move(doc), std::move(binary_)};
+        return {std::move(doc), std::move(binary_), std::move(texts_)};
     }
 
 private:
@@ -172,8 +203,8 @@ private:
         std::vector<std::vector<std::uint32_t>> triangles;
         std::vector<std::vector<std::uint32_t>> points;
         std::vector<std::vector<bool>> pointed;  // each material's points so far
-        json polygons = json::array();
-        json polygon_materials = json::array();
+        std::string polygons = "[";
+        std::string polygon_materials = "[";
         for (std::size_t p = 0; p < o.polygon_count(); ++p) {
             const std::uint32_t m = o.polygon_material[p];
             auto found = std::find(order.begin(), order.end(), m);
@@ -199,8 +230,18 @@ private:
             } else {
                 add_triangles(o, corners, triangles[k]);
             }
-            polygons.push_back(std::vector<std::uint32_t>(indices.begin(), indices.end()));
-            polygon_materials.push_back(gltf_material(m));
+            polygons += p == 0 ? "[" : ",[";
+            for (std::size_t i = 0; i < indices.size(); ++i) {
+                if (i > 0) {
+                    polygons += ',';
+                }
+                append_number(polygons, indices[i]);
+            }
+            polygons += ']';
+            if (p > 0) {
+                polygon_materials += ',';
+            }
+            append_number(polygon_materials, gltf_material(m));
         }
         json primitives = json::array();
         for (std::size_t k = 0; k < order.size(); ++k) {
@@ -221,8 +262,9 @@ private:
         json mesh = json::object();
         mesh["name"] = o.name;
         mesh["primitives"] = std::move(primitives);
-        mesh["extras"] = {{gltf::polygons_key, std::move(polygons)},
-                          {gltf::materials_key, std::move(polygon_materials)}};
+        mesh["extras"] = placeholder(texts_.size());
+        texts_.push_back("{" + json(gltf::polygons_key).dump() + ":" + polygons + "]," +
+                         json(gltf::materials_key).dump() + ":" + polygon_materials + "]}");
         return mesh;
     }
 
@@ -252,6 +294,7 @@ private:
     object scratch_;
     std::vector<std::array<std::uint32_t, 3>> triangles_;
     std::vector<std::uint32_t> used_materials_;
+    std::vector<std::string> texts_;
     json accessors_ = json::array();
     json views_ = json::array();
     std::string binary_;
@@ -282,15 +325,16 @@ std::string base64(const std::string& bytes) {
 written write_gltf(const scene& model, const write_options& options) {
     built b = gltf_builder(model, options.file).build();
     if (b.document.contains("buffers")) {
-        b.document["buffers"][0]["uri"] =
-            "data:application/octet-stream;base64," + base64(b.binary);
+        b.document["buffers"][0]["uri"] = placeholder(b.texts.size());
+        b.texts.push_back("\"data:application/octet-stream;base64," + base64(b.binary) + "\"");
+        b.binary = std::string();
     }
-    return {b.document.dump() + "\n", {}};
+    return {spliced(b.document, b.texts) + "\n", {}};
 }
 
 written write_glb(const scene& model, const write_options& options) {
     built b = gltf_builder(model, options.file).build();
-    std::string text = b.document.dump();
+    std::string text = spliced(b.document, b.texts);
     while (text.size() % 4 != 0) {
         text.push_back(' ');
     }
