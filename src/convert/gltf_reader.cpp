@@ -266,6 +266,9 @@ private:
 
     std::size_t reference(const json& object, const char* key, const pointer& where,
                           const char* into) const {
+        if (!object.is_object() || !object.contains(key)) {
+            fail(where, "no " + std::string(key));
+        }
         return index_value(object[key], at(where, key), into);
     }
 
@@ -791,7 +794,8 @@ private:
         if (primitive.contains("extensions") && primitive["extensions"].is_object()) {
             for (const std::string_view name : compression_extensions) {
                 if (primitive["extensions"].contains(name) &&
-                    !primitive["attributes"].contains("POSITION")) {
+                    !(primitive.contains("attributes") && primitive["attributes"].is_object() &&
+                      primitive["attributes"].contains("POSITION"))) {
                     fail(at(at(where, "extensions"), name),
                          "the mesh is compressed with " + std::string(name) +
                              ", which tolvaran-convert does not decode; export it uncompressed");
