@@ -1150,7 +1150,8 @@ json parse_json(std::string_view text, const read_context& context) {
     }
     try {
         return json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // A syntax error, or a number beyond a double (out_of_range).
         std::string reason = e.what();
         if (const std::size_t bracket = reason.find("] "); bracket != std::string::npos) {
             reason.erase(0, bracket + 2);
