@@ -412,8 +412,8 @@ std::string json_report(const run_options& options, const std::vector<object_sum
                        ",\"to\":" + json_text(options.to->name) + ",\"objects\":[";
     for (std::size_t k = 0; k < summary.size(); ++k) {
         const object_summary& s = summary[k];
-        text += (k > 0 ? "," : "") + std::string("{\"name\":") + json_text(s.name) +
-                ",\"vertices\":" + std::to_string(s.vertices) +
+        text += k > 0 ? ",{\"name\":" : "{\"name\":";
+        text += json_text(s.name) + ",\"vertices\":" + std::to_string(s.vertices) +
                 ",\"polygons\":" + std::to_string(s.polygons) +
                 ",\"faces\":" + json_text(facing_name(s.faces)) +
                 ",\"mergedVertices\":" + std::to_string(s.merged_vertices) +
@@ -421,7 +421,10 @@ std::string json_report(const run_options& options, const std::vector<object_sum
     }
     text += "],\"warnings\":[";
     for (std::size_t k = 0; k < notes.warnings.size(); ++k) {
-        text += (k > 0 ? "," : "") + json_text(notes.warnings[k]);
+        if (k > 0) {
+            text += ',';
+        }
+        text += json_text(notes.warnings[k]);
     }
     return text + "]}\n";
 }
@@ -437,9 +440,11 @@ std::string usage_text() {
         "extension; - is standard input or output (then --from or --to says the format).\n"
         "\n";
     for (const option_row& row : option_table) {
-        std::string left = "  " + std::string(row.name);
+        std::string left = "  ";
+        left += row.name;
         if (!row.value.empty()) {
-            left += " " + std::string(row.value);
+            left += ' ';
+            left += row.value;
         }
         left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
         text += left + std::string(row.meaning);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 #include "check/numbers.hpp"
@@ -9,14 +10,75 @@
 
 namespace tolvaran::convert {
 
+// The shortest digits that read back as `value`, found by printing with
+// ever more digits, each correctly rounded, and reading them back with the
+// checker's exact reader; the same on every C library that rounds
+// correctly (std::to_chars for doubles is missing from emscripten's).
 void append_shortest(std::string& out, double value) {
+    constexpr double exact_whole = 9007199254740992.0;  // 2^53
     if (value == 0) {
         out += '0';
         return;
     }
-    char text[32];
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
-    out.append(text, r.ptr);
+    if (value == std::trunc(value) && std::fabs(value) < exact_whole) {
+        char text[24];
+        const std::to_chars_result r =
+            std::to_chars(text, text + sizeof text, static_cast<std::int64_t>(value));
+        out.append(text, r.ptr);
+        return;
+    }
+    char text[40];
+    int length = 0;
+    for (int digits = 1; digits <= 17; ++digits) {
+        length = std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
+        double back = 0;
+        if (read_real(std::string_view(text, static_cast<std::size_t>(length)), back) &&
+            back == value) {
+            break;
+        }
+    }
+    // "-1.2345e-07": sign, digits without the point, exponent.
+    std::string_view printed(text, static_cast<std::size_t>(length));
+    if (printed.front() == '-') {
+        out += '-';
+        printed.remove_prefix(1);
+    }
+    const std::size_t e_at = printed.find('e');
+    std::string digits(printed.substr(0, e_at));
+    std::erase(digits, '.');
+    std::int64_t exponent = 0;
+    std::string_view exponent_text = printed.substr(e_at + 1);
+    if (exponent_text.front() == '+') {
+        exponent_text.remove_prefix(1);
+    }
+    (void)read_whole(exponent_text, exponent);
+    const auto count = static_cast<std::int64_t>(digits.size());
+    if (exponent >= -5 && exponent < 17) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        } else if (exponent + 1 >= count) {
+            out += digits;
+            out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+        } else {
+            out.append(digits, 0, static_cast<std::size_t>(exponent + 1));
+            out += '.';
+            out.append(digits, static_cast<std::size_t>(exponent + 1));
+        }
+        return;
+    }
+    out += digits[0];
+    if (digits.size() > 1) {
+        out += '.';
+        out.append(digits, 1);
+    }
+    out += exponent < 0 ? "e-" : "e+";
+    const std::int64_t magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) {
+        out += '0';
+    }
+    out += std::to_string(magnitude);
 }
 
 std::string shortest(double value) {
