@@ -288,7 +288,9 @@ TEST(ConvertText, EachCoordinateIsWrittenShortestAndReadsBackTheSame) {
         {1.7976931348623157e308, "1.7976931348623157e+308"},
         {-9007199254740993.0, "-9007199254740992"},
     };
-    for (const auto& [value, text] : cases) {
+    for (const auto& row : cases) {
+        const double value = row.first;
+        const std::string& text = row.second;
         table_row(text, [&] {
             EXPECT_EQ(tolvaran::convert::shortest(value), text);
             double back = 0;
