@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -66,5 +67,11 @@ unsigned usable_processors();
 // read(2): up to `size` bytes, 0 at the end of the file, -1 with errno set
 // on a failure; an interrupted read is retried.
 std::ptrdiff_t read_some(int fd, void* data, std::size_t size);
+
+// A file of the process's own for text kept for later, read back and
+// gone when closed: in the system's folder for temporary files (TMPDIR,
+// else /tmp; Windows: GetTempPath), removed from it at once where the
+// system allows. nullptr, with errno set, when none can be made.
+std::FILE* scratch_file();
 
 }  // namespace tolvaran::platform

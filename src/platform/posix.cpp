@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.hpp"
 
@@ -133,6 +135,24 @@ std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
             return n;
         }
     }
+}
+
+std::FILE* scratch_file() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+    name += "/tolvaran-check-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        return nullptr;
+    }
+    ::unlink(name.c_str());
+    std::FILE* file = ::fdopen(fd, "w+b");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 }  // namespace tolvaran::platform
