@@ -59,6 +59,8 @@ public:
         kept_.push_back(std::move(f));
     }
     void clear();
+    // Whether it holds nothing: no finding counted or kept.
+    [[nodiscard]] bool empty() const;
 
     // Sorted by line and column, then code, for reporting.
     std::vector<finding>& sorted();

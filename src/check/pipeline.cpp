@@ -14,39 +14,47 @@
 
 namespace tolvaran::check {
 
-// One entry of the file's order: an object to judge, or the findings of a
-// gap, which wait for the objects before them.
+// An object to judge, and what its judging gives.
 struct pipeline_entry {
-    explicit pipeline_entry(const code_policy& policy) : object(policy), gap(policy) {}
-    bool is_gap = false;
+    explicit pipeline_entry(const code_policy& policy) : object(policy) {}
     parsed_object object;
-    finding_group gap;
     judged_object judged;
 };
 
-// Entries handed to a thread together; kept with their arrays' capacity
-// for the next batch.
+// Objects handed to a thread together, and the findings of the gaps
+// between them, which wait for the objects before them; kept with their
+// arrays' capacity for the next batch (objects and gaps apart, so that an
+// object's arrays go on serving objects).
 struct object_pipeline::batch {
     const pipeline_stages* stages = nullptr;
-    std::vector<std::unique_ptr<pipeline_entry>> entries;
-    std::size_t used = 0;
+    std::vector<std::unique_ptr<pipeline_entry>> objects;
+    std::vector<std::unique_ptr<finding_group>> gaps;
+    std::vector<bool> is_gap;  // the file's order of both
+    std::size_t objects_used = 0;
+    std::size_t gaps_used = 0;
     std::size_t bytes = 0;
     bool done = false;
     std::exception_ptr failure;  // thrown while judging, rethrown on the reader's thread
 
-    pipeline_entry& next(const code_policy& policy) {
-        if (used == entries.size()) {
-            entries.push_back(std::make_unique<pipeline_entry>(policy));
+    pipeline_entry& next_object(const code_policy& policy) {
+        if (objects_used == objects.size()) {
+            objects.push_back(std::make_unique<pipeline_entry>(policy));
         }
-        return *entries[used++];
+        is_gap.push_back(false);
+        return *objects[objects_used++];
+    }
+    finding_group& next_gap(const code_policy& policy) {
+        if (gaps_used == gaps.size()) {
+            gaps.push_back(std::make_unique<finding_group>(policy));
+        }
+        is_gap.push_back(true);
+        return *gaps[gaps_used++];
     }
     void judge(analysis_scratch& scratch) {
         try {
-            for (std::size_t i = 0; i < used; ++i) {
-                pipeline_entry& e = *entries[i];
-                if (!e.is_gap) {
-                    stages->judge(e.object, scratch, e.judged);
-                }
+            for (std::size_t i = 0; i < objects_used; ++i) {
+                pipeline_entry& e = *objects[i];
+                stages->judge(e.object, scratch, e.judged);
             }
         } catch (...) {
             failure = std::current_exception();
@@ -69,7 +77,9 @@ object_pipeline::batch& object_pipeline::filling() {
             free_.pop_back();
         }
         filling_->stages = &stages_;
-        filling_->used = 0;
+        filling_->objects_used = 0;
+        filling_->gaps_used = 0;
+        filling_->is_gap.clear();
         filling_->bytes = 0;
         filling_->done = false;
     }
@@ -204,11 +214,13 @@ void object_pipeline::publish_front(bool wait) {
         if (b->failure) {
             std::rethrow_exception(std::exchange(b->failure, nullptr));
         }
-        for (std::size_t i = 0; i < b->used; ++i) {
-            pipeline_entry& e = *b->entries[i];
-            if (e.is_gap) {
-                stages_.publish_gap(e.gap);
+        std::size_t object = 0;
+        std::size_t gap = 0;
+        for (const bool is_gap : b->is_gap) {
+            if (is_gap) {
+                stages_.publish_gap(*b->gaps[gap++]);
             } else {
+                pipeline_entry& e = *b->objects[object++];
                 stages_.publish(e.object, e.judged);
             }
         }
@@ -232,26 +244,30 @@ void object_pipeline::gap(finding_group& findings) {
         stages_.publish_gap(findings);
         return;
     }
-    pipeline_entry& e = filling().next(policy_);
-    e.is_gap = true;
-    std::swap(e.gap, findings);
+    if (findings.empty()) {
+        return;  // nothing to publish, so nothing to keep in order
+    }
+    std::swap(filling().next_gap(policy_), findings);
     findings.clear();
 }
 
 void object_pipeline::object(parsed_object& object) {
     if (running_ == 0) {
         bytes_in_order_ += object.byte_count;
+        ++objects_in_order_;
         judge_in_order(object);
-        if (bytes_in_order_ >= pool_after) {
+        if (bytes_in_order_ >= pool_after &&
+            bytes_in_order_ >= pool_object_bytes * objects_in_order_) {
             running_ = threads_.start();
+            if (running_ > 0) {
+                scratch_ = analysis_scratch{};  // the threads have their own
+            }
         }
         return;
     }
     batch& b = filling();
-    pipeline_entry& e = b.next(policy_);
-    e.is_gap = false;
     b.bytes += object.byte_count;
-    std::swap(e.object, object);
+    std::swap(b.next_object(policy_).object, object);
     if (b.bytes >= batch_bytes) {
         submit();
     }

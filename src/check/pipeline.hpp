@@ -10,7 +10,10 @@
 // default a file is judged in order until it has handed on pool_after bytes
 // of objects, and only then are the threads started (once for the whole
 // run, kept for the files after); objects go to them in batches of about
-// batch_bytes, not one by one. A thread that cannot start is no failure:
+// batch_bytes, not one by one. Objects of fewer than pool_object_bytes on
+// average are judged in order all the same: handing over an object that
+// small (its arrays to another processor's cache and back) costs more than
+// judging it. A thread that cannot start is no failure:
 // the pool runs with those that did, or the objects are judged in order.
 // Memory stays bounded: at most twice as many batches as threads (and never
 // more than max_in_flight) wait besides the one being filled, and a batch
@@ -85,6 +88,7 @@ public:
     static constexpr unsigned max_in_flight = 12;
     static constexpr std::size_t batch_bytes = std::size_t{32} * 1024;
     static constexpr std::uint64_t pool_after = std::uint64_t{4} << 20U;
+    static constexpr std::uint64_t pool_object_bytes = 256;
 
     object_pipeline(pipeline_stages& stages, const code_policy& policy, judge_threads& threads);
     // Waits for batches still being judged (after a failure), publishing
@@ -113,6 +117,7 @@ private:
     judge_threads& threads_;
     analysis_scratch scratch_;  // for judging in order
     std::uint64_t bytes_in_order_ = 0;
+    std::uint64_t objects_in_order_ = 0;
     unsigned running_ = 0;  // threads this file hands batches to; 0 judges in order
     std::unique_ptr<batch> filling_;
     std::deque<std::unique_ptr<batch>> order_;
