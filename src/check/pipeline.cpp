@@ -104,6 +104,8 @@ void object_pipeline::publish_front(bool /*wait*/) {}
 
 #else
 
+constexpr std::size_t thread_stack_bytes = std::size_t{1} << 20U;
+
 struct judge_threads::state {
     std::mutex mutex;
     std::condition_variable wake_worker;
@@ -157,6 +159,10 @@ judge_threads judge_threads::by_default() {
 unsigned judge_threads::start() {
     if (!state_->started) {
         state_->started = true;
+        // Judging calls go a few frames deep and keep their arrays on the
+        // heap: a small stack each lets the threads fit where the address
+        // space is limited.
+        platform::use_thread_stacks_of(thread_stack_bytes);
         try {
             state_->workers.reserve(wanted_);
             for (unsigned i = 0; i < wanted_; ++i) {

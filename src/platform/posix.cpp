@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -135,6 +136,21 @@ std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
             return n;
         }
     }
+}
+
+void use_thread_stacks_of(std::size_t bytes) {
+#if defined(__GLIBC__)
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) {
+        return;
+    }
+    if (::pthread_attr_setstacksize(&attributes, bytes) == 0) {
+        ::pthread_setattr_default_np(&attributes);
+    }
+    ::pthread_attr_destroy(&attributes);
+#else
+    static_cast<void>(bytes);
+#endif
 }
 
 std::FILE* scratch_file() {

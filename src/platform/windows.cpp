@@ -161,6 +161,11 @@ std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
     return ::_read(fd, data, count);
 }
 
+void use_thread_stacks_of(std::size_t /*bytes*/) {
+    // Windows reserves a thread's stack from the program's own setting,
+    // which is small already.
+}
+
 std::FILE* scratch_file() {
     // The C library's tmpfile makes its file in the drive's root, which a
     // user may not write to; this one goes where the system keeps them.

@@ -397,6 +397,35 @@ TEST(CheckFindings, ThePoolReportsAsTheOneThreadDoes) {
         EXPECT_EQ(pooled.report, in_order.report);
         EXPECT_EQ(pooled.status, in_order.status);
     }
+    // Objects go to the threads in batches: findings between objects (a
+    // control byte in a comment line) keep their place among the objects'
+    // over many batches; and by default the threads start only past the
+    // first 4 MiB, in the middle of the file.
+    std::string spread;
+    for (int i = 0; i < 2000; ++i) {
+        spread += (i % 7 == 0 ? pyramid_with(9, "2 3 4 2 1") : pyramid()) + "# \a\n";
+    }
+    std::string long_spread;
+    while (long_spread.size() < (std::size_t{6} << 20U)) {
+        long_spread += fixture("cap.plg") + "# \a\n" + fixture("check/box-reversed.plg");
+    }
+    const std::vector<std::string> all_findings{"--max-findings", "100000000"};
+    const struct {
+        const char* label;
+        const std::string& bytes;
+        int threads;
+    } cases[] = {{"2,000 pyramids, 3 threads", spread, 3},
+                 {"2,000 pyramids, 1 thread", spread, 1},
+                 {"6 MiB, the default", long_spread, -1}};
+    for (const auto& c : cases) {
+        table_row(c.label, [&] {
+            const auto in_order = check_text(c.bytes, "t.plg", all_findings, 0);
+            const auto pooled = check_text(c.bytes, "t.plg", all_findings, c.threads);
+            EXPECT_EQ(pooled.report, in_order.report);
+            EXPECT_EQ(pooled.status, in_order.status);
+            EXPECT_GT(finding_codes(in_order.report, "t.plg").size(), 2000U);
+        });
+    }
 }
 
 // The page's seam: each object read in full and without errors, its arrays
