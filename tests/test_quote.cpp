@@ -87,7 +87,11 @@ TEST(QuoteName, TheCheckersRuleEscapesWhatReordersTheLine) {
         {"\xe2\x80\xad", "'\xe2\x80\xad'", "$'\\342\\200\\255'"},  // U+202D
         {"\xe2\x81\xa6", "'\xe2\x81\xa6'", "$'\\342\\201\\246'"},  // U+2066, an isolate
         {"\xe2\x81\xa9", "'\xe2\x81\xa9'", "$'\\342\\201\\251'"},  // U+2069, the last
-        {"a\xe2\x80\xa8" "b", "'a\xe2\x80\xa8" "b'", "'a'$'\\342\\200\\250''b'"},  // U+2028
+        {"a\xe2\x80\xa8"
+         "b",
+         "'a\xe2\x80\xa8"
+         "b'",
+         "'a'$'\\342\\200\\250''b'"},                              // U+2028
         {"\xe2\x80\xa9", "'\xe2\x80\xa9'", "$'\\342\\200\\251'"},  // U+2029
         // Their neighbours are ordinary text.
         {"\xe2\x80\xa7", "'\xe2\x80\xa7'", "'\xe2\x80\xa7'"},  // U+2027

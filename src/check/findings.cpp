@@ -11,8 +11,8 @@ void finding_group::clear() {
 }
 
 bool finding_group::empty() const {
-    return kept_.empty() && std::all_of(counts_.begin(), counts_.end(),
-                                        [](std::uint64_t n) { return n == 0; });
+    return kept_.empty() &&
+           std::all_of(counts_.begin(), counts_.end(), [](std::uint64_t n) { return n == 0; });
 }
 
 std::vector<finding>& finding_group::sorted() {

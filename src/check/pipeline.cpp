@@ -152,8 +152,7 @@ judge_threads::~judge_threads() {
 
 judge_threads judge_threads::by_default() {
     const unsigned cores = platform::usable_processors();
-    return judge_threads(cores <= 1 ? 0 : std::min(cores - 1, object_pipeline::max_threads),
-                         false);
+    return judge_threads(cores <= 1 ? 0 : std::min(cores - 1, object_pipeline::max_threads), false);
 }
 
 unsigned judge_threads::start() {

@@ -226,9 +226,8 @@ TEST(CheckCommandLine, NamesAsGivenOrQuoted) {
     const std::string rtl = dir.file("rtl\xe2\x80\xaegnp.plg");
     write_file(rtl, "x 1\n");
     const auto reversed = run_check_tool({rtl});
-    EXPECT_EQ(reversed.out.rfind("'" + dir.path().string() +
-                                     "/rtl'$'\\342\\200\\256''gnp.plg':1:4: error: ",
-                                 0),
+    EXPECT_EQ(reversed.out.rfind(
+                  "'" + dir.path().string() + "/rtl'$'\\342\\200\\256''gnp.plg':1:4: error: ", 0),
               0U)
         << reversed.out;
 
@@ -237,12 +236,14 @@ TEST(CheckCommandLine, NamesAsGivenOrQuoted) {
     const std::string latin = dir.file("caf\xe9.plg");
     write_file(latin, fixture("check/box.plg"));
     const auto json = run_check_tool({"--json", latin, rtl, dir.file("my cap.plg")});
-    EXPECT_NE(json.out.find("{\"file\":\"" + dir.path().string() + "/caf\\ufffd.plg\",\"file_quoted\":\"'" +
-                            dir.path().string() + "/caf'$'\\\\351''.plg'\",\"objects\":["),
+    EXPECT_NE(json.out.find("{\"file\":\"" + dir.path().string() +
+                            "/caf\\ufffd.plg\",\"file_quoted\":\"'" + dir.path().string() +
+                            "/caf'$'\\\\351''.plg'\",\"objects\":["),
               std::string::npos)
         << json.out;
-    EXPECT_NE(json.out.find("{\"file\":\"" + dir.path().string() + "/rtl\\u202egnp.plg\",\"file_quoted\":\"'" +
-                            dir.path().string() + "/rtl'$'\\\\342\\\\200\\\\256''gnp.plg'\",\"objects\":["),
+    EXPECT_NE(json.out.find("{\"file\":\"" + dir.path().string() +
+                            "/rtl\\u202egnp.plg\",\"file_quoted\":\"'" + dir.path().string() +
+                            "/rtl'$'\\\\342\\\\200\\\\256''gnp.plg'\",\"objects\":["),
               std::string::npos)
         << json.out;
     // An ordinary name, blanks and all, is the name alone.
