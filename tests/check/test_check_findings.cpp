@@ -350,6 +350,32 @@ TEST(CheckFindings, SummariesGiveThePlainVerdict) {
     }
 }
 
+// A surface value the checker refuses is not reported as a value of the
+// file's (as 0): it is left out of the object's surfaces.
+TEST(CheckFindings, RefusedSurfaceValuesAreLeftOutOfTheSurfaces) {
+    const struct {
+        std::string label;
+        std::string bytes;
+        std::string surfaces;
+    } cases[] = {
+        {"sound", pyramid(), "\"surfaces\":[{\"value\":2,\"count\":5}]"},
+        {"65536", pyramid_with(8, "65536 3 0 1 4"), "\"surfaces\":[{\"value\":2,\"count\":4}]"},
+        {"-32769", pyramid_with(8, "-32769 3 0 1 4"), "\"surfaces\":[{\"value\":2,\"count\":4}]"},
+        {"0x10000", pyramid_with(7, "0x10000 4 0 3 2 1"),
+         "\"surfaces\":[{\"value\":2,\"count\":4}]"},
+        {"not a number", pyramid_with(11, "x1 3 3 0 4"),
+         "\"surfaces\":[{\"value\":2,\"count\":4}]"},
+        {"a written 0 stays", pyramid_with(8, "0 3 0 1 4"),
+         "\"surfaces\":[{\"value\":0,\"count\":1},{\"value\":2,\"count\":4}]"},
+    };
+    for (const auto& c : cases) {
+        table_row(c.label, [&] {
+            const auto outcome = check_text(c.bytes, "t.plg", {"--json"});
+            EXPECT_NE(outcome.report.find(c.surfaces), std::string::npos) << outcome.report;
+        });
+    }
+}
+
 // Many findings of one code in one object: the first three, then the fourth
 // standing for the rest; a cap on the lines a file prints.
 TEST(CheckFindings, RepeatedFindingsAreGroupedAndCapped) {
