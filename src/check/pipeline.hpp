@@ -85,7 +85,7 @@ private:
 class object_pipeline : public object_handler {
 public:
     static constexpr unsigned max_threads = 8;
-    static constexpr unsigned max_in_flight = 12;
+    static constexpr unsigned max_in_flight = 8;
     static constexpr std::size_t batch_bytes = std::size_t{32} * 1024;
     static constexpr std::uint64_t pool_after = std::uint64_t{4} << 20U;
     static constexpr std::uint64_t pool_object_bytes = 256;
