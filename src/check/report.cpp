@@ -5,7 +5,6 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/platform.hpp"
 #include "text/quote.hpp"
 
 namespace tolvaran::check {
@@ -80,7 +79,7 @@ class deferred_text {
 public:
     static constexpr std::size_t held_at_most = std::size_t{1} << 20U;
 
-    deferred_text() = default;
+    explicit deferred_text(std::FILE* (*scratch)()) : scratch_(scratch) {}
     ~deferred_text() {
         if (file_ != nullptr) {
             std::fclose(file_);
@@ -121,7 +120,7 @@ public:
 private:
     bool spill() {
         if (file_ == nullptr && !no_file_) {
-            file_ = platform::scratch_file();
+            file_ = scratch_ != nullptr ? scratch_() : nullptr;
             no_file_ = file_ == nullptr;
         }
         if (file_ == nullptr) {
@@ -136,16 +135,17 @@ private:
         return true;
     }
 
+    std::FILE* (*scratch_)();
     std::string held_;
     std::FILE* file_ = nullptr;
-    bool no_file_ = false;  // one could not be made: keep to memory
+    bool no_file_ = false;  // none could be made: keep to memory
     std::size_t spilled_ = 0;
     int error_ = 0;
 };
 
 class json_writer : public report_writer {
 public:
-    explicit json_writer(std::FILE* out) : out_(out) {
+    json_writer(std::FILE* out, std::FILE* (*scratch)()) : out_(out), findings_(scratch) {
         put(out_,
             "{\"program\":\"tolvaran-check\",\"version\":\"" TOLVARAN_VERSION "\",\"files\":[");
     }
@@ -311,8 +311,8 @@ std::unique_ptr<report_writer> text_report(std::FILE* out) {
     return std::make_unique<text_writer>(out);
 }
 
-std::unique_ptr<report_writer> json_report(std::FILE* out) {
-    return std::make_unique<json_writer>(out);
+std::unique_ptr<report_writer> json_report(std::FILE* out, std::FILE* (*scratch)()) {
+    return std::make_unique<json_writer>(out, scratch);
 }
 
 std::unique_ptr<report_writer> both_reports(std::unique_ptr<report_writer> first,

@@ -55,7 +55,10 @@ public:
 };
 
 std::unique_ptr<report_writer> text_report(std::FILE* out);
-std::unique_ptr<report_writer> json_report(std::FILE* out);
+// `scratch` makes a file for the findings held back past 1 MiB (a file's
+// findings follow its objects); without one, or when it gives none, they
+// are held in memory.
+std::unique_ptr<report_writer> json_report(std::FILE* out, std::FILE* (*scratch)() = nullptr);
 // Every call handed to `first`, then to `second`: two reports (the text
 // and the JSON) from one reading of a file.
 std::unique_ptr<report_writer> both_reports(std::unique_ptr<report_writer> first,

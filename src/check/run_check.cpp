@@ -451,7 +451,7 @@ int parse_check_options(int argc, const char* const* argv, check_options& option
 
 int check_files(const check_options& options, std::FILE* out, std::FILE* err) {
     const std::unique_ptr<report_writer> report =
-        options.json ? json_report(out) : text_report(out);
+        options.json ? json_report(out, platform::scratch_file) : text_report(out);
     judge_threads threads = threads_for(options);
     bool any_errors = false;
     bool any_failed = false;

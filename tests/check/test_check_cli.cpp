@@ -395,8 +395,8 @@ TEST(CheckScale, HugeCountsAndLinesUnderAnAddressSpaceLimit) {
 }
 
 // Every finding --max-findings lets through goes into the JSON document,
-// which is written as the file is read: 400,000 findings (70 MB of JSON)
-// under a 128 MiB address-space limit, in which keeping them all until the
+// which is written as the file is read: 250,000 findings (52 MB of JSON)
+// under a 64 MiB address-space limit, in which keeping them all until the
 // file's end does not fit.
 TEST(CheckScale, JsonOfManyFindingsUnderAnAddressSpaceLimit) {
     if (sanitized) {
@@ -406,13 +406,13 @@ TEST(CheckScale, JsonOfManyFindingsUnderAnAddressSpaceLimit) {
     {
         // Four vertices no polygon uses: four findings an object.
         std::ofstream out(dir.file("unused.plg"), std::ios::binary);
-        for (int i = 0; i < 100'000; ++i) {
+        for (int i = 0; i < 62'500; ++i) {
             out << "u 4 0\n0 0 0\n1 0 0\n2 0 0\n3 0 0\n";
         }
         ASSERT_TRUE(out.flush());
     }
     child_env env;
-    env.max_address_space = 128UL << 20U;
+    env.max_address_space = 64UL << 20U;
     const auto r =
         run_check_tool({"--json", "--max-findings", "1000000", dir.file("unused.plg")}, env);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -422,11 +422,20 @@ TEST(CheckScale, JsonOfManyFindingsUnderAnAddressSpaceLimit) {
          at = r.out.find("\"code\":\"unused-vertex\"", at + 1)) {
         ++findings;
     }
-    EXPECT_EQ(findings, 400'000U);
-    EXPECT_NE(r.out.find("\"findings_left_out\":0,\"counts\":{\"error\":0,\"warning\":400000,"),
+    EXPECT_EQ(findings, 250'000U);
+    EXPECT_NE(r.out.find("\"findings_left_out\":0,\"counts\":{\"error\":0,\"warning\":250000,"),
               std::string::npos);
     const std::string end = "},\"exit_status\":0}\n";
     EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
+
+    // With no folder for a scratch file the findings stay in memory (no
+    // limit here), and the document is the same.
+    child_env no_folder;
+    no_folder.through = {"env", "TMPDIR=/no/such/folder"};
+    const auto in_memory =
+        run_check_tool({"--json", "--max-findings", "1000000", dir.file("unused.plg")}, no_folder);
+    EXPECT_EQ(in_memory.status, 0) << in_memory.err;
+    EXPECT_TRUE(in_memory.out == r.out) << "the documents differ";
 }
 
 // An object too large for the memory at hand fails its file, which is
