@@ -354,6 +354,17 @@ bool check_source(const check_options& options, report_writer& report, judge_thr
     return result.readable;
 }
 
+// Whether everything written to `out` got out; if not, says so on `err`.
+bool all_written(std::FILE* out, std::FILE* err) {
+    errno = 0;
+    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+        complain(err, std::string("cannot write standard output: ") +
+                          platform::error_text(errno != 0 ? errno : EIO));
+        return false;
+    }
+    return true;
+}
+
 // The end of a run: the report's last words, then whether all of it got
 // out; a lost write turns any status into a failure.
 int end_report(report_writer& report, int status, std::FILE* out, std::FILE* err) {
@@ -363,13 +374,7 @@ int end_report(report_writer& report, int status, std::FILE* out, std::FILE* err
                           platform::error_text(report.lost()));
         status = check_failed;
     }
-    errno = 0;
-    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-        complain(err, std::string("cannot write standard output: ") +
-                          platform::error_text(errno != 0 ? errno : EIO));
-        status = check_failed;
-    }
-    return status;
+    return all_written(out, err) ? status : check_failed;
 }
 
 }  // namespace
@@ -535,13 +540,7 @@ int run_check(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
     const int parsed = parse_check_options(argc, argv, options, out, err);
     if (parsed >= 0) {
         // --help and --version too: text that did not get out is a failure.
-        errno = 0;
-        if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-            complain(err, std::string("cannot write standard output: ") +
-                              platform::error_text(errno != 0 ? errno : EIO));
-            return check_failed;
-        }
-        return parsed;
+        return all_written(out, err) ? parsed : check_failed;
     }
     return check_files(options, out, err);
 }
