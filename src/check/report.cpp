@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "text/quote.hpp"
 
@@ -98,15 +99,16 @@ public:
     void drain(std::FILE* out) {
         if (spilled_ > 0 && error_ == 0) {
             std::rewind(file_);
-            char block[64 * 1024];
+            std::vector<char> block(std::size_t{64} * 1024);
             std::size_t left = spilled_;
             while (left > 0) {
-                const std::size_t n = std::fread(block, 1, std::min(left, sizeof block), file_);
+                const std::size_t n =
+                    std::fread(block.data(), 1, std::min(left, block.size()), file_);
                 if (n == 0) {
                     error_ = std::ferror(file_) != 0 && errno != 0 ? errno : EIO;
                     break;
                 }
-                std::fwrite(block, 1, n, out);
+                std::fwrite(block.data(), 1, n, out);
                 left -= n;
             }
             std::rewind(file_);
