@@ -30,6 +30,29 @@ windows_zip_files=$({ echo LICENSE.txt
 windows_dlls="KERNEL32.dll SHELL32.dll msvcrt.dll"
 export programs windows_zip_files linux_tarball_files windows_dlls
 
+# fail WORDS: the script's failure, status 1; usage ARGUMENTS: its command
+# line is wrong, status 2. Both name the script that sourced this file.
+fail() { echo "${0##*/}: $*" >&2; exit 1; }
+usage() { echo "usage: scripts/${0##*/} $*" >&2; exit 2; }
+
+# needs_bare_root WHY: the checks that build a bare Debian 12 root run as
+# root (for WHY: chroot, mount) with mmdebstrap; stops with status 2 where
+# either is missing.
+needs_bare_root() {
+  [ "$(id -u)" -eq 0 ] || { echo "${0##*/}: needs root ($1)" >&2; exit 2; }
+  command -v mmdebstrap >/dev/null ||
+    { echo "${0##*/}: needs mmdebstrap (scripts/install-deps --ci)" >&2; exit 2; }
+}
+
+# readme_block PATTERN: the first block of indented lines of README.md after
+# the line that matches the awk regular expression PATTERN, unindented: the
+# lines a user is told to type, which a check then types word for word.
+readme_block() {
+  awk -v pattern="$1" '$0 ~ pattern { found = 1 }
+                       found && /^    / { sub(/^    /, ""); print; taken = 1; next }
+                       taken { exit }' README.md
+}
+
 # The table's columns, in order.
 target_columns="name toolchain link runner release deb compiler preset"
 

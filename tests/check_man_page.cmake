@@ -1,13 +1,15 @@
 # Both manuals, as their readers get them, one at a time:
 # - the man page renders without a warning: groff prints every warning it
-#   has on standard error, mandoc's lint every one at warning level or above;
+#   has on standard error, mandoc's lint every one at warning level or above,
+#   and its SEE ALSO names the other program's manual;
 # - with WINDOWS_WORK, its Windows manual instead, PROGRAM.html as
 #   cmake/windows-manual.cmake makes it for the zips: it links nowhere,
 #   names no POSIX path, names PROGRAM.exe in its synopsis and types its
 #   examples as a Command Prompt shows them, and reads on a phone: the page
 #   takes the device's width, every example wraps, no table but mandoc's
 #   header and footer lines, no word longer than a line of a 390 px screen
-#   holds, and headings near the size of the text.
+#   holds, and headings near the size of the text; its SEE ALSO names the
+#   other program's manual for Windows.
 #   cmake -DGROFF=... -DMANDOC=... -DPAGE=man/tolvaran.1 -P check_man_page.cmake
 #   cmake -DMANDOC=... -DPAGE=man/tolvaran.1 -DWINDOWS_WORK=... -P check_man_page.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -24,6 +26,12 @@ endforeach()
 get_filename_component(shown "${PAGE}" NAME)
 get_filename_component(program "${PAGE}" NAME_WE)
 set(faults "")
+# The tool's manual and the checker's each name the other in SEE ALSO.
+if(program STREQUAL "tolvaran")
+  set(other "tolvaran-check")
+else()
+  set(other "tolvaran")
+endif()
 
 if(NOT WINDOWS_WORK)
   execute_process(COMMAND "${GROFF}" -man -ww -z "${PAGE}"
@@ -35,6 +43,14 @@ if(NOT WINDOWS_WORK)
                   RESULT_VARIABLE result OUTPUT_VARIABLE warnings ERROR_VARIABLE errors)
   if(NOT result EQUAL 0 OR NOT "${warnings}${errors}" STREQUAL "")
     string(APPEND faults "${shown}: mandoc -T lint -W warning: ${result}\n${warnings}${errors}\n")
+  endif()
+  file(READ "${PAGE}" page)
+  string(REPLACE "-" "\\-" other_roff "${other}")
+  string(FIND "${page}" ".SH SEE ALSO\n" see_also)
+  string(SUBSTRING "${page}" ${see_also} -1 see_also_text)
+  string(FIND "${see_also_text}" ".BR ${other_roff} (1)" named)
+  if(see_also EQUAL -1 OR named EQUAL -1)
+    string(APPEND faults "${shown}: SEE ALSO does not name ${other}(1)\n")
   endif()
   if(NOT faults STREQUAL "")
     message(FATAL_ERROR "${faults}")
@@ -73,6 +89,11 @@ string(REGEX MATCH "SYNOPSIS</h1>.*</section>" synopsis "${html}")
 string(REGEX REPLACE "</section>.*" "" synopsis "${synopsis}")
 if(NOT synopsis MATCHES "<b>${program}\\.exe</b>" OR synopsis MATCHES "<b>${program}</b>")
   string(APPEND faults "${shown}: its synopsis does not name ${program}.exe alone\n")
+endif()
+string(REGEX MATCH "id=\"SEE_ALSO\".*</section>" see_also "${html}")
+string(REGEX REPLACE "</section>.*" "" see_also "${see_also}")
+if(NOT see_also MATCHES "<b>${other}\\.html</b>")
+  string(APPEND faults "${shown}: SEE ALSO does not name ${other}.html\n")
 endif()
 string(REGEX MATCHALL "<table[^>]*>" tables "${html}")
 foreach(table IN LISTS tables)

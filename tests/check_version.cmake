@@ -4,7 +4,9 @@
 # carry it as text is held to it here, and a fault names its file:
 # - the manuals' .TH lines, the release's stamp with its date, which man
 #   reads from the source as it is;
-# - the newest entry of CHANGELOG.md (older entries are history);
+# - the newest dated entry of CHANGELOG.md (older entries are history),
+#   below an "## Unreleased" section while the version is not tagged
+#   (changelog_rule.cmake);
 # - every file name of the documents that holds a version
 #   (tolvaran-V-..., tolvaran_V_..., tolvaran-V.0.tgz);
 # - nowhere in the scripts, the build's files or the web build's own files
@@ -29,24 +31,13 @@ foreach(manual IN ITEMS man/tolvaran.1 man/tolvaran-check.1)
   endif()
 endforeach()
 
-file(STRINGS "${SOURCE}/CHANGELOG.md" headings REGEX "^## ")
-list(GET headings 0 newest)
-if(NOT newest MATCHES "^## ([^ ]+) \\([0-9]+-[0-9]+-[0-9]+\\)$")
-  string(APPEND faults "CHANGELOG.md: its newest heading is not '## VERSION (YYYY-MM-DD)': ${newest}\n")
-elseif(NOT CMAKE_MATCH_1 STREQUAL VERSION)
-  string(APPEND faults "CHANGELOG.md: its newest entry is ${CMAKE_MATCH_1}, CMakeLists.txt's project() ${VERSION}\n")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/changelog_rule.cmake")
+file(READ "${SOURCE}/CHANGELOG.md" changelog)
+changelog_tagged("${SOURCE}" "${VERSION}" tagged)
+changelog_faults("${changelog}" "${VERSION}" "${tagged}" changelog_faults_found)
+string(APPEND faults "${changelog_faults_found}")
 
-# The lines of a file as a list: no ';' or bracket of the text may split or
-# join them.
-function(lines_of file out)
-  file(READ "${file}" text)
-  string(REPLACE ";" "," text "${text}")
-  string(REPLACE "[" "(" text "${text}")
-  string(REPLACE "]" ")" text "${text}")
-  string(REPLACE "\n" ";" text "${text}")
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/lines_of.cmake")
 
 file(GLOB documents RELATIVE "${SOURCE}" "${SOURCE}/*.md" "${SOURCE}/docs/*.md")
 list(REMOVE_ITEM documents CHANGELOG.md)

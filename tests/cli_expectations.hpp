@@ -1,6 +1,6 @@
 // What the tests that run the executable expect of every run: the console
-// texts and the file left behind, and whether the build runs under the
-// sanitizers, whose runtime changes what some environments allow.
+// texts and the file left behind (and, from sanitized.hpp, whether the build
+// runs under the sanitizers).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "helpers/helpers.hpp"
+#include "sanitized.hpp"
 
 namespace tolvaran::testing {
 
@@ -20,11 +21,6 @@ inline const std::string usage =
     "for example...\n"
     "tolvaran  ball.plg     ball    300  30  15    10\n";
 inline const std::string banner = "Tolvaran 1.0 by Dremmick\n";
-#if defined(TOLVARAN_SANITIZED)
-inline constexpr bool sanitized = true;
-#else
-inline constexpr bool sanitized = false;
-#endif
 
 inline const std::string zero_stop =
     "Floating point error: Divide by 0.\nAbnormal program termination\n";

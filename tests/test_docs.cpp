@@ -80,8 +80,10 @@ session parse_session(std::string where, const std::vector<std::string>& block) 
 }
 
 // The Markdown documents whose sessions and quoted messages are checked.
-const char* const markdown_documents[] = {"README.md", "docs/building.md", "docs/testing.md",
-                                          "docs/performance.md", "docs/architecture.md"};
+const char* const markdown_documents[] = {
+    "README.md",           "docs/building.md",     "docs/testing.md",
+    "docs/performance.md", "docs/architecture.md", "src/check/README.md",
+    "web/README.md"};
 
 // Indented code blocks of Markdown that begin with "$ ".
 std::vector<session> markdown_sessions(const std::string& name, const std::string& text) {

@@ -5,8 +5,8 @@
 // Each module's .wasm lies beside its .js (and the checker command's
 // .worker.js, its threads' script, packed as .worker.cjs). The package's files come from
 // web/package, with the version written into package.json and index.js,
-// the modules' SHA-256 into index.js and their interfaces into core.js and
-// check-core.js. The commands, bin/tolvaran.js and bin/tolvaran-check.js
+// the modules' SHA-256 into index.js and the commands, and their interfaces
+// into core.js and check-core.js. The commands, bin/tolvaran.js and bin/tolvaran-check.js
 // with the arguments.js they import, are bundled by esbuild into one
 // CommonJS file each, bin/tolvaran.cjs and bin/tolvaran-check.cjs: Node
 // starts that sooner than an ES module.
@@ -79,7 +79,15 @@ for (const command of ['tolvaran', 'tolvaran-check']) {
     define: { 'import.meta.url': 'commandUrl' },
     banner: { js: "const commandUrl = require('node:url').pathToFileURL(__filename).href;" },
   });
-  chmodSync(join(out, 'bin', `${command}.cjs`), 0o755);
+  // The command holds its module's bytes to their SHA-256.
+  const bundled = join(out, 'bin', `${command}.cjs`);
+  const placeholder = command === 'tolvaran' ? '@NODE_SHA256@' : '@CHECK_NODE_SHA256@';
+  const text = readFileSync(bundled, 'utf8');
+  if (text.split(placeholder).length !== 2) {
+    throw new Error(`bin/${command}.js has no one ${placeholder} to set`);
+  }
+  writeFileSync(bundled, text.replace(placeholder, digestOf(values[command === 'tolvaran' ? 'node' : 'check-node'])));
+  chmodSync(bundled, 0o755);
 }
 const built = [
   [values.node, 'tolvaran-node.cjs'],

@@ -36,6 +36,7 @@ export default [
         Module: 'readonly',
         ERRNO_CODES: 'readonly',
         NODEFS: 'readonly',
+        NODERAWFS: 'readonly',
         SYSCALLS: 'readonly',
         mergeInto: 'readonly',
         LibraryManager: 'readonly',

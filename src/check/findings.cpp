@@ -45,4 +45,8 @@ std::string grouped(std::uint64_t n) {
     return out;
 }
 
+std::string plural(std::uint64_t n, const char* one, const char* many) {
+    return grouped(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace tolvaran::check

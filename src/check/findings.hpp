@@ -78,6 +78,9 @@ private:
 // "31,997": counts in messages with thousands separated.
 std::string grouped(std::uint64_t n);
 
+// "1 vertex", "31,997 vertices": a count and the word that fits it.
+std::string plural(std::uint64_t n, const char* one, const char* many);
+
 // Names in the checker's messages, quoted by the stricter rule
 // (quoting::reading_order): a name from a file sits inside the checker's
 // own words, and a character that reverses the line would make them lie.

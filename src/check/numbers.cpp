@@ -95,17 +95,25 @@ bool at_least_one(const char* first, const char* last) {
     return magnitude > 0;
 }
 
+bool too_long(const char* first, const char* last) {
+    return static_cast<std::size_t>(last - first) > max_number;
+}
+
+// Where a field's digits start, past one optional sign; `negative` says
+// whether the sign was '-'.
+const char* past_sign(const char* first, bool& negative) {
+    negative = *first == '-';
+    return *first == '-' || *first == '+' ? first + 1 : first;
+}
+
 }  // namespace
 
 number_status parse_whole(const char* first, const char* last, std::int64_t& value) {
-    if (static_cast<std::size_t>(last - first) > max_number) {
+    if (too_long(first, last)) {
         return number_status::too_long;
     }
-    const char* p = first;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') {
-        ++p;
-    }
+    bool negative = false;
+    const char* p = past_sign(first, negative);
     if (p == last) {
         return number_status::not_a_number;
     }
@@ -121,7 +129,7 @@ number_status parse_whole(const char* first, const char* last, std::int64_t& val
 }
 
 number_status parse_surface(const char* first, const char* last, std::uint16_t& bits) {
-    if (static_cast<std::size_t>(last - first) > max_number) {
+    if (too_long(first, last)) {
         return number_status::too_long;
     }
     if (last - first >= 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
@@ -156,14 +164,11 @@ number_status parse_surface(const char* first, const char* last, std::uint16_t& 
 
 number_status parse_coordinate(const char* first, const char* last, double& value,
                                double& quantum) {
-    if (static_cast<std::size_t>(last - first) > max_number) {
+    if (too_long(first, last)) {
         return number_status::too_long;
     }
-    const char* p = first;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') {
-        ++p;
-    }
+    bool negative = false;
+    const char* p = past_sign(first, negative);
     const char* unsigned_first = p;
     const char* digits_first = p;
     for (; p < last && is_digit(*p); ++p) {

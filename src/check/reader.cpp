@@ -202,10 +202,6 @@ std::string quoted_field(const char* first, const char* last) {
     return quote_name(std::string_view(first, shown)) + "...";
 }
 
-std::string plural(std::uint64_t n, const char* one, const char* many) {
-    return grouped(n) + " " + (n == 1 ? one : many);
-}
-
 // What the first block looks like when it is not text, or nothing.
 std::string judge_text(const char* data, std::size_t size) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };

@@ -116,10 +116,6 @@ bool apply_code_option(std::string_view option, std::string_view value, code_pol
     return true;
 }
 
-std::string plural(std::uint64_t n, const char* one, const char* many) {
-    return grouped(n) + " " + (n == 1 ? one : many);
-}
-
 struct fd_source {
     int fd;
     static std::ptrdiff_t read(void* context, char* data, std::size_t size) {

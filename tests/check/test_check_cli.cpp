@@ -14,6 +14,7 @@
 
 #include "helpers/child.hpp"
 #include "helpers/helpers.hpp"
+#include "sanitized.hpp"
 #include "table_row.hpp"
 
 namespace {
@@ -21,16 +22,11 @@ namespace {
 using tolvaran::testing::child_env;
 using tolvaran::testing::fixture;
 using tolvaran::testing::run_check_tool;
+using tolvaran::testing::sanitized;
 using tolvaran::testing::scratch_dir;
 using tolvaran::testing::sphere_text;
 using tolvaran::testing::table_row;
 using tolvaran::testing::write_file;
-
-#if defined(TOLVARAN_SANITIZED)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
 
 TEST(CheckCommandLine, WrongCommandLinesAreRefusedWithStatus2) {
     const struct {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -77,6 +79,11 @@ std::string argument_of(const std::string& field) {
     return argument;
 }
 
+bool on_surface(const argument_set& row, std::string_view surface) {
+    return std::ranges::any_of(
+        row.where, [&](const std::string& where) { return where == "all" || where == surface; });
+}
+
 argument_set row_of(const std::vector<std::string>& fields) {
     constexpr std::size_t field_count = 9;
     if (fields.size() != field_count) {
@@ -106,33 +113,61 @@ argument_set row_of(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-std::vector<argument_set> argument_sets() {
-    const std::string path = TOLVARAN_ARGUMENT_SETS;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
+std::vector<argument_set> argument_sets_of(std::istream& table, const std::string& source,
+                                           const std::set<std::string, std::less<>>& fixtures) {
     std::vector<argument_set> rows;
     std::set<std::string, std::less<>> names;
+    // The checker's rows by the file each writes.
+    std::map<std::string, std::string, std::less<>> checker_files;
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    for (int number = 1; std::getline(table, line); ++number) {
         const std::vector<std::string> fields = blank_separated(line);
         if (fields.empty() || fields[0][0] == '#') {
             continue;
         }
         try {
             rows.push_back(row_of(fields));
-            if (!names.insert(rows.back().name).second) {
-                throw std::runtime_error("a second row called '" + rows.back().name + "'");
+            const argument_set& row = rows.back();
+            if (!names.insert(row.name).second) {
+                throw std::runtime_error("a second row called '" + row.name + "'");
+            }
+            if (on_surface(row, "checker")) {
+                const std::string& file = row.args[0];
+                if (fixtures.contains(file)) {
+                    throw std::runtime_error("row '" + row.name + "' writes " + file +
+                                             ", a fixture of the checker's");
+                }
+                const auto [other, fresh] = checker_files.emplace(file, row.name);
+                if (!fresh) {
+                    throw std::runtime_error("row '" + row.name + "' writes " + file +
+                                             ", as row '" + other->second +
+                                             "' does: the checker's rows need a file each");
+                }
             }
         } catch (const std::exception& e) {
-            throw std::runtime_error(path + ":" + std::to_string(number) + ": " + e.what());
+            throw std::runtime_error(source + ":" + std::to_string(number) + ": " + e.what());
         }
     }
     if (rows.empty()) {
-        throw std::runtime_error(path + ": no rows");
+        throw std::runtime_error(source + ": no rows");
     }
     return rows;
+}
+
+std::vector<argument_set> argument_sets() {
+    const std::string path = TOLVARAN_ARGUMENT_SETS;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::set<std::string, std::less<>> fixtures;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(TOLVARAN_FIXTURES) + "/check")) {
+        if (entry.path().extension() == ".plg") {
+            fixtures.insert(entry.path().filename().string());
+        }
+    }
+    return argument_sets_of(in, path, fixtures);
 }
 
 }  // namespace tolvaran::testing

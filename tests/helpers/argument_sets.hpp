@@ -3,6 +3,9 @@
 // tests and scripts/compare-platforms read the same rows.
 #pragma once
 
+#include <functional>
+#include <istream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,15 @@ struct argument_set {
 };
 
 // Every row of the table; throws, naming the line, when a row is not
-// written as the table's head says.
+// written as the table's head says, or when a row the checker's table takes
+// (all, checker) writes a file that another such row writes, or that is one
+// of the checker's fixtures (tests/fixtures/check): compare-platforms
+// --checker writes them all into one folder.
 std::vector<argument_set> argument_sets();
+
+// The same from `table`, named `source` in messages, with the file names
+// the checker's fixtures take.
+std::vector<argument_set> argument_sets_of(std::istream& table, const std::string& source,
+                                           const std::set<std::string, std::less<>>& fixtures);
 
 }  // namespace tolvaran::testing

@@ -57,15 +57,18 @@ function stringsOf(value, what) {
 // report uses (as tolvaran-check would be given it), the checker's option
 // words (--ignore, --error, --max-findings; a code in both lists is an
 // error, as when --error comes last on the command line), whether to copy
-// the geometry out, and what to tell of the reading (or null). A TypeError, naming the option, for anything else; the
-// codes themselves are the checker's to judge.
-export function checkSettings(options, call) {
+// the geometry out, and what to tell of the reading (or null). A
+// TypeError, naming the option, for anything else; the codes themselves
+// are the checker's to judge. `callersOwn` names the options the caller
+// took out before (check()'s module), for the list a refusal gives.
+export function checkSettings(options, call, callersOwn = []) {
   if (options === null || typeof options !== 'object' || Array.isArray(options)) {
     throw new TypeError(`${call}: options must be an object`);
   }
   for (const key of Object.keys(options)) {
     if (!optionNames.includes(key)) {
-      throw new TypeError(`${call}: options.${key} is no option of check (it takes ${optionNames.join(', ')})`);
+      const taken = [...optionNames, ...callersOwn].join(', ');
+      throw new TypeError(`${call}: options.${key} is no option of check (it takes ${taken})`);
     }
   }
   const { name = defaultCheckName, ignore = [], error = [], maxFindings, geometry = false, onProgress = null } = options;

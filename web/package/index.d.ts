@@ -18,7 +18,10 @@ export interface RunOptions {
    * a secure context) before anything is instantiated.
    */
   wasmBinary?: BufferSource;
-  /** A module that this package's compile() gave; no other is taken. */
+  /**
+   * A module that this package's compile() gave; no other is taken. Given
+   * beside `wasmBinary`, the bytes are held to the SHA-256 all the same.
+   */
   wasmModule?: WebAssembly.Module;
 }
 
@@ -38,14 +41,17 @@ export interface RunOptions {
  * or holds U+0000, a RangeError when an argument or all of them pass
  * `argumentLimits`, and a TypeError when `options` is not an object, the
  * SHA-256 of `wasmBinary` is not this package's module's, or `wasmModule`
- * did not come from this package's compile().
+ * did not come from this package's compile(); and with an Error when the
+ * package's own dist/tolvaran-module.wasm is not the module it was made
+ * with (where crypto.subtle can tell: Node, a secure context).
  */
 export function run(args: readonly string[], options?: RunOptions): Promise<RunResult>;
 
 /**
  * The compiled WebAssembly module, made once and shared by the runs; from
  * `options.wasmBinary` when given (rejected with a TypeError unless their
- * SHA-256 is that of this package's module, which the message gives).
+ * SHA-256 is that of this package's module, which the message gives), else
+ * from the package's own file, held to the same SHA-256 (an Error).
  */
 export function compile(options?: Pick<RunOptions, 'wasmBinary'>): Promise<WebAssembly.Module>;
 
@@ -190,7 +196,10 @@ export interface CheckOptions {
    * its SHA-256 as run() holds the tool's.
    */
   wasmBinary?: BufferSource;
-  /** A module that this package's compileChecker() gave; no other is taken. */
+  /**
+   * A module that this package's compileChecker() gave; no other is taken.
+   * Given beside `wasmBinary`, the bytes are held to the SHA-256 all the same.
+   */
   wasmModule?: WebAssembly.Module;
 }
 
@@ -201,7 +210,9 @@ export interface CheckOptions {
  * together take their turns. Rejects before any check with a TypeError
  * when `input` is neither, an option is unknown or of the wrong kind, a
  * code is one the checker does not know or an error that cannot be
- * ignored, or the module is not this package's checker.
+ * ignored, or the module is not this package's checker; with an Error
+ * when the package's own dist/tolvaran-check-module.wasm is not the module
+ * it was made with, as for run().
  */
 export function check(input: string | ArrayBuffer | ArrayBufferView, options?: CheckOptions): Promise<CheckResult>;
 

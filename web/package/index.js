@@ -14,12 +14,13 @@ export { argumentLimits };
 const moduleDigest = '@MODULE_SHA256@';
 const checkerDigest = '@CHECKER_SHA256@';
 
-// The package's two modules: each one's digest, how messages name it, the compiled module once made, and every module this
-// package compiled for it: the only compiled modules run() and check()
-// take, since a WebAssembly.Module keeps no bytes whose digest could be
-// checked.
+// The package's two modules: each one's digest, its file, how messages
+// name it, the compiled module once made, and every module this package
+// compiled for it: the only compiled modules run() and check() take, since
+// a WebAssembly.Module keeps no bytes whose digest could be checked.
 const tool = {
   digest: moduleDigest,
+  file: 'dist/tolvaran-module.wasm',
   title: 'the tolvaran module',
   maker: 'compile()',
   compiled: null,
@@ -27,6 +28,7 @@ const tool = {
 };
 const checker = {
   digest: checkerDigest,
+  file: 'dist/tolvaran-check-module.wasm',
   title: 'the tolvaran-check module',
   maker: 'compileChecker()',
   compiled: null,
@@ -112,6 +114,24 @@ async function compileGiven(which, source, call) {
   return wasmModule;
 }
 
+// The package's own file of `which`, compiled, once its bytes are found
+// to be the module the package was made with: a file edited or damaged
+// since is refused (an Error, the caller having given nothing wrong).
+// Where there is no crypto.subtle (a page that is not a secure context)
+// the file cannot be checked, and is taken as it is served.
+async function compileOwn(which) {
+  const bytes = await loadWasm(which);
+  if (globalThis.crypto?.subtle !== undefined || isNode()) {
+    const digest = await sha256Of(bytes, `the package's ${which.file}`);
+    if (digest !== which.digest) {
+      throw new Error(`the package's ${which.file} is not ${which.title} of this package: its SHA-256 is ${digest}, expected ${which.digest}`);
+    }
+  }
+  const wasmModule = await WebAssembly.compile(bytes);
+  which.madeHere.add(wasmModule);
+  return wasmModule;
+}
+
 // The compiled module `which`: from options.wasmBinary when given, else
 // from the package's file, made once.
 async function compileModule(which, options, call) {
@@ -120,12 +140,7 @@ async function compileModule(which, options, call) {
     return compileGiven(which, options.wasmBinary, call);
   }
   if (which.compiled === null) {
-    which.compiled = loadWasm(which)
-      .then((bytes) => WebAssembly.compile(bytes))
-      .then((wasmModule) => {
-        which.madeHere.add(wasmModule);
-        return wasmModule;
-      });
+    which.compiled = compileOwn(which);
     which.compiled.catch(() => {
       which.compiled = null;
     });
@@ -135,20 +150,24 @@ async function compileModule(which, options, call) {
 
 // The module a call runs on: options.wasmModule (one this package compiled
 // for it), options.wasmBinary (its bytes, held to its digest), or the
-// package's own.
+// package's own. Given both, each is held to its rule: bytes that are not
+// the module are refused even beside a module that is.
 async function moduleFor(which, options, call) {
-  if (options.wasmModule !== undefined) {
-    const wasmModule = options.wasmModule;
+  const { wasmModule, wasmBinary } = options;
+  if (wasmModule !== undefined) {
     if (!(wasmModule instanceof WebAssembly.Module)) {
       throw new TypeError(`${call}: options.wasmModule must be a WebAssembly.Module`);
     }
     if (!which.madeHere.has(wasmModule)) {
       throw new TypeError(`${call}: options.wasmModule is not a module this package's ${which.maker} made`);
     }
+    if (wasmBinary !== undefined) {
+      await compileGiven(which, wasmBinary, call);
+    }
     return wasmModule;
   }
-  if (options.wasmBinary !== undefined) {
-    return compileGiven(which, options.wasmBinary, call);
+  if (wasmBinary !== undefined) {
+    return compileGiven(which, wasmBinary, call);
   }
   return compileModule(which, {}, call);
 }
@@ -188,7 +207,7 @@ export async function run(args, options = {}) {
 export async function check(input, options = {}) {
   checkOptions(options, 'check');
   const { wasmBinary, wasmModule, ...rest } = options;
-  const settings = checkSettings(rest, 'check');
+  const settings = checkSettings(rest, 'check', ['wasmBinary', 'wasmModule']);
   const bytes = inputBytes(input, 'check');
   return checkCheckedModule(await moduleFor(checker, { wasmBinary, wasmModule }, 'check'), bytes, settings, 'check');
 }

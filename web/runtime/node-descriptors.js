@@ -1,10 +1,10 @@
-// A library for the Node command's runtime (--js-library): once the tool
+// A library for both Node commands' runtimes (--js-library): once a command
 // has a file open, fstat(2) and ftruncate(2) go through the descriptor it
 // opened, as they do natively. The runtime's own versions look the file up
 // again by the name it was opened under (fstat) or pass the runtime's
 // number for the descriptor to Node (ftruncate); by then another process
 // may have put a folder or another file under that name, and the tool
-// would judge one file and write another: an old tail kept after the
+// would judge one file and use another: the tool an old tail kept after the
 // object, with status 0.
 mergeInto(LibraryManager.library, {
   $descriptorCall__deps: ['$FS', '$NODEFS'],

@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -60,6 +60,10 @@ for (const [name, bytes] of Object.entries(made)) {
 mkdirSync(join(files, 'sub'));
 copyFileSync(join(files, 'box.plg'), join(files, 'sub', 'box.plg'));
 mkdirSync(join(files, 'folder'));
+// 200,000 small objects, whose --json report (40 MB) fills a pipe many
+// times over; in a folder of its own, out of the table's files.
+mkdirSync(join(files, 'pipe'));
+writeFileSync(join(files, 'pipe', 'many.plg'), 'tri 3 1\n0 0 0\n0 1 0\n1 0 0\n1 3 0 1 2\n'.repeat(200000));
 const fileNames = readdirSync(files).filter((n) => n.endsWith('.plg')).sort();
 
 // Runs a shell command line in the files' folder, the checker's words as "$@":
@@ -138,6 +142,11 @@ const lineCases = [
   '"$@" --json big.plg box-open.plg > /dev/full',
   '"$@" --max-findings 1000 line.plg flat.plg > /dev/full',
   '"$@" big.plg big.plg big.plg | head -c 10',
+  // A reader slower than the checker, in a process of its own: the pipe is
+  // full whenever the checker writes, and not a byte may be lost.
+  '"$@" --json pipe/many.plg | { sleep 1; cat; }',
+  '"$@" pipe/many.plg big.plg | { sleep 1; cat; }',
+  '{ sleep 1; cat pipe/many.plg; } | "$@" --json - | { sleep 1; cat; }',
 ];
 
 test(`the npm command gives the native checker's output and status on ${argumentCases.length + lineCases.length} cases`, async () => {
@@ -167,6 +176,28 @@ test('npx tolvaran-check is the installed command, and reads a terminal as stand
   assert.match(want.stdout.toString(), /<stdin>: 1 object, 8 vertices, 5 polygons, not closed/);
   assert.equal(got.stdout.toString(), want.stdout.toString(), 'the terminal');
   assert.equal(got.status, want.status, 'the terminal');
+});
+
+test('the command checks the file it opened when its name is moved away right after the open', () => {
+  // vanish-after-open.c moves the file the moment the command has opened
+  // it, as another process could: what was opened is checked, under the
+  // name it was given, as the native checker checks it.
+  const folder = freshFolder('checker', 'vanish');
+  const shim = join(folder, 'vanish-after-open.so');
+  execFileSync('cc', ['-shared', '-fPIC', '-O2', '-o', shim, join(here, 'vanish-after-open.c'), '-ldl']);
+  for (const args of [['vanish.plg'], ['--json', 'vanish.plg'], ['--threads', '2', 'vanish.plg', 'box.plg']]) {
+    copyFileSync(join(files, 'box-reversed.plg'), join(folder, 'vanish.plg'));
+    copyFileSync(join(files, 'box.plg'), join(folder, 'box.plg'));
+    const want = spawnSync(nativeCheck, args, { cwd: folder });
+    const got = spawnSync('node', [bin, ...args], {
+      cwd: folder,
+      env: { ...process.env, LD_PRELOAD: shim, VANISH_NAME: 'vanish.plg', VANISH_TO: 'moved.plg' },
+    });
+    const what = describeSet(args);
+    assert.ok(existsSync(join(folder, 'moved.plg')) && !existsSync(join(folder, 'vanish.plg')), `${what}: the file was not moved`);
+    expectSame(got, want, what);
+    rmSync(join(folder, 'moved.plg'));
+  }
 });
 
 // What the native checker prints for `args` in the files' folder, as text.
@@ -331,12 +362,14 @@ test('check() refuses what it cannot take, before any check', async () => {
   edited.write('is not shut!!', at, 'latin1');
   const notOurs = new RegExp(`not the tolvaran-check module of this package: its SHA-256 is [0-9a-f]{64}, expected ${digest}$`);
   const toolModule = await api.compile();
+  const checkerModule = await api.compileChecker();
   const rows = [
     ['a number', () => api.check(42), /^check: input must be a string or bytes \(a Uint8Array, an ArrayBuffer or a Buffer\), not a number$/],
     ['null', () => api.check(null), /not null$/],
     ['an array of bytes', () => api.check([1, 2, 3]), /not an array$/],
     ['options as a string', () => api.check(box, 'box.plg'), /^check: options must be an object$/],
-    ['an option check does not take', () => api.check(box, { maxfindings: 3 }), /^check: options\.maxfindings is no option of check/],
+    ['an option check does not take', () => api.check(box, { maxfindings: 3 }),
+      /^check: options\.maxfindings is no option of check \(it takes name, ignore, error, maxFindings, geometry, onProgress, wasmBinary, wasmModule\)$/],
     ['a name that is not a string', () => api.check(box, { name: 7 }), /^check: options\.name must be a file name .*not a number$/],
     ['an empty name', () => api.check(box, { name: '' }), /not an empty string$/],
     ['U+0000 in the name', () => api.check(box, { name: 'a\0.plg' }), /options\.name holds U\+0000/],
@@ -355,6 +388,8 @@ test('check() refuses what it cannot take, before any check', async () => {
     ['compileChecker with the edited module', () => api.compileChecker({ wasmBinary: edited }), /^compileChecker: options\.wasmBinary is not the tolvaran-check module/],
     ['the tool\'s compiled module', () => api.check(box, { wasmModule: toolModule }), /^check: options\.wasmModule is not a module this package's compileChecker\(\) made$/],
     ['a module that is not compiled', () => api.check(box, { wasmModule: checkerBytes }), /^check: options\.wasmModule must be a WebAssembly\.Module$/],
+    // Given both, the bytes are held to the digest too, not passed over.
+    ['compileChecker()\'s module beside the edited bytes', () => api.check(box, { wasmModule: checkerModule, wasmBinary: edited }), notOurs],
   ];
   for (const [what, call, message] of rows) {
     await assert.rejects(call(), (error) => error instanceof TypeError && message.test(error.message), what);
@@ -366,6 +401,37 @@ test('check() refuses what it cannot take, before any check', async () => {
     assert.equal((await api.check(box, { ...options, name: 'box.plg' })).report.files[0].verdict, 'ok');
   }
   await assert.rejects(api.run(['cap.plg', 'cap', '100', '4', '3', '7'], { wasmModule: checker }), TypeError);
+});
+
+test('the package\'s own checker modules, edited after it was installed, are refused by check() and the command', async () => {
+  // One byte of a message changed in each file, in a copy of the installed
+  // package: its modules would report 'is not cloied' with the status of
+  // the real ones.
+  const copy = join(freshFolder('checker', 'edited'), 'tolvaran');
+  cpSync(packageFolder, copy, { recursive: true });
+  const edit = (name) => {
+    const path = join(copy, 'dist', name);
+    const bytes = readFileSync(path);
+    const digest = createHash('sha256').update(bytes).digest('hex');
+    const at = bytes.indexOf('is not closed');
+    assert.ok(at > 0, name);
+    bytes.write('i', at + 10, 'latin1');
+    writeFileSync(path, bytes);
+    return [digest, createHash('sha256').update(bytes).digest('hex')];
+  };
+  const [moduleDigest, editedModule] = edit('tolvaran-check-module.wasm');
+  const [nodeDigest, editedNode] = edit('tolvaran-check-node.wasm');
+  const edited = await import(pathToFileURL(join(copy, 'index.js')).href);
+  const refusal = `the package's dist/tolvaran-check-module.wasm is not the tolvaran-check module of this package: its SHA-256 is ${editedModule}, expected ${moduleDigest}`;
+  const box = readFileSync(join(files, 'box-open.plg'));
+  await assert.rejects(edited.check(box), (error) => error.message === refusal, 'check()');
+  await assert.rejects(edited.compileChecker(), (error) => error.message === refusal, 'compileChecker()');
+  for (const args of [['box-open.plg'], ['--threads', '2', 'big.plg']]) {
+    const got = spawnSync(process.execPath, [join(copy, 'bin', 'tolvaran-check.cjs'), ...args], { cwd: files, encoding: 'utf8' });
+    assert.equal(got.stderr, `tolvaran-check: the package's dist/tolvaran-check-node.wasm is not its own module: its SHA-256 is ${editedNode}, expected ${nodeDigest}; reinstall the package\n`, describeSet(args));
+    assert.equal(got.stdout, '', describeSet(args));
+    assert.equal(got.status, 2, describeSet(args));
+  }
 });
 
 test('checks asked for together take their turns, each with its own result, and what was given is what is checked', async () => {

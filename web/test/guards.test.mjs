@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, lstatSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, lstatSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join, posix } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -127,6 +127,16 @@ test('the array is read once, index by index, and the run gets what was read', a
   assert.equal(getterCalls, 1, 'calls of the getter');
 });
 
+// The property `key` of `object` as `descriptor` had it, none when it was
+// undefined.
+function restore(object, key, descriptor) {
+  if (descriptor === undefined) {
+    delete object[key];
+  } else {
+    Object.defineProperty(object, key, descriptor);
+  }
+}
+
 test('options and modules that are not the tool\'s are rejected with a clear message', async () => {
   const emptyModule = new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]);
   const wasmBinary = readFileSync(join(packageFolder, 'dist', 'tolvaran-module.wasm'));
@@ -139,6 +149,7 @@ test('options and modules that are not the tool\'s are rejected with a clear mes
   edited.write('Tolvaran 6.6', banner, 'latin1');
   const expected = new RegExp(`not the tolvaran module of this package: its SHA-256 is [0-9a-f]{64}, expected ${digest}$`);
   const compiledElsewhere = await WebAssembly.compile(wasmBinary);
+  const compiledHere = await api.compile();
   const rows = [
     ['null options', () => api.run(['cap.plg', ...capArgs], null), /run: options must be an object/],
     ['options as a string', () => api.run(['cap.plg', ...capArgs], 'fast'), /run: options must be an object/],
@@ -152,6 +163,9 @@ test('options and modules that are not the tool\'s are rejected with a clear mes
     ['bytes that are no buffer', () => api.run(['cap.plg', ...capArgs], { wasmBinary: [0, 0x61, 0x73, 0x6d] }), /run: options.wasmBinary must be an ArrayBuffer or a view of one, not an array/],
     // A compiled module has no bytes left to check: only compile()'s own are taken.
     ['the tool\'s module compiled elsewhere', () => api.run(['cap.plg', ...capArgs], { wasmModule: compiledElsewhere }), /run: options.wasmModule is not a module this package's compile\(\) made/],
+    // Given both, the bytes are held to the digest too, not passed over.
+    ['compile()\'s module beside the edited bytes', () => api.run(['cap.plg', ...capArgs], { wasmModule: compiledHere, wasmBinary: edited }), expected],
+    ['compile()\'s module beside bytes that are no buffer', () => api.run(['cap.plg', ...capArgs], { wasmModule: compiledHere, wasmBinary: 'x' }), /options.wasmBinary must be an ArrayBuffer/],
   ];
   for (const [what, call, message] of rows) {
     await assert.rejects(call(), (error) => error instanceof TypeError && message.test(error.message), what);
@@ -175,8 +189,9 @@ test('options and modules that are not the tool\'s are rejected with a clear mes
     await assert.rejects(api.run(['cap.plg', ...capArgs], { wasmBinary }),
       /^TypeError: run: options.wasmBinary cannot be checked here: there is no crypto.subtle/, 'no crypto at all');
   } finally {
-    Object.defineProperty(process.versions, 'node', nodeVersion);
-    Object.defineProperty(globalThis, 'crypto', globalCrypto);
+    // Each put back as it was: Node 18 has no global crypto to put back.
+    restore(process.versions, 'node', nodeVersion);
+    restore(globalThis, 'crypto', globalCrypto);
   }
   // The tool's own bytes, given, are used, and a failed run leaves the next working.
   const wasmModule = await api.compile({ wasmBinary });
@@ -188,6 +203,40 @@ test('options and modules that are not the tool\'s are rejected with a clear mes
     assert.equal(got.status, 0);
     assert.ok(sameFile(got.file, cap.file));
   }
+});
+
+test('the package\'s own modules, edited after it was installed, are refused by run() and the command', async () => {
+  // One byte of the banner changed in each file, in a copy of the
+  // installed package: its modules would print 'Tolvaran 1.0 bz Dremmick'
+  // with status 0.
+  const copy = join(freshFolder('guards', 'edited'), 'tolvaran');
+  cpSync(packageFolder, copy, { recursive: true });
+  const edit = (name) => {
+    const path = join(copy, 'dist', name);
+    const bytes = readFileSync(path);
+    const digest = createHash('sha256').update(bytes).digest('hex');
+    const banner = bytes.indexOf('Tolvaran 1.0 by Dremmick');
+    assert.ok(banner > 0, name);
+    bytes.write('z', banner + 13, 'latin1');
+    writeFileSync(path, bytes);
+    return [digest, createHash('sha256').update(bytes).digest('hex')];
+  };
+  const [moduleDigest, editedModule] = edit('tolvaran-module.wasm');
+  const [nodeDigest, editedNode] = edit('tolvaran-node.wasm');
+  const edited = await import(pathToFileURL(join(copy, 'index.js')).href);
+  const refusal = `the package's dist/tolvaran-module.wasm is not the tolvaran module of this package: its SHA-256 is ${editedModule}, expected ${moduleDigest}`;
+  await assert.rejects(edited.run(['cap.plg', ...capArgs]), (error) => error.message === refusal, 'run()');
+  await assert.rejects(edited.compile(), (error) => error.message === refusal, 'compile()');
+  // The bytes of the real module, given, are still taken.
+  const own = readFileSync(join(packageFolder, 'dist', 'tolvaran-module.wasm'));
+  assert.equal((await edited.run(['cap.plg', ...capArgs], { wasmBinary: own })).status, 0, 'run() given its own bytes');
+
+  const folder = freshFolder('guards', 'edited-command');
+  const got = spawnSync(process.execPath, [join(copy, 'bin', 'tolvaran.cjs'), 'cap.plg', ...capArgs], { cwd: folder, encoding: 'utf8' });
+  assert.equal(got.stderr, `tolvaran: the package's dist/tolvaran-node.wasm is not its own module: its SHA-256 is ${editedNode}, expected ${nodeDigest}; reinstall the package\n`);
+  assert.equal(got.stdout, '');
+  assert.equal(got.status, 1);
+  assert.ok(!existsSync(join(folder, 'cap.plg')), 'the command wrote a file');
 });
 
 test('the module takes its arguments in its heap, not on its stack', async () => {

@@ -5,10 +5,12 @@
 // must keep the native tool's promises on the real file system.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { lstatSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, lstatSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { createRequire } from 'node:module';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { build } from 'esbuild';
 import { argumentSets, describeSet, eachLimited, freshFolder, installPackage, required, runIn, sameFile } from './common.mjs';
 
 const native = [required('TOLVARAN_NATIVE')];
@@ -72,15 +74,20 @@ test('the command keeps the promises on the real file system', async () => {
     assert.equal(got.stderr, want.stderr, describeSet(args));
   }
   // Standard output a real pipe, as a shell gives it (not the socket Node
-  // gives a child): the banner, then the object, through to the reader.
-  const pipeline = (command) => `${command} /dev/stdout cap 100 4 3 7 | cat`;
-  const want = await runIn(freshFolder('package', 'native-fs'), ['sh', '-c', pipeline('"$0"'), native[0]], []);
-  const got = await runIn(freshFolder('package', 'command-fs'), ['sh', '-c', pipeline('node "$0"'), bin], []);
-  assert.equal(want.status, 0);
-  assert.ok(want.stdout.length > 300);
-  assert.equal(got.status, want.status, 'through a pipe');
-  assert.equal(got.stdout, want.stdout, 'through a pipe');
-  assert.equal(got.stderr, '', 'through a pipe');
+  // gives a child): the banner, then the object, through to the reader;
+  // the largest object, too, to a reader slower than the command, in a
+  // process of its own, which finds the pipe full whenever it writes.
+  for (const [shape, reader] of [['cap 100 4 3 7', 'cat'], ['big 16000 181 181 5', '{ sleep 1; cat; }']]) {
+    const pipeline = (command) => `${command} /dev/stdout ${shape} | ${reader}`;
+    const want = await runIn(freshFolder('package', 'native-fs'), ['sh', '-c', pipeline('"$0"'), native[0]], []);
+    const got = await runIn(freshFolder('package', 'command-fs'), ['sh', '-c', pipeline('node "$0"'), bin], []);
+    const what = pipeline('tolvaran');
+    assert.equal(want.status, 0, what);
+    assert.ok(want.stdout.length > 300, what);
+    assert.equal(got.status, want.status, what);
+    assert.ok(got.stdout === want.stdout, `${what}: ${got.stdout.length} characters, natively ${want.stdout.length}`);
+    assert.equal(got.stderr, '', what);
+  }
 });
 
 test('the command writes through the descriptor it opened while its name is swapped with a folder', async () => {
@@ -125,6 +132,64 @@ test('the command writes through the descriptor it opened while its name is swap
       assert.ok(counts.written > 0 && counts.refused > 0, `${who}: ${JSON.stringify(counts)}`);
     }
   }
+});
+
+test('the command writes the file it opened when its name is moved away right after the open', async () => {
+  // vanish-after-open.c moves the file the moment the command has opened
+  // it, as another process could: the object goes into the file that was
+  // opened, wherever it now lies, with the native tool's output and status.
+  const folder = freshFolder('package', 'vanish');
+  const shim = join(folder, 'vanish-after-open.so');
+  execFileSync('cc', ['-shared', '-fPIC', '-O2', '-o', shim, join(here, 'vanish-after-open.c'), '-ldl']);
+  const args = ['out.plg', 'cap', '100', '4', '3', '7'];
+  const want = await runIn(freshFolder('package', 'vanish-native'), native, args);
+  for (const old of [null, 'an old file, longer than the object\n'.repeat(200)]) {
+    rmSync(join(folder, 'moved.plg'), { force: true });
+    if (old !== null) {
+      writeFileSync(join(folder, 'out.plg'), old);
+    }
+    const got = spawnSync(bin, args, {
+      cwd: folder,
+      encoding: 'utf8',
+      env: { ...process.env, LD_PRELOAD: shim, VANISH_NAME: 'out.plg', VANISH_TO: 'moved.plg' },
+    });
+    const what = old === null ? 'a new file' : 'over an old file';
+    assert.ok(!existsSync(join(folder, 'out.plg')), `${what}: the file was not moved`);
+    assert.equal(got.status, want.status, `${what}: status (${got.stderr})`);
+    assert.equal(got.stdout, want.stdout, what);
+    assert.equal(got.stderr, want.stderr, what);
+    assert.ok(sameFile(readFileSync(join(folder, 'moved.plg')), want.file), `${what}: the file`);
+  }
+});
+
+test('a bundler or Node reaches every module of the package through its exports', async () => {
+  // For a bundler that does not copy the .wasm files that index.js names:
+  // the caller imports the bytes and passes them as wasmBinary.
+  const resolve = createRequire(join(project, 'package.json')).resolve;
+  for (const name of ['tolvaran-module', 'tolvaran-check-module', 'tolvaran-node', 'tolvaran-check-node']) {
+    const file = resolve(`tolvaran/dist/${name}.wasm`);
+    assert.equal(file, join(project, 'node_modules', 'tolvaran', 'dist', `${name}.wasm`), name);
+  }
+  const folder = freshFolder('package', 'bundle');
+  writeFileSync(join(folder, 'entry.mjs'), `import { run } from 'tolvaran';
+import wasmBinary from 'tolvaran/dist/tolvaran-module.wasm';
+export const ball = () => run(['ball.plg', 'ball', '300', '30', '15', '10'], { wasmBinary });
+`);
+  await build({
+    entryPoints: [join(folder, 'entry.mjs')],
+    outfile: join(folder, 'bundle.mjs'),
+    bundle: true,
+    format: 'esm',
+    platform: 'node',
+    target: 'node18',
+    nodePaths: [join(project, 'node_modules')],
+    loader: { '.wasm': 'binary' },
+    logLevel: 'error',
+  });
+  const { ball } = await import(pathToFileURL(join(folder, 'bundle.mjs')).href);
+  const got = await ball();
+  const want = await runIn(freshFolder('package', 'bundle-native'), native, ['ball.plg', 'ball', '300', '30', '15', '10']);
+  expectSame({ ...got, file: got.file && Buffer.from(got.file) }, want, 'the bundle');
 });
 
 test(`the API gives what the native tool gives, on ${sets.length} argument sets`, async () => {

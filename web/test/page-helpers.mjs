@@ -110,19 +110,33 @@ export async function download(page) {
   return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
 }
 
+// `read` run in the page on a 2D copy of the view's canvas (its pixels can
+// be read, which the WebGL canvas's cannot be directly): what it returns.
+async function inCanvasCopy(page, read) {
+  const context = await page.evaluateHandle(() => {
+    const canvas = document.getElementById('view');
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const copied = copy.getContext('2d');
+    copied.drawImage(canvas, 0, 0);
+    return copied;
+  });
+  try {
+    return await context.evaluate(read);
+  } finally {
+    await context.dispose();
+  }
+}
+
 // What the canvas shows: a fingerprint of it and how many colours it holds,
 // and the object's silhouette, the pixels that are not the background:
 // their count, their centre and the radius of a disc of their area, as
 // fractions of the canvas's height (count 0 when nothing is drawn), and the
 // box around them, its sides as fractions of the canvas's width and height.
 export async function canvasView(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('view');
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
+  return inCanvasCopy(page, (context) => {
+    const copy = context.canvas;
     const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
     let hash = 2166136261;
     const colours = new Set();
@@ -334,13 +348,8 @@ export function facesSeen(object, eye) {
 
 // The canvas's colour at its centre.
 export function centrePixel(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('view');
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
+  return inCanvasCopy(page, (context) => {
+    const copy = context.canvas;
     return Array.from(context.getImageData(copy.width >> 1, copy.height >> 1, 1, 1).data.slice(0, 3));
   });
 }

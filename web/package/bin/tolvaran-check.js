@@ -5,13 +5,13 @@
 // as the native checker. As the native checker does, it judges objects on
 // threads beside the reader: here a pool of worker threads, which the
 // runtime must have loaded before the checker starts.
-import { readFileSync, statSync } from 'node:fs';
+import { statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { setFlagsFromString } from 'node:v8';
 import { Worker } from 'node:worker_threads';
-import { commandLineArguments } from './command-line.js';
+import { commandLineArguments, ownModule } from './command-line.js';
 
 const require = createRequire(import.meta.url);
 
@@ -155,9 +155,10 @@ if (poolSize > 0) {
 }
 
 const createChecker = require('../dist/tolvaran-check-node.cjs');
-// The module is given its bytes: left to itself it would fetch them, which
-// Node's fetch cannot do for a file path.
-const wasmBinary = readFileSync(new URL('../dist/tolvaran-check-node.wasm', import.meta.url));
+// The module is given its bytes, held to their digest (written in when the
+// package is made): left to itself it would fetch them, which Node's fetch
+// cannot do for a file path.
+const wasmBinary = ownModule('tolvaran-check', 'tolvaran-check-node.wasm', '@CHECK_NODE_SHA256@', 2);
 createChecker({
   wasmBinary,
   arguments: args,
