@@ -28,11 +28,16 @@ constexpr std::array<code_row, code_count> code_table{{
     {finding_code::reversed_face, "reversed-face", severity::warning},
     {finding_code::not_closed, "not-closed", severity::warning},
     {finding_code::faces_inward, "faces-inward", severity::warning},
+    {finding_code::no_volume, "no-volume", severity::warning},
     {finding_code::unused_vertex, "unused-vertex", severity::warning},
     {finding_code::duplicate_vertex, "duplicate-vertex", severity::warning},
     {finding_code::mixed_line_endings, "mixed-line-endings", severity::warning},
     {finding_code::semicolon_comment, "semicolon-comment", severity::warning},
     {finding_code::byte_order_mark, "byte-order-mark", severity::warning},
+    {finding_code::cr_line_endings, "cr-line-endings", severity::warning},
+    {finding_code::star_comment, "star-comment", severity::warning},
+    {finding_code::glued_comment, "glued-comment", severity::warning},
+    {finding_code::dos_end_of_file, "dos-end-of-file", severity::note},
     {finding_code::differs_from_tool, "differs-from-tool", severity::note},
 }};
 

@@ -391,7 +391,7 @@ TEST(CheckScale, HugeCountsAndLinesUnderAnAddressSpaceLimit) {
 }
 
 // Every finding --max-findings lets through goes into the JSON document,
-// which is written as the file is read: 250,000 findings (52 MB of JSON)
+// which is written as the file is read: 312,500 findings (65 MB of JSON)
 // under a 64 MiB address-space limit, in which keeping them all until the
 // file's end does not fit.
 TEST(CheckScale, JsonOfManyFindingsUnderAnAddressSpaceLimit) {
@@ -400,7 +400,7 @@ TEST(CheckScale, JsonOfManyFindingsUnderAnAddressSpaceLimit) {
     }
     scratch_dir dir;
     {
-        // Four vertices no polygon uses: four findings an object.
+        // Four vertices no polygon uses (and no polygon: not closed).
         std::ofstream out(dir.file("unused.plg"), std::ios::binary);
         for (int i = 0; i < 62'500; ++i) {
             out << "u 4 0\n0 0 0\n1 0 0\n2 0 0\n3 0 0\n";
@@ -419,8 +419,8 @@ TEST(CheckScale, JsonOfManyFindingsUnderAnAddressSpaceLimit) {
         ++findings;
     }
     EXPECT_EQ(findings, 250'000U);
-    EXPECT_NE(r.out.find("\"findings_left_out\":0,\"counts\":{\"error\":0,\"warning\":250000,"),
-              std::string::npos);
+    EXPECT_NE(r.out.find("\"findings_left_out\":0,"), std::string::npos);
+    EXPECT_NE(r.out.find("\"unused-vertex\":250000}"), std::string::npos);
     const std::string end = "},\"exit_status\":0}\n";
     EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
 
