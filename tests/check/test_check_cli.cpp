@@ -81,10 +81,11 @@ TEST(CheckCommandLine, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     // The usage line, drawn from the option table, wraps under its first
     // option.
-    EXPECT_EQ(help.out.rfind("Usage: tolvaran-check [--json] [--ignore CODE]... [--error CODE]...\n"
-                             "                      [--max-findings N] [--threads N] [--] FILE...\n",
-                             0),
-              0U)
+    EXPECT_EQ(
+        help.out.rfind("Usage: tolvaran-check [--json] [--ignore CODE]... [--error CODE]...\n"
+                       "                      [--max-findings N] [--threads N] [--] FILE...\n",
+                       0),
+        0U)
         << help.out;
     for (const char* code :
          {"not-a-number (error)", "reversed-face (warning)", "differs-from-tool (note)"}) {

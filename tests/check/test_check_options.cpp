@@ -106,100 +106,93 @@ TEST(CheckOptions, APlaceThatDisagreesFailsNamingItAndTheOption) {
         {"the synopsis without --max-findings",
          [](places& p) { replace(p.manual, ".RB [ \\-\\-max\\-findings\n.IR n ]\n", ""); },
          {},
-         {"man/tolvaran-check.1: the SYNOPSIS has no [--max-findings N]\n"}},
+         {"man/tolvaran-check.1: SYNOPSIS lacks [--max-findings N]\n"}},
         {"the synopsis with an option of its own",
          [](places& p) {
              replace(p.manual, ".RB [ \\-\\-json ]\n", ".RB [ \\-\\-json ]\n.RB [ \\-\\-quiet ]\n");
          },
          {},
-         {"man/tolvaran-check.1: the SYNOPSIS names --quiet, which is no option of the table\n"}},
+         {"man/tolvaran-check.1: SYNOPSIS names --quiet, no row of the table\n"}},
         {"the synopsis in another order",
          [](places& p) {
              replace(p.manual, ".RB [ \\-\\-json ]\n", "");
              replace(p.manual, ".RB [ \\-\\- ]\n", ".RB [ \\-\\-json ]\n.RB [ \\-\\- ]\n");
          },
          {},
-         {"man/tolvaran-check.1: the SYNOPSIS shows the options in another order than the table: "
-          "--ignore --error --max-findings --threads --json --help --version\n"}},
+         {"man/tolvaran-check.1: SYNOPSIS in another order than the table: --ignore --error "
+          "--max-findings --threads --json --help --version\n"}},
         {"the options without --max-findings's entry",
          [](places& p) {
              replace(p.manual, ".BI \\-\\-max\\-findings \" n\"", ".BI \\-\\-max\\-finds \" n\"");
          },
          {},
-         {"man/tolvaran-check.1: OPTIONS has no entry for --max-findings\n"}},
+         {"man/tolvaran-check.1: OPTIONS lacks --max-findings\n",
+          "man/tolvaran-check.1: OPTIONS has --max-finds, no row of the table\n"}},
         {"an entry that lost its default",
          [](places& p) { replace(p.manual, "(default 100)", "(by default a hundred)"); },
          {},
-         {"man/tolvaran-check.1: OPTIONS' entry for --max-findings does not give its default, "
-          "100\n"}},
+         {"man/tolvaran-check.1: OPTIONS' --max-findings lacks its default, 100\n"}},
         {"an entry written as a flag",
          [](places& p) { replace(p.manual, ".BI \\-\\-threads \" n\"", ".B \\-\\-threads"); },
          {},
-         {"man/tolvaran-check.1: OPTIONS' entry for --threads is \".B \\-\\-threads \""}},
+         {"man/tolvaran-check.1: OPTIONS' --threads is \".B \\-\\-threads "}},
         {"--help without its line for --max-findings",
          [](places& p) {
              replace(p.help, "  --max-findings N  print at most N findings a file (default 100)\n",
                      "");
          },
          {},
-         {"tolvaran-check --help has no line for --max-findings: "}},
+         {"tolvaran-check --help lacks the line of --max-findings: "}},
         {"check-options.js without maxFindings in its list",
          [](places& p) { replace(p.module, "'maxFindings', ", ""); },
          {},
-         {"web/package/check-options.js: its list of options has no maxFindings "
+         {"web/package/check-options.js: its list of options lacks maxFindings "
           "(--max-findings)\n"}},
         {"check-options.js giving another word",
          [](places& p) { replace(p.module, "'--max-findings'", "'--max-finding'"); },
          {},
-         {"web/package/check-options.js gives --max-finding, which the option table has for no npm "
-          "option\n"}},
+         {"web/package/check-options.js never gives --max-findings for maxFindings\n",
+          "web/package/check-options.js gives --max-finding, no npm option of the table\n"}},
         {"index.d.ts with another type",
          [](places& p) {
              replace(p.declarations, "maxFindings?: number;", "maxFindings?: string;");
          },
          {},
-         {"web/package/index.d.ts: CheckOptions has no maxFindings?: number; (--max-findings)\n"}},
+         {"web/package/index.d.ts: CheckOptions lacks maxFindings?: number; (--max-findings)\n"}},
         {"index.d.ts without the option's name",
          [](places& p) { replace(p.declarations, "per file, as --max-findings.", "per file."); },
          {},
-         {"web/package/index.d.ts: the comment of CheckOptions.maxFindings does not name "
+         {"web/package/index.d.ts: CheckOptions.maxFindings's comment does not name "
           "--max-findings\n"}},
         {"the package README's usage line without --threads",
          [](places& p) { replace(p.readme, " [--threads N] [--] FILE...", " [--] FILE..."); },
          {},
-         {"web/package/README.md: the usage line has no [--threads N]\n"}},
+         {"web/package/README.md: the usage line lacks [--threads N]\n"}},
         {"the package README without the row of maxFindings",
          [](places& p) { replace(p.readme, "| `maxFindings` |", "| `cap` |"); },
          {},
-         {"web/package/README.md: the options under ### check(input, options) have no row for "
-          "maxFindings (--max-findings)\n"}},
+         {"web/package/README.md: the options table lacks maxFindings (--max-findings)\n"}},
         {"the table without --max-findings",
          [](places&) {},
          without("--max-findings"),
-         {"man/tolvaran-check.1: the SYNOPSIS names --max-findings, which is no option of the "
-          "table\n",
-          "man/tolvaran-check.1: OPTIONS has an entry for --max-findings, which is no option of "
-          "the table\n",
-          "tolvaran-check --help has a line for an option the table has not:   --max-findings N",
-          "web/package/check-options.js gives --max-findings, which the option table has for no "
-          "npm option\n",
-          "web/package/index.d.ts: CheckOptions names --max-findings, which the option table has "
-          "for no npm option\n",
-          "web/package/README.md: the options under ### check(input, options) name "
-          "--max-findings, which the option table has for no npm option\n"}},
+         {"man/tolvaran-check.1: SYNOPSIS names --max-findings, no row of the table\n",
+          "man/tolvaran-check.1: OPTIONS has --max-findings, no row of the table\n",
+          "tolvaran-check --help has a line of no row of the table:   --max-findings N",
+          "web/package/check-options.js gives --max-findings, no npm option of the table\n",
+          "web/package/index.d.ts: CheckOptions names --max-findings, no npm option of the table\n",
+          "web/package/README.md: the options table names --max-findings, no npm option of the"}},
         {"the table with an option no place has",
          [](places&) {},
          with_quiet(),
-         {"man/tolvaran-check.1: the SYNOPSIS has no [--quiet]\n",
-          "man/tolvaran-check.1: OPTIONS has no entry for --quiet\n",
-          "tolvaran-check --help has no line for --quiet: ",
-          "tolvaran-check --help: the usage line has no [--quiet]\n",
-          "web/package/check-options.js: its list of options has no quiet (--quiet)\n",
-          "web/package/check-options.js never gives --quiet for options.quiet\n",
-          "web/package/index.d.ts: CheckOptions has no quiet?: boolean; (--quiet)\n",
-          "web/package/README.md: the options under ### check(input, options) have no row for "
-          "quiet (--quiet)\n",
-          "web/package/README.md: the usage line has no [--quiet]\n"}},
+         {"man/tolvaran-check.1: SYNOPSIS lacks [--quiet]\n",
+          "man/tolvaran-check.1: OPTIONS lacks --quiet\n",
+          "tolvaran-check --help lacks the line of --quiet: ",
+          "tolvaran-check --help: the usage line lacks [--quiet]\n",
+          "web/package/check-options.js: its list of options lacks quiet (--quiet)\n",
+          "web/package/check-options.js never gives --quiet for quiet\n",
+          "web/package/index.d.ts: CheckOptions lacks quiet?: boolean; (--quiet)\n",
+          "web/package/README.md: the options table lacks quiet (--quiet)\n",
+          "web/package/README.md: the usage line lacks [--quiet]\n"}},
     };
     for (const auto& c : cases) {
         table_row(c.label, [&] {

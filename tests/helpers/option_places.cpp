@@ -79,6 +79,14 @@ std::vector<std::string> options_named(const std::string& text, const std::regex
     return names;
 }
 
+// One fault: the place and what is wrong there.
+template <typename... parts>
+std::string said(std::string_view place, const parts&... words) {
+    std::string text(place);
+    (text.append(words), ...);
+    return text;
+}
+
 }  // namespace
 
 std::vector<std::string> manual_faults(std::string_view place, const std::string& page,
@@ -86,22 +94,25 @@ std::vector<std::string> manual_faults(std::string_view place, const std::string
     std::vector<std::string> faults;
     const std::string synopsis = section(page, ".SH SYNOPSIS", ".SH ");
     if (synopsis.empty()) {
-        return {std::string(place) + " has no SYNOPSIS"};
+        return {said(place, " has no SYNOPSIS")};
     }
     std::vector<std::pair<std::size_t, std::string_view>> shown_at;
     for (const option_row& row : table) {
         std::string shown = roff(row.name);
         if (row.use != option_use::alone) {
-            shown = ".RB [ " + shown +
-                    (row.value.empty() ? std::string(" ]")
-                                       : "\n.IR " + lower(row.value) + " ]" +
-                                             (row.use == option_use::repeated ? "..." : "")) +
-                    "\n";
+            shown.insert(0, ".RB [ ");
+            if (row.value.empty()) {
+                shown += " ]";
+            } else {
+                shown.append("\n.IR ").append(lower(row.value)).append(" ]");
+                shown += row.use == option_use::repeated ? "..." : "";
+            }
+            shown += "\n";
         }
         const std::size_t at = synopsis.find(shown);
         if (at == std::string::npos) {
             faults.push_back(
-                std::string(place) + ": the SYNOPSIS has no " +
+                std::string(place) + ": SYNOPSIS lacks " +
                 (row.use == option_use::alone ? std::string(row.name) : usage_word(row)));
         } else {
             shown_at.emplace_back(at, row.name);
@@ -113,14 +124,12 @@ std::vector<std::string> manual_faults(std::string_view place, const std::string
         for (const auto& [at, name] : shown_at) {
             order += " " + std::string(name);
         }
-        faults.push_back(std::string(place) + ": the SYNOPSIS shows the options in another order" +
-                         " than the table:" + order);
+        faults.push_back(said(place, ": SYNOPSIS in another order than the table:", order));
     }
     static const std::regex roff_option(R"(((?:\\-){2}(?:[a-z0-9]|\\-)*))");
     for (const std::string& name : options_named(synopsis, roff_option)) {
         if (row_named(table, name) == nullptr) {
-            faults.push_back(std::string(place) + ": the SYNOPSIS names " + name +
-                             ", which is no option of the table");
+            faults.push_back(said(place, ": SYNOPSIS names ", name, ", no row of the table"));
         }
     }
 
@@ -144,16 +153,15 @@ std::vector<std::string> manual_faults(std::string_view place, const std::string
         entered.push_back(name);
         const option_row* row = row_named(table, name);
         if (row == nullptr) {
-            faults.push_back(std::string(place) + ": OPTIONS has an entry for " + name +
-                             ", which is no option of the table");
+            faults.push_back(said(place, ": OPTIONS has ", name, ", no row of the table"));
             continue;
         }
         const std::string form = row->value.empty()
                                      ? ".B " + roff(row->name)
                                      : ".BI " + roff(row->name) + " \" " + lower(row->value) + "\"";
         if (tag != form && (row->value.empty() || tag.rfind(form, 0) != 0)) {
-            faults.push_back(std::string(place) + ": OPTIONS' entry for " + name + " is \"" + tag +
-                             "\", not \"" + form + "\" as the table's row gives it");
+            faults.push_back(said(place, ": OPTIONS' ", name, " is \"", tag, "\", its row gives \"",
+                                  form, "\""));
         }
         std::string body;
         for (std::size_t k = i + 2;
@@ -162,14 +170,13 @@ std::vector<std::string> manual_faults(std::string_view place, const std::string
         }
         if (!row->fallback.empty() &&
             body.find("default " + std::string(row->fallback)) == std::string::npos) {
-            faults.push_back(std::string(place) + ": OPTIONS' entry for " + name +
-                             " does not give its default, " + std::string(row->fallback));
+            faults.push_back(
+                said(place, ": OPTIONS' ", name, " lacks its default, ", row->fallback));
         }
     }
     for (const option_row& row : table) {
         if (std::find(entered.begin(), entered.end(), row.name) == entered.end()) {
-            faults.push_back(std::string(place) + ": OPTIONS has no entry for " +
-                             std::string(row.name));
+            faults.push_back(said(place, ": OPTIONS lacks ", row.name));
         }
     }
     return faults;
@@ -183,18 +190,17 @@ std::vector<std::string> help_faults(std::string_view place, const std::string& 
         const option_row one[] = {row};
         const std::string line = option_lines(one);
         if (help.find("\n" + line) == std::string::npos) {
-            faults.push_back(std::string(place) + " has no line for " + std::string(row.name) +
-                             ": " + line.substr(0, line.size() - 1));
+            faults.push_back(said(place, " lacks the line of ", row.name, ": ",
+                                  line.substr(0, line.size() - 1)));
         }
         if (row.use != option_use::alone && usage.find(usage_word(row)) == std::string::npos) {
-            faults.push_back(std::string(place) + ": the usage line has no " + usage_word(row));
+            faults.push_back(said(place, ": the usage line lacks ", usage_word(row)));
         }
     }
     for (const std::string& line : lines_in(help)) {
         if (line.rfind("  --", 0) == 0 &&
             row_named(table, line.substr(2, line.find(' ', 2) - 2)) == nullptr) {
-            faults.push_back(std::string(place) +
-                             " has a line for an option the table has not: " + line);
+            faults.push_back(said(place, " has a line of no row of the table: ", line));
         }
     }
     return faults;
@@ -206,7 +212,7 @@ std::vector<std::string> npm_module_faults(std::string_view place, const std::st
     std::vector<std::string> faults;
     const std::size_t at = module.find(names_list);
     if (at == std::string::npos) {
-        return {std::string(place) + " has no " + std::string(names_list)};
+        return {said(place, " has no ", std::string(names_list))};
     }
     const std::string names = module.substr(at, module.find("];", at) - at);
     for (const option_row& row : table) {
@@ -214,20 +220,18 @@ std::vector<std::string> npm_module_faults(std::string_view place, const std::st
             continue;
         }
         if (names.find("'" + std::string(row.npm) + "'") == std::string::npos) {
-            faults.push_back(std::string(place) + ": its list of options has no " +
-                             std::string(row.npm) + " (" + std::string(row.name) + ")");
+            faults.push_back(
+                said(place, ": its list of options lacks ", row.npm, " (", row.name, ")"));
         }
         if (module.find("'" + std::string(row.name) + "'") == std::string::npos) {
-            faults.push_back(std::string(place) + " never gives " + std::string(row.name) +
-                             " for options." + std::string(row.npm));
+            faults.push_back(said(place, " never gives ", row.name, " for ", row.npm));
         }
     }
     static const std::regex quoted_option(R"('(--[a-z0-9-]+)')");
     for (const std::string& name : options_named(module, quoted_option)) {
         const option_row* row = row_named(table, name);
         if (row == nullptr || row->npm.empty()) {
-            faults.push_back(std::string(place) + " gives " + name +
-                             ", which the option table has for no npm option");
+            faults.push_back(said(place, " gives ", name, ", no npm option of the table"));
         }
     }
     return faults;
@@ -240,7 +244,7 @@ std::vector<std::string> declaration_faults(std::string_view place, const std::s
     const std::string opening = "export interface " + std::string(interface_name) + " {\n";
     const std::size_t at = text.find(opening);
     if (at == std::string::npos) {
-        return {std::string(place) + " has no interface " + std::string(interface_name)};
+        return {said(place, " has no interface ", std::string(interface_name))};
     }
     const std::string block = text.substr(at, text.find("\n}", at) - at);
     for (const option_row& row : table) {
@@ -251,26 +255,24 @@ std::vector<std::string> declaration_faults(std::string_view place, const std::s
             "\n  " + std::string(row.npm) + "?: " + std::string(row.type) + ";\n";
         const std::size_t where = block.find(declared);
         if (where == std::string::npos) {
-            faults.push_back(std::string(place) + ": " + std::string(interface_name) + " has no" +
-                             declared.substr(2, declared.size() - 3) + " (" +
-                             std::string(row.name) + ")");
+            faults.push_back(said(place, ": ", interface_name, " lacks",
+                                  declared.substr(2, declared.size() - 3), " (", row.name, ")"));
             continue;
         }
         const std::size_t comment = block.rfind("/**", where);
         if (comment == std::string::npos ||
             block.substr(comment, where - comment).find(std::string(row.name)) ==
                 std::string::npos) {
-            faults.push_back(std::string(place) + ": the comment of " +
-                             std::string(interface_name) + "." + std::string(row.npm) +
-                             " does not name " + std::string(row.name));
+            faults.push_back(said(place, ": ", interface_name, ".", row.npm,
+                                  "'s comment does not name ", row.name));
         }
     }
     static const std::regex plain_option(R"((--[a-z0-9][a-z0-9-]*))");
     for (const std::string& name : options_named(block, plain_option)) {
         const option_row* row = row_named(table, name);
         if (row == nullptr || row->npm.empty()) {
-            faults.push_back(std::string(place) + ": " + std::string(interface_name) + " names " +
-                             name + ", which the option table has for no npm option");
+            faults.push_back(
+                said(place, ": ", interface_name, " names ", name, ", no npm option of the table"));
         }
     }
     return faults;
@@ -287,8 +289,7 @@ std::vector<std::string> markdown_faults(std::string_view place, const std::stri
         }
     }
     if (table_lines.empty()) {
-        faults.push_back(std::string(place) + " has no table of options under " +
-                         std::string(heading));
+        faults.push_back(said(place, " has no options table under ", heading));
     }
     for (const option_row& row : table) {
         if (row.npm.empty()) {
@@ -298,12 +299,11 @@ std::vector<std::string> markdown_faults(std::string_view place, const std::stri
             return l.rfind("| `" + std::string(row.npm) + "` |", 0) == 0;
         });
         if (line == table_lines.end()) {
-            faults.push_back(std::string(place) + ": the options under " + std::string(heading) +
-                             " have no row for " + std::string(row.npm) + " (" +
-                             std::string(row.name) + ")");
+            faults.push_back(
+                said(place, ": the options table lacks ", row.npm, " (", row.name, ")"));
         } else if (line->find("`" + std::string(row.name) + "`") == std::string::npos) {
-            faults.push_back(std::string(place) + ": the row for " + std::string(row.npm) +
-                             " does not name `" + std::string(row.name) + "`");
+            faults.push_back(
+                said(place, ": the row for ", row.npm, " does not name `", row.name, "`"));
         }
     }
     std::string rows;
@@ -314,8 +314,8 @@ std::vector<std::string> markdown_faults(std::string_view place, const std::stri
     for (const std::string& name : options_named(rows, coded_option)) {
         const option_row* row = row_named(table, name);
         if (row == nullptr || row->npm.empty()) {
-            faults.push_back(std::string(place) + ": the options under " + std::string(heading) +
-                             " name " + name + ", which the option table has for no npm option");
+            faults.push_back(
+                said(place, ": the options table names ", name, ", no npm option of the table"));
         }
     }
 
@@ -328,18 +328,18 @@ std::vector<std::string> markdown_faults(std::string_view place, const std::stri
                line.compare(start, command.size() + 1, std::string(command) + " ") == 0;
     });
     if (shown == lines.end()) {
-        faults.push_back(std::string(place) + " shows no usage line " + usage);
+        faults.push_back(said(place, " shows no usage line ", usage));
         return faults;
     }
     const std::string got = shown->substr(shown->find_first_not_of(' '));
     for (const option_row& row : table) {
         if (row.use != option_use::alone && got.find(usage_word(row)) == std::string::npos) {
-            faults.push_back(std::string(place) + ": the usage line has no " + usage_word(row));
+            faults.push_back(said(place, ": the usage line lacks ", usage_word(row)));
         }
     }
     if (got != usage) {
-        faults.push_back(std::string(place) + ": the usage line is \"" + got +
-                         "\", the table draws \"" + usage + "\"");
+        faults.push_back(
+            said(place, ": the usage line is \"", got, "\", the table draws \"", usage, "\""));
     }
     return faults;
 }
