@@ -53,6 +53,15 @@ severity default_severity(finding_code code);
 std::optional<finding_code> code_named(std::string_view name);
 std::string_view severity_name(severity level);
 
+// A small file that gives a finding of the code, and the report's line for
+// it, "p.plg:3:4: error: y is not a number: 'zero' [not-a-number]", the
+// file named as the line begins: the manual's example of the code.
+struct code_example {
+    std::string_view file;
+    std::string_view line;
+};
+code_example example_of(finding_code code);
+
 // What the command line made of each code: muted, or counted at another
 // severity than its own.
 class code_policy {
