@@ -78,10 +78,10 @@ std::vector<option_row> without(std::string_view name) {
     return rows;
 }
 
-std::vector<option_row> with_quiet() {
+std::vector<option_row> with_trial() {
     std::vector<option_row> rows(check_option_table().begin(), check_option_table().end());
     rows.insert(rows.begin() + 1,
-                option_row{"--quiet", "", "print only the summary lines", "", "quiet", "boolean"});
+                option_row{"--trial", "", "an option no place has yet", "", "trial", "boolean"});
     return rows;
 }
 
@@ -109,10 +109,10 @@ TEST(CheckOptions, APlaceThatDisagreesFailsNamingItAndTheOption) {
          {"man/tolvaran-check.1: SYNOPSIS lacks [--max-findings N]\n"}},
         {"the synopsis with an option of its own",
          [](places& p) {
-             replace(p.manual, ".RB [ \\-\\-json ]\n", ".RB [ \\-\\-json ]\n.RB [ \\-\\-quiet ]\n");
+             replace(p.manual, ".RB [ \\-\\-json ]\n", ".RB [ \\-\\-json ]\n.RB [ \\-\\-trial ]\n");
          },
          {},
-         {"man/tolvaran-check.1: SYNOPSIS names --quiet, no row of the table\n"}},
+         {"man/tolvaran-check.1: SYNOPSIS names --trial, no row of the table\n"}},
         {"the synopsis in another order",
          [](places& p) {
              replace(p.manual, ".RB [ \\-\\-json ]\n", "");
@@ -181,18 +181,18 @@ TEST(CheckOptions, APlaceThatDisagreesFailsNamingItAndTheOption) {
           "web/package/check-options.js gives --max-findings, no npm option of the table\n",
           "web/package/index.d.ts: CheckOptions names --max-findings, no npm option of the table\n",
           "web/package/README.md: the options table names --max-findings, no npm option of the"}},
-        {"the table with an option no place has",
+        {"the table with an option no place has yet",
          [](places&) {},
-         with_quiet(),
-         {"man/tolvaran-check.1: SYNOPSIS lacks [--quiet]\n",
-          "man/tolvaran-check.1: OPTIONS lacks --quiet\n",
-          "tolvaran-check --help lacks the line of --quiet: ",
-          "tolvaran-check --help: the usage line lacks [--quiet]\n",
-          "web/package/check-options.js: its list of options lacks quiet (--quiet)\n",
-          "web/package/check-options.js never gives --quiet for quiet\n",
-          "web/package/index.d.ts: CheckOptions lacks quiet?: boolean; (--quiet)\n",
-          "web/package/README.md: the options table lacks quiet (--quiet)\n",
-          "web/package/README.md: the usage line lacks [--quiet]\n"}},
+         with_trial(),
+         {"man/tolvaran-check.1: SYNOPSIS lacks [--trial]\n",
+          "man/tolvaran-check.1: OPTIONS lacks --trial\n",
+          "tolvaran-check --help lacks the line of --trial: ",
+          "tolvaran-check --help: the usage line lacks [--trial]\n",
+          "web/package/check-options.js: its list of options lacks trial (--trial)\n",
+          "web/package/check-options.js never gives --trial for trial\n",
+          "web/package/index.d.ts: CheckOptions lacks trial?: boolean; (--trial)\n",
+          "web/package/README.md: the options table lacks trial (--trial)\n",
+          "web/package/README.md: the usage line lacks [--trial]\n"}},
     };
     for (const auto& c : cases) {
         table_row(c.label, [&] {
