@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check/volume_sign.hpp"
 #include "text/quote.hpp"
 
 namespace tolvaran::check {
@@ -55,6 +56,22 @@ private:
         }
     }
     template <typename message_fn>
+    void warn_object(finding_code code, message_fn&& message) {
+        if (o_.findings.admit(code)) {
+            o_.findings.keep({code, o_.line, o_.column, o_.index, -1, -1, 0, message()});
+        }
+    }
+    // A part's finding: on the object line for an object of one part, else
+    // on the line of the part's first polygon.
+    template <typename message_fn>
+    void warn_part(finding_code code, const part_facts& part, bool alone, message_fn&& message) {
+        if (alone) {
+            warn_object(code, message);
+        } else {
+            warn_polygon(code, part.first_polygon, message);
+        }
+    }
+    template <typename message_fn>
     void warn_vertex(finding_code code, std::size_t v, message_fn&& message) {
         if (o_.findings.admit(code)) {
             o_.findings.keep({code, o_.vertex_line[v], o_.vertex_column[v], o_.index, -1,
@@ -65,11 +82,19 @@ private:
     void bounds_and_surfaces();
     void polygons_alone();
     void check_planar(std::size_t p);
+    template <typename edge_fn>
+    void for_each_edge(std::size_t p, edge_fn&& each) const;
     void edges();
     void orient(std::size_t polygons);
     std::uint32_t find(std::uint32_t x, std::uint8_t& turned);
     void join(std::uint32_t a, std::uint32_t b, std::uint8_t turned);
-    void volume(std::size_t polygons);
+    void judge_parts(std::size_t polygons);
+    void judge_part(std::size_t i);
+    void part_fan(std::size_t i);
+    bool is_cavity(std::size_t inner);
+    void part_box(std::size_t i);
+    static bool closed_facing(const part_facts& part, facing faces);
+    [[nodiscard]] std::string subject(const part_facts& part, bool alone) const;
     void unused_vertices();
     void duplicate_vertices();
 
@@ -129,26 +154,28 @@ void analysis::bounds_and_surfaces() {
     }
 }
 
-// Degenerate and non-planar polygons, one polygon at a time.
+// Degenerate and non-planar polygons, one polygon at a time. A polygon's
+// vertices count once each (a writer may repeat the first at the end, or a
+// vertex twice in a row), in the order they first appear.
 void analysis::polygons_alone() {
-    s_.stamp.assign(o_.vertex_count(), 0);
+    s_.seen_in.assign(o_.vertex_count(), 0);
     for (std::size_t p = 0; p < o_.polygon_count(); ++p) {
         const std::uint16_t* idx = polygon_indices(p);
         const std::uint32_t n = polygon_size(p);
-        std::uint32_t distinct = 0;
         const auto mark = static_cast<std::uint32_t>(p + 1);
+        s_.corners.clear();
         for (std::uint32_t k = 0; k < n; ++k) {
-            if (s_.stamp[idx[k]] != mark) {
-                s_.stamp[idx[k]] = mark;
-                ++distinct;
+            if (s_.seen_in[idx[k]] != mark) {
+                s_.seen_in[idx[k]] = mark;
+                s_.corners.push_back(idx[k]);
             }
         }
-        if (distinct < 3) {
+        if (s_.corners.size() < 3) {
             warn_polygon(finding_code::degenerate_polygon, p, [&] {
                 return "polygon " + count_text(p) +
                        " has fewer than 3 distinct vertices, so no area";
             });
-        } else if (distinct == n && n >= 4) {
+        } else if (s_.corners.size() >= 4) {
             check_planar(p);
         }
     }
@@ -180,13 +207,32 @@ void analysis::polygons_alone() {
 // covers the arithmetic's rounding, and q carries 1e-9 for the tool's own
 // rounding of a product before it truncates.
 void analysis::check_planar(std::size_t p) {
-    const std::uint16_t* idx = polygon_indices(p);
-    const std::uint32_t n = polygon_size(p);
-    const vec3 a = vertex(idx[0]);
+    const std::uint16_t* idx = s_.corners.data();
+    const auto n = static_cast<std::uint32_t>(s_.corners.size());
+    // Every term of the bound is of degree 3 in the coordinates and q, so
+    // coordinates far from 1 are scaled by a power of two (exactly) into a
+    // range where no product overflows or underflows.
+    double largest = 0;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const vec3 x = vertex(idx[k]);
+        largest = std::max({largest, std::fabs(x.x), std::fabs(x.y), std::fabs(x.z)});
+    }
+    double scale = 1;
+    if (largest > 0x1p100 || (largest > 0 && largest < 0x1p-100)) {
+        int exponent = 0;
+        std::frexp(largest, &exponent);
+        scale = std::ldexp(1.0, -exponent);
+    }
+    const auto scaled = [&](std::uint16_t i) {
+        const vec3 x = vertex(i);
+        return vec3{x.x * scale, x.y * scale, x.z * scale};
+    };
+    const double written_q = o_.whole_only ? 1.0 : o_.coarsest;
+    const vec3 a = scaled(idx[0]);
     for (std::uint32_t k = 3; k < n; ++k) {
-        const vec3 b = vertex(idx[k - 2]);
-        const vec3 c = vertex(idx[k - 1]);
-        const vec3 d = vertex(idx[k]);
+        const vec3 b = scaled(idx[k - 2]);
+        const vec3 c = scaled(idx[k - 1]);
+        const vec3 d = scaled(idx[k]);
         const vec3 u = b - a;
         const vec3 v = c - a;
         const vec3 w = d - a;
@@ -196,7 +242,7 @@ void analysis::check_planar(std::size_t p) {
         const vec3 g_a = {-(g_b.x + g_c.x + g_d.x), -(g_b.y + g_c.y + g_d.y),
                           -(g_b.z + g_c.z + g_d.z)};
         const double volume = dot(w, g_d);
-        const double q = (1 + 1e-9) * (o_.whole_only ? 1.0 : o_.coarsest);
+        const double q = (1 + 1e-9) * written_q * scale;
         const double edges1 = norm1(u) + norm1(v) + norm1(w);
         const double bound = q * (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d)) +
                              8 * q * q * edges1 + 48 * q * q * q +
@@ -206,73 +252,88 @@ void analysis::check_planar(std::size_t p) {
         }
         // The least move of every coordinate, to first order, that would
         // make the four coplanar: what the message gives as "off".
-        const double off = std::fabs(volume) / (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d));
+        const double off =
+            std::fabs(volume) / (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d)) / scale;
         warn_polygon(finding_code::not_planar, p, [&] {
             return "polygon " + count_text(p) + " is not planar: its vertices would have to move " +
                    number_text(off) + " to lie in one plane, more than " +
-                   (q <= 1 + 1e-6 && q >= 1 - 1e-6 ? std::string("truncating to whole numbers")
-                                                   : "rounding to " + number_text(q / (1 + 1e-9))) +
+                   (written_q <= 1 + 1e-6 && written_q >= 1 - 1e-6
+                        ? std::string("truncating to whole numbers")
+                        : "rounding to " + number_text(written_q)) +
                    " explains";
         });
         return;
     }
 }
 
-// Every edge is matched with the other polygons that use it: an object is
-// closed when each edge belongs to exactly two polygons, and two polygons
-// that share an edge agree in winding when they run along it in opposite
-// directions. Half-edges are bucketed by their lower vertex (a counting
-// sort, so the whole matching is linear); each is one 32-bit word: the
-// higher vertex, the polygon and the direction.
+// What the edges of a polygon are to the object, by the worst of them:
+// each shared by it and one other polygon, one on the border (no other
+// polygon has it), or one tangled (three or more uses, or used twice by
+// one polygon).
+enum edge_kind : std::uint8_t { shared_edges, border_edge, tangled_edge };
+
+constexpr std::uint32_t no_vertex = 0xFFFFFFFFU;
+
+// Calls `each(a, b)` for every edge of polygon p, from vertex a to vertex
+// b, leaving out the steps from a vertex to itself.
+template <typename edge_fn>
+void analysis::for_each_edge(std::size_t p, edge_fn&& each) const {
+    const std::uint16_t* idx = polygon_indices(p);
+    const std::uint32_t n = polygon_size(p);
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint16_t a = idx[k];
+        const std::uint16_t b = idx[k + 1 == n ? 0 : k + 1];
+        if (a != b) {
+            each(a, b);
+        }
+    }
+}
+
+// Every edge is matched with the other polygons that use it. An object is
+// closed when it has edges and each belongs to exactly two polygons, each
+// of which runs along it once; two polygons that share an edge agree in
+// winding when they run along it in opposite directions. Half-edges are
+// bucketed by their lower vertex (a counting sort, so the whole matching
+// is linear); each is one 32-bit word: the higher vertex, the polygon and
+// the direction.
 void analysis::edges() {
     const std::size_t vertices = o_.vertex_count();
     const std::size_t polygons = o_.polygon_count();
     s_.edge_start.assign(vertices + 1, 0);
     std::size_t total = 0;
     for (std::size_t p = 0; p < polygons; ++p) {
-        const std::uint16_t* idx = polygon_indices(p);
-        const std::uint32_t n = polygon_size(p);
-        for (std::uint32_t k = 0; k < n; ++k) {
-            const std::uint16_t a = idx[k];
-            const std::uint16_t b = idx[k + 1 == n ? 0 : k + 1];
-            if (a != b) {
-                ++s_.edge_start[std::min(a, b) + 1];
-                ++total;
-            }
-        }
+        for_each_edge(p, [&](std::uint16_t a, std::uint16_t b) {
+            ++s_.edge_start[std::min(a, b) + 1U];
+            ++total;
+        });
     }
     for (std::size_t v = 0; v < vertices; ++v) {
         s_.edge_start[v + 1] += s_.edge_start[v];
     }
     s_.edges.resize(total);
-    s_.stamp.assign(vertices, 0);  // now: edges placed per bucket
+    s_.bucket_fill.assign(vertices, 0);
     for (std::size_t p = 0; p < polygons; ++p) {
-        const std::uint16_t* idx = polygon_indices(p);
-        const std::uint32_t n = polygon_size(p);
-        for (std::uint32_t k = 0; k < n; ++k) {
-            const std::uint16_t a = idx[k];
-            const std::uint16_t b = idx[k + 1 == n ? 0 : k + 1];
-            if (a == b) {
-                continue;
-            }
+        for_each_edge(p, [&](std::uint16_t a, std::uint16_t b) {
             const std::uint16_t low = std::min(a, b);
             const std::uint16_t high = std::max(a, b);
-            s_.edges[s_.edge_start[low] + s_.stamp[low]++] =
+            s_.edges[s_.edge_start[low] + s_.bucket_fill[low]++] =
                 static_cast<std::uint32_t>(high) << 16U | static_cast<std::uint32_t>(p) << 1U |
                 (a > b ? 1U : 0U);
-        }
+        });
     }
 
     s_.parent.resize(polygons);
     s_.parity.assign(polygons, 0);
     s_.part_size.assign(polygons, 1);
+    s_.edge_kind.assign(polygons, shared_edges);
+    s_.border_vertex.assign(polygons, no_vertex);
     for (std::size_t p = 0; p < polygons; ++p) {
         s_.parent[p] = static_cast<std::uint32_t>(p);
     }
-    bool closed = total > 0;
-    std::size_t open_polygon = polygons;  // the first polygon with an edge not used twice
+    std::size_t open_polygon = polygons;  // the first polygon with an edge not shared
     std::uint16_t open_low = 0;
     std::uint16_t open_high = 0;
+    std::size_t open_polygons = 0;  // how many polygons that edge belongs to
     std::size_t open_uses = 0;
     for (std::size_t v = 0; v < vertices && total > 0; ++v) {
         std::uint32_t* first = s_.edges.data() + s_.edge_start[v];
@@ -288,46 +349,64 @@ void analysis::edges() {
             }
             first[to] = held;
         }
+        const auto polygon_of = [](std::uint32_t e) { return (e & 0xFFFFU) >> 1U; };
         for (std::uint32_t* e = first; e < last;) {
             std::uint32_t* group_end = e + 1;
+            std::size_t owners = 1;  // sorted, so one polygon's uses are side by side
             while (group_end < last && (*group_end >> 16U) == (*e >> 16U)) {
+                owners += polygon_of(*group_end) != polygon_of(group_end[-1]) ? 1U : 0U;
                 ++group_end;
             }
             const auto uses = static_cast<std::size_t>(group_end - e);
-            if (uses == 2) {
-                const std::uint32_t p1 = (e[0] & 0xFFFFU) >> 1U;
-                const std::uint32_t p2 = (e[1] & 0xFFFFU) >> 1U;
+            if (uses == 2 && owners == 2) {
                 // Run the same way along it: one of the two is turned.
                 const auto turned = static_cast<std::uint8_t>((e[0] & 1U) == (e[1] & 1U));
-                if (p1 != p2) {
-                    join(p1, p2, turned);
-                }
+                join(polygon_of(e[0]), polygon_of(e[1]), turned);
             } else {
-                closed = false;
-                const std::size_t p = (e[0] & 0xFFFFU) >> 1U;  // the lowest in the group
+                const std::uint8_t kind = uses == 1 ? border_edge : tangled_edge;
+                for (const std::uint32_t* use = e; use < group_end; ++use) {
+                    const std::uint32_t q = polygon_of(*use);
+                    s_.edge_kind[q] = std::max(s_.edge_kind[q], kind);
+                    if (kind == border_edge && s_.border_vertex[q] == no_vertex) {
+                        s_.border_vertex[q] = static_cast<std::uint32_t>(v);
+                    }
+                }
+                const std::size_t p = polygon_of(e[0]);  // the lowest in the group
                 if (p < open_polygon) {
                     open_polygon = p;
                     open_low = static_cast<std::uint16_t>(v);
                     open_high = static_cast<std::uint16_t>(*e >> 16U);
+                    open_polygons = owners;
                     open_uses = uses;
                 }
             }
             e = group_end;
         }
     }
-    summary_.closed = closed;
-    if (open_polygon < polygons) {
+    summary_.closed = total > 0 && open_polygon == polygons;
+    if (polygons == 0) {
+        warn_object(finding_code::not_closed, [&] {
+            return "object " + quote_name(o_.name) + " is not closed: it has no polygons";
+        });
+    } else if (total == 0) {
+        warn_object(finding_code::not_closed, [&] {
+            return "object " + quote_name(o_.name) +
+                   " is not closed: none of its polygons has two distinct vertices";
+        });
+    } else if (open_polygon < polygons) {
         warn_polygon(finding_code::not_closed, open_polygon, [&] {
             return "object " + quote_name(o_.name) + " is not closed: the edge from vertex " +
                    std::to_string(open_low) + " to vertex " + std::to_string(open_high) +
                    " of polygon " + count_text(open_polygon) + " belongs to " +
-                   count_text(open_uses) + (open_uses == 1 ? " polygon" : " polygons");
+                   count_text(open_polygons) + (open_polygons == 1 ? " polygon" : " polygons") +
+                   (open_uses != open_polygons
+                        ? std::string(open_polygons == 1 ? ", which runs" : ", which run") +
+                              " along it " + count_text(open_uses) + " times"
+                        : std::string());
         });
     }
     orient(polygons);
-    if (closed) {
-        volume(polygons);
-    }
+    judge_parts(polygons);
 }
 
 std::uint32_t analysis::find(std::uint32_t x, std::uint8_t& turned) {
@@ -372,14 +451,13 @@ void analysis::join(std::uint32_t a, std::uint32_t b, std::uint8_t turned) {
 void analysis::orient(std::size_t polygons) {
     s_.part_turned.assign(polygons, 0);
     s_.reversed.assign(polygons, 0);
-    // The part's first polygon's winding, per root: 2 for not yet seen.
-    s_.stamp.assign(polygons, 2);
+    s_.first_winding.assign(polygons, 2);
     for (std::size_t p = 0; p < polygons; ++p) {
         std::uint8_t turned = 0;
         const std::uint32_t root = find(static_cast<std::uint32_t>(p), turned);
         s_.part_turned[root] += turned;
-        if (s_.stamp[root] == 2) {
-            s_.stamp[root] = turned;
+        if (s_.first_winding[root] == 2) {
+            s_.first_winding[root] = turned;
         }
     }
     for (std::size_t p = 0; p < polygons; ++p) {
@@ -391,7 +469,7 @@ void analysis::orient(std::size_t polygons) {
         if (2 * turned_count > size) {
             majority = 1;
         } else if (2 * turned_count == size) {
-            majority = static_cast<std::uint8_t>(s_.stamp[root]);
+            majority = s_.first_winding[root];
         }
         if (turned != majority) {
             s_.reversed[p] = 1;
@@ -403,49 +481,230 @@ void analysis::orient(std::size_t polygons) {
     }
 }
 
-// V = the sum over each polygon's fan of det(v0, vk, vk+1) / 6, read in a
-// right-handed frame: the format's viewers show a polygon from the side
-// where it runs clockwise in that reading, so a closed object faces outward
-// when V < 0. Reversed polygons count with their neighbours' winding.
-void analysis::volume(std::size_t polygons) {
-    double six_volume = 0;
-    double scale = 0;
+// Each connected part is judged alone: its facing from the sign of its
+// volume, measured from a vertex of its own (so that no position or size
+// cancels the terms) and decided exactly. A closed part is measured from
+// its first polygon's first vertex. An open part whose polygons all agree
+// in winding and whose open edges each belong to one polygon is measured
+// from the lowest vertex of its border: that is the volume of the part
+// closed by a fan from that vertex across each hole, so its sign says
+// which side its viewers show. A closed part facing inward one of whose
+// vertices lies inside a closed part facing outward is a cavity: a hollow
+// shell's inner wall, as it should be.
+void analysis::judge_parts(std::size_t polygons) {
+    constexpr std::uint32_t none = 0xFFFFFFFFU;
+    s_.part_of.assign(polygons, none);
+    s_.polygon_part.resize(polygons);
+    s_.parts.clear();
     for (std::size_t p = 0; p < polygons; ++p) {
-        const std::uint16_t* idx = polygon_indices(p);
-        const std::uint32_t n = polygon_size(p);
-        const vec3 v0 = vertex(idx[0]);
-        double sum = 0;
-        for (std::uint32_t k = 1; k + 1 < n; ++k) {
-            const double term = dot(v0, cross(vertex(idx[k]), vertex(idx[k + 1])));
-            sum += term;
-            scale += std::fabs(term);
+        std::uint8_t turned = 0;
+        const std::uint32_t root = find(static_cast<std::uint32_t>(p), turned);
+        if (s_.part_of[root] == none) {
+            s_.part_of[root] = static_cast<std::uint32_t>(s_.parts.size());
+            part_facts fresh;
+            fresh.first_polygon = static_cast<std::uint32_t>(p);
+            fresh.border_vertex = no_vertex;
+            s_.parts.push_back(fresh);
         }
-        six_volume += s_.reversed[p] != 0 ? -sum : sum;
+        const std::uint32_t part = s_.part_of[root];
+        s_.polygon_part[p] = part;
+        part_facts& facts = s_.parts[part];
+        ++facts.polygons;
+        facts.reversed += s_.reversed[p];
+        facts.edges = std::max(facts.edges, s_.edge_kind[p]);
+        facts.border_vertex = std::min(facts.border_vertex, s_.border_vertex[p]);
+        const std::uint16_t* idx = polygon_indices(p);
+        facts.has_edges =
+            facts.has_edges ||
+            std::any_of(idx, idx + polygon_size(p), [&](std::uint16_t i) { return i != idx[0]; });
     }
-    if (!(std::fabs(six_volume) > 1e-9 * scale)) {
-        summary_.faces = facing::flat;
-        return;
+    // The polygons part by part.
+    s_.part_start.assign(s_.parts.size() + 1, 0);
+    for (std::size_t i = 0; i < s_.parts.size(); ++i) {
+        s_.part_start[i + 1] = s_.part_start[i] + s_.parts[i].polygons;
     }
-    if (six_volume < 0) {
+    s_.by_part.resize(polygons);
+    s_.bucket_fill.assign(s_.parts.size(), 0);
+    for (std::size_t p = 0; p < polygons; ++p) {
+        const std::uint32_t part = s_.polygon_part[p];
+        s_.by_part[s_.part_start[part] + s_.bucket_fill[part]++] = static_cast<std::uint32_t>(p);
+    }
+    std::size_t with_edges = 0;
+    for (part_facts& part : s_.parts) {
+        with_edges += part.has_edges ? 1 : 0;
+    }
+    s_.listed_in.assign(o_.vertex_count(), 0);
+    s_.relative.resize(3 * o_.vertex_count());
+    for (std::size_t i = 0; i < s_.parts.size(); ++i) {
+        judge_part(i);
+    }
+    // Cavities: a closed part facing inward inside a closed one facing
+    // outward.
+    const bool some_inward =
+        std::any_of(s_.parts.begin(), s_.parts.end(),
+                    [&](const part_facts& part) { return closed_facing(part, facing::inward); });
+    for (std::size_t i = 0; i < s_.parts.size() && some_inward && s_.parts.size() > 1; ++i) {
+        if (closed_facing(s_.parts[i], facing::outward)) {
+            part_box(i);
+        }
+    }
+    for (std::size_t i = 0; i < s_.parts.size() && some_inward; ++i) {
+        if (closed_facing(s_.parts[i], facing::inward)) {
+            s_.parts[i].cavity = is_cavity(i);
+        }
+    }
+    bool inward = false;
+    bool outward = false;
+    for (const part_facts& part : s_.parts) {
+        const bool alone = with_edges == 1;
+        if (part.faces == facing::inward && !part.cavity) {
+            inward = true;
+            warn_part(finding_code::faces_inward, part, alone, [&] {
+                return subject(part, alone) +
+                       (part.edges == shared_edges
+                            ? " faces inward: its polygons run counter-clockwise seen from "
+                              "outside (read right-handed), so a viewer shows their backs"
+                            : " shows its inside: closed across its open edges, its polygons "
+                              "run counter-clockwise seen from outside (read right-handed), so "
+                              "a viewer shows their backs");
+            });
+        } else if (part.faces == facing::outward) {
+            outward = true;
+        } else if (part.faces == facing::flat) {
+            warn_part(finding_code::no_volume, part, alone, [&] {
+                return subject(part, alone) +
+                       " encloses no volume: what its polygons enclose on one side they take "
+                       "back on the other, so it has no outside to face";
+            });
+        }
+    }
+    if (inward) {
+        summary_.faces = facing::inward;
+    } else if (outward) {
         summary_.faces = facing::outward;
-        return;
-    }
-    summary_.faces = facing::inward;
-    if (o_.findings.admit(finding_code::faces_inward)) {
-        o_.findings.keep({finding_code::faces_inward, o_.line, o_.column, o_.index, -1, -1, 0,
-                          "object " + quote_name(o_.name) +
-                              " faces inward: its polygons run counter-clockwise seen from "
-                              "outside (read right-handed), so a viewer shows their backs"});
+    } else if (summary_.closed) {
+        summary_.faces = facing::flat;
     }
 }
 
+// A part's polygons as the triangles of their fans, reversed polygons
+// turned to their neighbours' winding.
+void analysis::part_fan(std::size_t i) {
+    s_.fan.clear();
+    for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
+        const std::uint32_t p = s_.by_part[at];
+        const std::uint16_t* idx = polygon_indices(p);
+        const std::uint32_t n = polygon_size(p);
+        // Reversed polygons count with their neighbours' winding.
+        const bool turn = s_.reversed[p] != 0;
+        for (std::uint32_t k = 1; k + 1 < n; ++k) {
+            s_.fan.push_back(idx[0]);
+            s_.fan.push_back(turn ? idx[k + 1] : idx[k]);
+            s_.fan.push_back(turn ? idx[k] : idx[k + 1]);
+        }
+    }
+}
+
+void analysis::judge_part(std::size_t i) {
+    part_facts& part = s_.parts[i];
+    const bool closed = part.edges == shared_edges;
+    if (!part.has_edges || !(closed || (part.edges == border_edge && part.reversed == 0))) {
+        return;
+    }
+    part_fan(i);
+    s_.part_vertices.clear();
+    const auto mark = static_cast<std::uint32_t>(i + 1);
+    for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
+        const std::uint32_t p = s_.by_part[at];
+        const std::uint16_t* idx = polygon_indices(p);
+        for (std::uint32_t k = 0; k < polygon_size(p); ++k) {
+            if (s_.listed_in[idx[k]] != mark) {
+                s_.listed_in[idx[k]] = mark;
+                s_.part_vertices.push_back(idx[k]);
+            }
+        }
+    }
+    const std::uint32_t reference =
+        closed ? polygon_indices(part.first_polygon)[0] : part.border_vertex;
+    const int sign = volume_sign({o_.xyz.data(), reference, s_.part_vertices.data(),
+                                  s_.part_vertices.size(), s_.fan.data(), s_.fan.size() / 3},
+                                 s_.relative);
+    // V = the sum over each polygon's fan of det(v0, vk, vk+1) / 6, read in
+    // a right-handed frame: the format's viewers show a polygon from the
+    // side where it runs clockwise in that reading, so a part faces outward
+    // when V < 0.
+    if (sign < 0) {
+        part.faces = facing::outward;
+    } else if (sign > 0) {
+        part.faces = facing::inward;
+    } else if (closed) {
+        part.faces = facing::flat;
+    }
+}
+
+void analysis::part_box(std::size_t i) {
+    part_facts& part = s_.parts[i];
+    bool first = true;
+    for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
+        const std::uint32_t p = s_.by_part[at];
+        const std::uint16_t* idx = polygon_indices(p);
+        for (std::uint32_t k = 0; k < polygon_size(p); ++k) {
+            const double* v = o_.xyz.data() + std::size_t{3} * idx[k];
+            for (std::size_t c = 0; c < 3; ++c) {
+                part.low[c] = first ? v[c] : std::min(part.low[c], v[c]);
+                part.high[c] = first ? v[c] : std::max(part.high[c], v[c]);
+            }
+            first = false;
+        }
+    }
+}
+
+bool analysis::closed_facing(const part_facts& part, facing faces) {
+    return part.faces == faces && part.edges == shared_edges;
+}
+
+// Whether the first vertex of part `inner`'s first polygon lies inside a
+// closed part facing outward (within its box first, then exactly).
+bool analysis::is_cavity(std::size_t inner) {
+    const std::uint32_t point = polygon_indices(s_.parts[inner].first_polygon)[0];
+    const double* x = o_.xyz.data() + std::size_t{3} * point;
+    for (std::size_t j = 0; j < s_.parts.size(); ++j) {
+        const part_facts& outer = s_.parts[j];
+        if (j == inner || !closed_facing(outer, facing::outward)) {
+            continue;
+        }
+        bool in_box = true;
+        for (std::size_t c = 0; c < 3; ++c) {
+            in_box = in_box && outer.low[c] <= x[c] && x[c] <= outer.high[c];
+        }
+        if (!in_box) {
+            continue;
+        }
+        part_fan(j);
+        if (encloses({o_.xyz.data(), point, nullptr, 0, s_.fan.data(), s_.fan.size() / 3}, point)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "object 'box'", or for one of several parts "the part of object 'box'
+// from polygon 4".
+std::string analysis::subject(const part_facts& part, bool alone) const {
+    if (alone) {
+        return "object " + quote_name(o_.name);
+    }
+    return std::string(part.edges == shared_edges ? "the part" : "the open part") + " of object " +
+           quote_name(o_.name) + " from polygon " + count_text(part.first_polygon);
+}
+
 void analysis::unused_vertices() {
-    s_.stamp.assign(o_.vertex_count(), 0);
+    s_.used.assign(o_.vertex_count(), 0);
     for (const std::uint16_t i : o_.indices) {
-        s_.stamp[i] = 1;
+        s_.used[i] = 1;
     }
     for (std::size_t v = 0; v < o_.vertex_count(); ++v) {
-        if (s_.stamp[v] == 0) {
+        if (s_.used[v] == 0) {
             warn_vertex(finding_code::unused_vertex, v,
                         [&] { return "vertex " + count_text(v) + " is used by no polygon"; });
         }

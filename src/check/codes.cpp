@@ -74,6 +74,10 @@ constexpr std::array<code_row, code_count> code_table{{
      "t 4 4\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 3 0 2 1\n1 3 0 1 3\n1 3 0 3 2\n1 3 1 2 3\n"sv,
      "p.plg:1:1: warning: object 't' faces inward: its polygons run counter-clockwise seen from "
      "outside (read right-handed), so a viewer shows their backs [faces-inward]"},
+    {finding_code::no_volume, "no-volume", severity::warning,
+     "p 3 2\n0 0 0\n10 0 0\n0 10 0\n1 3 0 1 2\n1 3 0 2 1\n"sv,
+     "p.plg:1:1: warning: object 'p' encloses no volume: what its polygons enclose on one side "
+     "they take back on the other, so it has no outside to face [no-volume]"},
     {finding_code::unused_vertex, "unused-vertex", severity::warning,
      "p 4 1\n0 0 0\n10 0 0\n0 10 0\n5 5 5\n1 3 0 1 2\n"sv,
      "p.plg:5:1: warning: vertex 3 is used by no polygon [unused-vertex]"},
@@ -92,6 +96,22 @@ constexpr std::array<code_row, code_count> code_table{{
      "\xef\xbb\xbfp 3 1\n0 0 0\n10 0 0\n0 10 0\n1 3 0 1 2\n"sv,
      "p.plg:1:1: warning: the file begins with a UTF-8 byte-order mark, which not every reader "
      "skips [byte-order-mark]"},
+    {finding_code::cr_line_endings, "cr-line-endings", severity::warning,
+     "p 3 1\r0 0 0\r10 0 0\r0 10 0\r1 3 0 1 2\r"sv,
+     "p.plg:1:6: warning: this line ends in a CR alone (classic Mac text), which not every reader "
+     "takes as a line end [cr-line-endings]"},
+    {finding_code::star_comment, "star-comment", severity::warning,
+     "* a comment\np 3 1\n0 0 0\n10 0 0\n0 10 0\n1 3 0 1 2\n"sv,
+     "p.plg:1:1: warning: a '*' comment line: not every reader takes these as comments "
+     "[star-comment]"},
+    {finding_code::glued_comment, "glued-comment", severity::warning,
+     "p 3 1\n0 0 0#first\n10 0 0\n0 10 0\n1 3 0 1 2\n"sv,
+     "p.plg:2:6: warning: a '#' comment glued to a field: not every reader ends the field there "
+     "[glued-comment]"},
+    {finding_code::dos_end_of_file, "dos-end-of-file", severity::note,
+     "p 3 1\n0 0 0\n10 0 0\n0 10 0\n1 3 0 1 2\n\x1a"sv,
+     "p.plg:6:1: note: the text ends at a DOS end-of-file byte (0x1A), as DOS editors wrote it "
+     "[dos-end-of-file]"},
     {finding_code::differs_from_tool, "differs-from-tool", severity::note,
      "p 8 9\n86 49 0\n-42 49 74\n-43 49 -74\n86 149 0\n-42 149 74\n-43 149 -74\n0 200 0\n0 0 0\n1 3 7 1 0\n1 3 7 2 1\n1 3 7 0 2\n1 4 0 1 4 3\n1 4 1 2 5 4\n1 4 0 3 5 2\n1 3 6 3 4\n1 3 6 4 5\n1 3 6 5 3\n"sv,
      "p.plg:1:6: note: differs from the output of tolvaran p.plg p 100 3 3 1 [differs-from-tool]"},

@@ -33,12 +33,17 @@ enum class finding_code : std::uint8_t {
     reversed_face,
     not_closed,
     faces_inward,
+    no_volume,
     unused_vertex,
     duplicate_vertex,
     mixed_line_endings,
     semicolon_comment,
     byte_order_mark,
+    cr_line_endings,
+    star_comment,
+    glued_comment,
     // Worth knowing.
+    dos_end_of_file,
     differs_from_tool,
 };
 

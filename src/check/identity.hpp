@@ -12,7 +12,9 @@
 namespace tolvaran::check {
 
 struct identity_result {
-    bool checked = false;      // a shape the tool accepts was recovered and written again
+    // A shape the tool accepts was recovered and written again, and the
+    // object is its output or has every vertex of it.
+    bool checked = false;
     std::string arguments;     // after the file name: "cap 100 4 3 7", the name quoted for a shell
     bool object_same = false;  // the object's lines are the tool's, byte for byte
     bool file_same = false;    // and so is every byte of the file before them

@@ -56,6 +56,10 @@ constexpr std::size_t keep_limit = largest_tool_output;
 
 constexpr double not_read = std::numeric_limits<double>::quiet_NaN();
 
+// Ctrl-Z: DOS editors ended a file's text with it, and DOS readers stopped
+// there.
+constexpr char dos_end_of_file = '\x1A';
+
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Every C0 control but TAB (LF never reaches a line's text; a CR there is
@@ -81,12 +85,19 @@ const char* skip_blanks(const char* p, const char* end) {
     return p;
 }
 
+// A field ends at a blank or at a '#', which begins a comment even glued to
+// the field ("3#bottom").
 const char* field_end(const char* p, const char* end) {
-    while (p < end && !is_blank(*p)) {
+    while (p < end && !is_blank(*p) && *p != '#') {
         ++p;
     }
     return p;
 }
+
+// Whether a line whose first field begins at p is a comment line: '#' and
+// '*' lines as the format describes them, and ';' lines as some writers
+// make them.
+bool is_comment_line(const char* p) { return *p == '#' || *p == '*' || *p == ';'; }
 
 // Eight bytes from p, the first in the lowest byte whatever the machine.
 std::uint64_t load8(const char* p) {
@@ -182,14 +193,30 @@ std::size_t first_stray(const char* data, std::size_t from, std::size_t to) {
     return to;
 }
 
-// The finding's words for a control byte in a line.
-std::string control_message(char c) {
-    if (c == '\r') {
-        return "a CR that ends no line (lines end in CR LF or LF)";
+// The first CR alone (a classic Mac line end) before `to`, given `stray`,
+// the first byte from the line's start that first_stray finds (every CR
+// alone is one); `to` when there is none. data[to] must be readable.
+std::size_t first_lone_cr(const char* data, std::size_t stray, std::size_t to) {
+    while (stray < to && data[stray] != '\r') {
+        stray = first_stray(data, stray + 1, to);
     }
+    return std::min(stray, to);
+}
+
+// The finding's words for a control byte in a line (a CR there ends the
+// line, so it is never one).
+std::string control_message(char c) {
     char code[8];
     std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
     return std::string("control byte ") + code + " in the text";
+}
+
+std::string dos_end_message() {
+    return "the text ends at a DOS end-of-file byte (0x1A), as DOS editors wrote it";
+}
+
+std::string glued_comment_message() {
+    return "a '#' comment glued to a field: not every reader ends the field there";
 }
 
 std::string quoted_field(const char* first, const char* last) {
@@ -251,18 +278,40 @@ bool tool_counts(std::int64_t vertices, std::int64_t polygons) {
     return lat >= 2 && (lat - 1) * lng + 2 == vertices;
 }
 
+// What the splitter and the object parser share: the line being read, its
+// columns, and the finding of a control byte in it, which `reader` reports
+// as it reports every finding of the line.
+template <typename reader>
+class line_reader {
+protected:
+    std::uint64_t column(const char* p) const {
+        return static_cast<std::uint64_t>(p - line_first_) + 1;
+    }
+    // Reports the first control byte in [first, last), if there is one.
+    bool control_in(const char* first, const char* last) {
+        const char* control = first_control(first, last);
+        if (control == last) {
+            return false;
+        }
+        static_cast<reader*>(this)->report(finding_code::control_character, column(control),
+                                           [&] { return control_message(*control); });
+        return true;
+    }
+
+    std::uint64_t line_ = 0;
+    const char* line_first_ = nullptr;  // column 1 of the line being read
+};
+
 // Reads the lines of one object from its bytes in memory: every field of
 // its vertex and polygon lines, and the control bytes of any line after
 // the object line, which the splitter has judged already.
-class object_parser {
+class object_parser : public line_reader<object_parser> {
 public:
     explicit object_parser(parsed_object& object) : o_(object) {}
     void run();
 
 private:
-    std::uint64_t column(const char* p) const {
-        return static_cast<std::uint64_t>(p - line_first_) + 1;
-    }
+    friend class line_reader<object_parser>;
     template <typename message_fn>
     void report(finding_code code, std::uint64_t col, message_fn&& message,
                 std::int64_t polygon = -1, std::int64_t vertex = -1) {
@@ -270,6 +319,8 @@ private:
             o_.findings.keep({code, line_, col, o_.index, polygon, vertex, 0, message()});
         }
     }
+    // A '#' right after a field: reported once an object.
+    void glued_comment_at(const char* p);
     void read_vertex_line(const char* p, const char* end);
     void read_polygon_line(const char* p, const char* end);
     // The common lines, clean and of plain whole numbers, read without the
@@ -277,12 +328,10 @@ private:
     bool read_plain_vertex_line(const char* p, const char* end);
     bool read_plain_polygon_line(const char* p, const char* end);
     void check_rest(const char* p, const char* end);
-    bool control_in(const char* first, const char* last);
 
     parsed_object& o_;
-    std::uint64_t line_ = 0;
-    const char* line_first_ = nullptr;  // column 1 of the line being read
     bool clean_line_ = true;
+    bool glued_reported_ = false;
 };
 
 void object_parser::run() {
@@ -297,31 +346,42 @@ void object_parser::run() {
     o_.polygon_line.reserve(o_.declared_polygons);
     o_.polygon_column.reserve(o_.declared_polygons);
 
-    // Past the object line; bytes[size] is readable (the slack).
+    // From the object line, which the splitter has read; bytes[size] is
+    // readable (the slack).
     std::size_t begin = o_.object_offset;
-    const auto* lf = static_cast<const char*>(std::memchr(data + begin, '\n', size - begin));
-    begin = lf == nullptr ? size : static_cast<std::size_t>(lf + 1 - data);
     std::size_t stray = o_.has_strays ? first_stray(data, begin, size) : size;
-    line_ = o_.line;
+    line_ = o_.line - 1;
+    // The splitter reported a '#' glued to a field of the object line.
+    glued_reported_ = o_.findings.counts()[code_slot(finding_code::glued_comment)] > 0;
     std::uint64_t vertices_left = o_.declared_vertices;
     std::uint64_t polygons_left = o_.declared_polygons;
+    bool object_line = true;
     while (begin < size && (vertices_left > 0 || polygons_left > 0)) {
         const char* first = data + begin;
-        lf = find_lf(first, data + size);
-        const std::size_t next = lf == nullptr ? size : static_cast<std::size_t>(lf + 1 - data);
+        const char* lf = find_lf(first, data + size);
+        const std::size_t lf_at = lf == nullptr ? size : static_cast<std::size_t>(lf - data);
+        const std::size_t cr = stray < lf_at ? first_lone_cr(data, stray, lf_at) : lf_at;
+        std::size_t next = lf == nullptr ? size : lf_at + 1;
         const char* end = lf == nullptr ? data + size : lf > first && lf[-1] == '\r' ? lf - 1 : lf;
+        if (cr < lf_at) {
+            end = data + cr;
+            next = cr + 1;
+        }
         ++line_;
         line_first_ = first;
-        clean_line_ = stray >= next;
-        if (!clean_line_) {
+        clean_line_ = stray >= static_cast<std::size_t>(end - data);
+        if (stray < next) {
             stray = first_stray(data, next, size);
         }
         begin = next;
+        if (std::exchange(object_line, false)) {
+            continue;
+        }
         const char* p = skip_blanks(first, end);
         if (p == end) {
             continue;
         }
-        if (*p == '#' || *p == ';') {
+        if (is_comment_line(p)) {
             check_rest(p, end);
             continue;
         }
@@ -335,14 +395,10 @@ void object_parser::run() {
     }
 }
 
-bool object_parser::control_in(const char* first, const char* last) {
-    const char* control = first_control(first, last);
-    if (control == last) {
-        return false;
+void object_parser::glued_comment_at(const char* p) {
+    if (!std::exchange(glued_reported_, true)) {
+        report(finding_code::glued_comment, column(p), [] { return glued_comment_message(); });
     }
-    report(finding_code::control_character, column(control),
-           [&] { return control_message(*control); });
-    return true;
 }
 
 void object_parser::check_rest(const char* p, const char* end) {
@@ -441,6 +497,9 @@ void object_parser::read_vertex_line(const char* p, const char* end) {
                 o_.coarsest = std::max(o_.coarsest, q);
             }
             p = e;
+            if (p < end && *p == '#') {
+                glued_comment_at(p);
+            }
             continue;
         }
         ok = false;
@@ -498,6 +557,11 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
                        [&] { return what + " is not a number: " + quoted_field(at, e); });
         }
     };
+    const auto glued = [&](const char* at) {
+        if (at < end && *at == '#') {
+            glued_comment_at(at);
+        }
+    };
     const auto push = [&] {
         o_.polygon_start.push_back(static_cast<std::uint32_t>(o_.indices.size()));
         o_.surface.push_back(bits);
@@ -527,6 +591,7 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
             return;
         }
     }
+    glued(e);
     p = skip_blanks(e, end);
 
     // The vertex count.
@@ -556,6 +621,7 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
         push();
         return;
     }
+    glued(e);
     p = e;
 
     // The indices; fields after them are extensions.
@@ -599,6 +665,7 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
             return;
         }
         o_.indices.push_back(static_cast<std::uint16_t>(index));
+        glued(e);
         p = e;
     }
     check_rest(p, end);
@@ -610,7 +677,7 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
 // truncation, text after the objects) and gathers each object's bytes, from
 // its object line to its last polygon line, for the object parser. The
 // handler gets each object and the findings between objects in file order.
-class splitter {
+class splitter : public line_reader<splitter> {
 public:
     splitter(byte_source source, const code_policy& policy, object_handler& handler)
         : source_(source), handler_(handler), gap_(policy), object_(policy) {}
@@ -618,15 +685,14 @@ public:
     file_facts run();
 
 private:
+    friend class line_reader<splitter>;
     enum class section { object_line, vertices, polygons };
+    enum class line_ending : std::uint8_t { none, crlf, lf, cr };
 
     // Where the findings of the line being read go.
     finding_group& group() { return section_ == section::object_line ? gap_ : object_.findings; }
     std::int64_t object_index() const {
         return section_ == section::object_line ? -1 : object_.index;
-    }
-    std::uint64_t column(const char* p) const {
-        return static_cast<std::uint64_t>(p - line_first_) + 1;
     }
     template <typename message_fn>
     void report(finding_code code, std::uint64_t col, message_fn&& message) {
@@ -642,13 +708,28 @@ private:
         facts_.stopped = true;
     }
 
+    // A finding where the text ends: after its last line ending, or in its
+    // last line (which is then still in the buffer).
+    template <typename message_fn>
+    void report_at_end(finding_code code, message_fn&& message) {
+        const std::uint64_t last = line_;
+        const bool after_last = last_line_ended_ || last == 0;
+        const std::uint64_t col =
+            after_last ? 1 : static_cast<std::uint64_t>(buffer_.get() + end_ - line_first_) + 1;
+        line_ = after_last ? last + 1 : last;
+        report(code, col, message);
+        line_ = last;
+    }
+
     bool fill(bool whole_block);
+    // Where the unread bytes end in a 0x1A and nothing but line endings, the
+    // 0x1A's offset; else no_stray.
+    std::size_t dos_end_in_tail() const;
     void scan_for_strays();
     void read_lines();
-    void read_line(const char* first, const char* end, bool has_ending, bool crlf,
-                   std::size_t next_offset);
-    void read_object_line(const char* p, const char* end, std::size_t raw_offset);
-    bool control_in(const char* first, const char* last);
+    void read_line(const char* first, const char* end, line_ending ending, std::size_t next_offset);
+    void judge_ending(line_ending ending, const char* end);
+    void read_object_line(const char* p, const char* end, std::size_t raw_offset, bool has_stray);
     void finish_section(std::size_t next_offset);
     void hand_on();
     void finish();
@@ -668,16 +749,18 @@ private:
     std::size_t end_ = 0;    // the end of the bytes in the buffer
     bool at_end_ = false;
     std::uint64_t buffer_offset_ = 0;  // the file offset of buffer_[0]
+    bool dos_end_ = false;             // the text ended at a 0x1A, which end_ leaves out
 
-    std::uint64_t line_ = 0;
-    const char* line_first_ = nullptr;  // column 1 of the line being read
     section section_ = section::object_line;
     std::int64_t left_ = 0;  // lines of the section still to come
     std::int64_t objects_complete_ = 0;
 
-    int first_ending_ = 0;  // 1 CR LF, 2 LF
+    line_ending first_ending_ = line_ending::none;
+    bool last_line_ended_ = true;  // the last line read ended in a line ending
     bool mixed_reported_ = false;
+    bool cr_reported_ = false;
     bool semicolon_reported_ = false;
+    bool star_reported_ = false;
 
     // The first byte in the buffer at or after the line being read that no
     // line may hold, or no_stray; every byte before scanned_ was looked at.
@@ -693,16 +776,6 @@ private:
     std::size_t gather_mark_ = 0;
 };
 
-bool splitter::control_in(const char* first, const char* last) {
-    const char* control = first_control(first, last);
-    if (control == last) {
-        return false;
-    }
-    report(finding_code::control_character, column(control),
-           [&] { return control_message(*control); });
-    return true;
-}
-
 file_facts splitter::run() {
     buffer_.reset(new (std::nothrow) char[buffer_size + buffer_slack]());
     if (!buffer_) {
@@ -716,6 +789,9 @@ file_facts splitter::run() {
     if (end_ == 0) {
         line_ = 1;
         line_first_ = buffer_.get();
+        if (dos_end_) {
+            report(finding_code::dos_end_of_file, 1, [] { return dos_end_message(); });
+        }
         stop(finding_code::empty_file, 1, [] { return std::string("the file is empty"); });
         handler_.gap(gap_);
         return facts_;
@@ -734,6 +810,7 @@ file_facts splitter::run() {
 }
 
 bool splitter::fill(bool whole_block) {
+    const bool ended_before = at_end_;
     gather_until(begin_);
     const std::size_t rest = end_ - begin_;
     std::memmove(buffer_.get(), buffer_.get() + begin_, rest);
@@ -747,7 +824,9 @@ bool splitter::fill(bool whole_block) {
     end_ = rest;
     const std::size_t wanted = whole_block ? block_size : 1;
     std::size_t got = 0;
-    while (!at_end_ && got < wanted && end_ < buffer_size) {
+    // Bytes ending in a 0x1A and line endings are read on: only what comes
+    // after them tells whether the 0x1A ends the text.
+    while (!at_end_ && (got < wanted || dos_end_in_tail() != no_stray) && end_ < buffer_size) {
         const std::ptrdiff_t n = source_.read(source_.context, buffer_.get() + end_,
                                               std::min(block_size, buffer_size - end_));
         if (n < 0) {
@@ -762,8 +841,29 @@ bool splitter::fill(bool whole_block) {
         got += static_cast<std::size_t>(n);
         facts_.bytes += static_cast<std::uint64_t>(n);
     }
+    if (at_end_ && !ended_before) {
+        if (const std::size_t dos_end = dos_end_in_tail(); dos_end != no_stray) {
+            // Only line endings after it: the text ends at the 0x1A.
+            dos_end_ = true;
+            end_ = dos_end;
+            if (stray_ != no_stray && stray_ >= end_) {
+                stray_ = no_stray;
+            }
+            scanned_ = std::min(scanned_, end_);
+        }
+        // The byte after the last tells that a final CR ends no CR LF.
+        buffer_[end_] = '\0';
+    }
     scan_for_strays();
     return true;
+}
+
+std::size_t splitter::dos_end_in_tail() const {
+    std::size_t i = end_;
+    while (i > begin_ && (buffer_[i - 1] == '\r' || buffer_[i - 1] == '\n')) {
+        --i;
+    }
+    return i > begin_ && buffer_[i - 1] == dos_end_of_file ? i - 1 : no_stray;
 }
 
 void splitter::scan_for_strays() {
@@ -792,6 +892,23 @@ void splitter::read_lines() {
     while (!facts_.stopped) {
         const char* first = base + begin_;
         const char* lf = find_lf(first, base + end_);
+        // A CR alone ends a line too (classic Mac text); each is a stray
+        // byte, so a line before the next stray byte ends at its LF.
+        const std::size_t judged =
+            std::min(lf == nullptr ? end_ : static_cast<std::size_t>(lf - base), scanned_);
+        if (const std::size_t cr = stray_ < judged ? first_lone_cr(base, stray_, judged) : judged;
+            cr < judged) {
+            line_first_ = first;
+            if (cr - begin_ > max_line_length) {
+                ++line_;
+                stop(finding_code::too_long, max_line_length + 1,
+                     [] { return "line longer than " + grouped(max_line_length) + " bytes"; });
+                return;
+            }
+            read_line(first, base + cr, line_ending::cr, cr + 1);
+            begin_ = cr + 1;
+            continue;
+        }
         if (lf == nullptr) {
             if (end_ - begin_ > max_line_length) {
                 ++line_;
@@ -803,7 +920,7 @@ void splitter::read_lines() {
             if (at_end_) {
                 if (begin_ < end_) {
                     line_first_ = first;
-                    read_line(first, base + end_, false, false, end_);
+                    read_line(first, base + end_, line_ending::none, end_);
                 }
                 return;
             }
@@ -823,45 +940,48 @@ void splitter::read_lines() {
             return;
         }
         const auto next = static_cast<std::size_t>(lf + 1 - base);
-        read_line(first, content_end, true, crlf, next);
+        read_line(first, content_end, crlf ? line_ending::crlf : line_ending::lf, next);
         begin_ = next;
     }
 }
 
-void splitter::read_line(const char* first, const char* end, bool has_ending, bool crlf,
+void splitter::read_line(const char* first, const char* end, line_ending ending,
                          std::size_t next_offset) {
-    clean_line_ = stray_ == no_stray || stray_ >= next_offset;
-    if (!clean_line_) {
+    clean_line_ = stray_ == no_stray || stray_ >= static_cast<std::size_t>(end - buffer_.get());
+    // A stray byte in the line or as its ending (a CR alone); no_stray is past every offset.
+    const bool has_stray = stray_ < next_offset;
+    if (has_stray) {
         // Past this line, the next stray byte, if any, among those looked at.
         const std::size_t found = first_stray(buffer_.get(), next_offset, scanned_);
         stray_ = found == scanned_ ? no_stray : found;
     }
     ++line_;
     facts_.lines = line_;
-    if (!clean_line_ && section_ != section::object_line) {
+    last_line_ended_ = ending != line_ending::none;
+    if (has_stray && section_ != section::object_line) {
         object_.has_strays = true;
     }
-    if (has_ending) {
-        const int ending = crlf ? 1 : 2;
-        if (first_ending_ == 0) {
-            first_ending_ = ending;
-        } else if (ending != first_ending_ && !mixed_reported_) {
-            mixed_reported_ = true;
-            report(finding_code::mixed_line_endings, column(end), [&] {
-                return std::string(crlf ? "this line ends in CR LF, the file's first in LF"
-                                        : "this line ends in LF, the file's first in CR LF");
-            });
-        }
-    }
     const char* p = skip_blanks(line_first_, end);
+    const bool comment = p != end && is_comment_line(p);
+    // Most lines end as the first did.
+    const bool judged = ending == first_ending_ && ending != line_ending::cr;
+    if (!judged && (section_ != section::object_line || p == end || comment)) {
+        judge_ending(ending, end);
+    }
     if (p == end) {
         return;
     }
-    if (*p == '#' || *p == ';') {
+    if (comment) {
         if (*p == ';' && !semicolon_reported_) {
             semicolon_reported_ = true;
             report(finding_code::semicolon_comment, column(p), [] {
                 return std::string("a ';' comment line: not every reader takes these as comments");
+            });
+        }
+        if (*p == '*' && !star_reported_) {
+            star_reported_ = true;
+            report(finding_code::star_comment, column(p), [] {
+                return std::string("a '*' comment line: not every reader takes these as comments");
             });
         }
         // An object's own lines are the object parser's.
@@ -871,7 +991,13 @@ void splitter::read_line(const char* first, const char* end, bool has_ending, bo
         return;
     }
     if (section_ == section::object_line) {
-        read_object_line(p, end, static_cast<std::size_t>(first - buffer_.get()));
+        read_object_line(p, end, static_cast<std::size_t>(first - buffer_.get()), has_stray);
+        // Judged after the object has begun, so that a finding of this
+        // line's ending is the object's, in line and column order with its
+        // others.
+        if (!judged) {
+            judge_ending(ending, end);
+        }
     } else {
         --left_;
     }
@@ -881,7 +1007,32 @@ void splitter::read_line(const char* first, const char* end, bool has_ending, bo
     }
 }
 
-void splitter::read_object_line(const char* p, const char* end, std::size_t raw_offset) {
+void splitter::judge_ending(line_ending ending, const char* end) {
+    if (ending == line_ending::none) {
+        return;
+    }
+    static const char* const names[] = {"", "CR LF", "LF", "CR"};
+    if (ending == line_ending::cr && !cr_reported_) {
+        cr_reported_ = true;
+        report(finding_code::cr_line_endings, column(end), [] {
+            return std::string(
+                "this line ends in a CR alone (classic Mac text), which not every reader "
+                "takes as a line end");
+        });
+    }
+    if (first_ending_ == line_ending::none) {
+        first_ending_ = ending;
+    } else if (ending != first_ending_ && !mixed_reported_) {
+        mixed_reported_ = true;
+        report(finding_code::mixed_line_endings, column(end), [&] {
+            return std::string("this line ends in ") + names[static_cast<int>(ending)] +
+                   ", the file's first in " + names[static_cast<int>(first_ending_)];
+        });
+    }
+}
+
+void splitter::read_object_line(const char* p, const char* end, std::size_t raw_offset,
+                                bool has_stray) {
     // After a complete object, a line that cannot start another is text
     // left over; before any, it is the first object's line at fault.
     const bool after_object = objects_complete_ > 0;
@@ -894,23 +1045,38 @@ void splitter::read_object_line(const char* p, const char* end, std::size_t raw_
             stop(code, column(at), [&] { return message; });
         }
     };
-    const char* name_end = field_end(p, end);
+    // The name is every byte up to a blank, a '#' too: readers that split
+    // the line at blanks read it so, and the tool writes such names.
+    const char* name_end = p;
+    while (name_end < end && !is_blank(*name_end)) {
+        ++name_end;
+    }
     if (const char* control = clean_line_ ? name_end : first_control(p, name_end);
         control != name_end) {
         control_in(p, name_end);
         facts_.stopped = true;
         return;
     }
+    // A '#' in the name, or the first glued to a count, reported once the
+    // object has begun.
+    const auto* hash_in_name =
+        static_cast<const char*>(std::memchr(p, '#', static_cast<std::size_t>(name_end - p)));
+    const char* glued = hash_in_name;
     std::int64_t counts[2] = {0, 0};
     const char* what[2] = {"vertex count", "polygon count"};
     const char* q = name_end;
     for (int i = 0; i < 2; ++i) {
         q = skip_blanks(q, end);
         if (q == end || *q == '#') {
-            fail(finding_code::missing_field, q, std::string("the object line has no ") + what[i]);
+            fail(finding_code::missing_field, q,
+                 std::string("the object line has no ") + what[i] +
+                     (q == end ? "" : " (a '#' begins a comment)"));
             return;
         }
         const char* e = field_end(q, end);
+        if (glued == nullptr && e < end && *e == '#') {
+            glued = e;
+        }
         const number_status status = parse_whole(q, e, counts[i]);
         if (status == number_status::not_a_number && first_control(q, e) != e) {
             control_in(q, e);
@@ -953,6 +1119,8 @@ void splitter::read_object_line(const char* p, const char* end, std::size_t raw_
     object_.declared_vertices = static_cast<std::uint32_t>(counts[0]);
     object_.declared_polygons = static_cast<std::uint32_t>(counts[1]);
     object_.tool_like = tool_counts(counts[0], counts[1]);
+    // A CR alone ending the object line, which the object parser must see.
+    object_.has_strays = has_stray;
     if (gathering_prefix_ && gathering_) {
         // The first object: its bytes start at the file's start.
         object_.from_file_start = true;
@@ -970,6 +1138,15 @@ void splitter::read_object_line(const char* p, const char* end, std::size_t raw_
 
     left_ = counts[0];
     section_ = section::vertices;
+    if (glued != nullptr) {
+        report(finding_code::glued_comment, column(glued), [&] {
+            return glued == hash_in_name
+                       ? std::string(
+                             "a '#' in the object's name: readers that take it for a "
+                             "comment find no counts on the line")
+                       : glued_comment_message();
+        });
+    }
 }
 
 void splitter::finish_section(std::size_t next_offset) {
@@ -1017,30 +1194,25 @@ void splitter::finish() {
     if (facts_.read_error != 0) {
         return;
     }
+    if (dos_end_ && !facts_.stopped) {
+        report_at_end(finding_code::dos_end_of_file, [] { return dos_end_message(); });
+    }
     if (section_ != section::object_line) {
         // The object ends with the file, or with an error that ended the
         // reading: what was read of it is still the object parser's.
         if (!facts_.stopped) {
-            // Where the file ends: after its last line ending, or in its last line.
-            const bool ended_line = end_ > 0 && buffer_[end_ - 1] == '\n';
-            const std::uint64_t col =
-                ended_line ? 1 : static_cast<std::uint64_t>(buffer_.get() + end_ - line_first_) + 1;
-            const std::uint64_t last = line_;
-            if (ended_line) {
-                ++line_;
-            }
             const bool in_vertices = section_ == section::vertices;
             const std::uint64_t wanted =
                 in_vertices ? object_.declared_vertices : object_.declared_polygons;
             const std::uint64_t read = wanted - static_cast<std::uint64_t>(left_);
-            stop(finding_code::truncated, col, [&] {
+            report_at_end(finding_code::truncated, [&] {
                 return "the file ends after " + grouped(read) + " of the " +
                        plural(wanted, in_vertices ? "vertex" : "polygon",
                               in_vertices ? "vertices" : "polygons") +
                        " of object " + quote_name(object_.name) + " (line " +
                        grouped(object_.line) + ")";
             });
-            line_ = last;
+            facts_.stopped = true;
         }
         object_.has_errors = true;
         object_.tool_like = false;

@@ -170,7 +170,7 @@ public:
         polygons_ += summary.polygons;
         analysed_ += summary.analysed ? 1 : 0;
         closed_ += summary.analysed && summary.closed ? 1 : 0;
-        if (summary.analysed && summary.closed) {
+        if (summary.analysed) {
             ++facing_count_[static_cast<std::size_t>(summary.faces)];
         }
     }
@@ -238,14 +238,21 @@ private:
         if (analysed_ < objects_) {
             return text;
         }
+        const auto count = [&](facing f) { return facing_count_[static_cast<std::size_t>(f)]; };
         if (closed_ == objects_) {
             text += ", closed";
         } else if (closed_ == 0) {
-            return text + ", not closed";
+            // Open objects whose winding says which side the viewers show.
+            text += ", not closed";
+            if (count(facing::outward) == objects_) {
+                text += ", faces outward";
+            } else if (count(facing::inward) == objects_) {
+                text += ", faces inward";
+            }
+            return text;
         } else {
             return text + ", " + grouped(closed_) + " of " + grouped(objects_) + " closed";
         }
-        const auto count = [&](facing f) { return facing_count_[static_cast<std::size_t>(f)]; };
         if (count(facing::outward) == objects_) {
             text += ", faces outward";
         } else if (count(facing::inward) == objects_) {

@@ -179,7 +179,19 @@ TEST(CheckFindings, ErrorsOfTheFileAsAWhole) {
         {"a NUL far into the file", late_nul, {"30003:10 error control-character"}, 1},
         {"escape in a field", pyramid_with(3, "10 0\x1b 0"), {"3:5 error control-character"}, 1},
         {"bell in a comment line", "# hello\a\n" + pyramid(), {"1:8 error control-character"}, 1},
-        {"lone CR in a line", pyramid_with(4, "10 0\r 10"), {"4:5 error control-character"}, 1},
+        {"Ctrl-Z with text after it",
+         pyramid() + "\x1a# more\n",
+         {"12:1 error control-character"},
+         1},
+        {"Ctrl-Z in the last line, text after it",
+         pyramid_with(11, "2 3 3 0 4\x1a 5"),
+         {"11:10 error control-character"},
+         1},
+        {"two Ctrl-Z at the end: the last ends the text, the first is in it",
+         pyramid() + "\x1a\x1a",
+         {"12:1 error control-character"},
+         1},
+        {"only a Ctrl-Z", "\x1a\r\n", {"1:1 error empty-file", "1:1 note dos-end-of-file"}, 1},
         {"DEL after the fields",
          pyramid_with(4, "10 0 10 \x7f"),
          {"4:9 error control-character"},
@@ -195,6 +207,10 @@ TEST(CheckFindings, ErrorsOfTheFileAsAWhole) {
         {"end of file in a line without its ending",
          "pyramid 5 5\n0 0 0",
          {"2:6 error truncated"},
+         1},
+        {"end of file at the end of the first block",
+         "pyramid 5 5\n#" + std::string(std::size_t{256} * 1024 - 14, 'x') + "\n",
+         {"3:1 error truncated"},
          1},
         {"text after the object", pyramid() + "garbage here\n", {"12:1 error trailing-text"}, 1},
         {"a half object line after the object",
@@ -241,6 +257,148 @@ TEST(CheckFindings, WarningsAboutTheText) {
     });
 }
 
+// What the format's writers wrote, read as its viewers read it: the DOS
+// end-of-file byte, '*' comment lines, '#' comments glued to a field, and
+// lines that end in a CR alone.
+TEST(CheckFindings, WhatTheFormatsWritersWrote) {
+    std::vector<std::string> stars = pyramid_lines;
+    stars.insert(stars.begin(), "* a comment line as the format describes them");
+    stars.insert(stars.begin() + 4, "  * and another");
+    // A Ctrl-Z as the last byte of the first block the reader takes: what
+    // comes after it decides.
+    const std::size_t block = std::size_t{256} * 1024;
+    const std::string to_block_end =
+        pyramid() + "#" + std::string(block - 2 - pyramid().size(), 'x') + "\n\x1a";
+    std::string mac_blocks;
+    for (int i = 0; i < 30000; ++i) {
+        mac_blocks += "# padding\r";
+    }
+    mac_blocks += joined(pyramid_lines, "\r");
+    const std::string glued_twice = pyramid_with(3, "10 0 0#x") + pyramid_with(7, "2 4 0 3 2 1#b");
+    expect_findings({
+        {"Ctrl-Z after the last line", pyramid() + "\x1a", {"12:1 note dos-end-of-file"}, 0},
+        {"Ctrl-Z and line endings after it",
+         joined(pyramid_lines, "\r\n") + "\x1a\r\n\r\n\n",
+         {"12:1 note dos-end-of-file"},
+         0},
+        {"Ctrl-Z ending the last line",
+         pyramid().substr(0, pyramid().size() - 1) + "\x1a",
+         {"11:10 note dos-end-of-file"},
+         0},
+        {"Ctrl-Z ending a block, a line ending in the next",
+         to_block_end + "\r\n",
+         {"13:1 note dos-end-of-file"},
+         0},
+        {"Ctrl-Z ending a block, text in the next",
+         to_block_end + "\r\n# more\n",
+         {"13:1 error control-character", "13:2 warning mixed-line-endings"},
+         1},
+        {"Ctrl-Z ending a truncated object",
+         joined({pyramid_lines.begin(), pyramid_lines.end() - 2}) + "\x1a",
+         {"10:1 error truncated", "10:1 note dos-end-of-file"},
+         1},
+        {"'*' comment lines, warned once", joined(stars), {"1:1 warning star-comment"}, 0},
+        {"'#' glued to the last index",
+         pyramid_with(7, "2 4 0 3 2 1#bottom"),
+         {"7:12 warning glued-comment"},
+         0},
+        {"'#' glued to z", pyramid_with(2, "0 0 0#origin"), {"2:6 warning glued-comment"}, 0},
+        {"'#' glued to the polygon count",
+         pyramid_with(1, "pyramid 5 5#apex up"),
+         {"1:12 warning glued-comment"},
+         0},
+        {"'#' glued in two objects, once each",
+         glued_twice,
+         {"3:7 warning glued-comment", "18:12 warning glued-comment"},
+         0},
+        {"'#' glued to y leaves the line without z",
+         pyramid_with(3, "10 0#0 0"),
+         {"3:5 error missing-field", "3:5 warning glued-comment"},
+         1},
+        {"'#' in the name, kept there",
+         pyramid_with(1, "pyramid#1 5 5"),
+         {"1:8 warning glued-comment"},
+         0},
+        {"'#' after a blank on the object line leaves it without counts",
+         pyramid_with(1, "pyramid #1 5 5"),
+         {"1:9 error missing-field"},
+         1},
+        {"'#' glued to a surface value leaves the line without a vertex count",
+         pyramid_with(8, "2#side 3 0 1 4"),
+         {"8:2 error missing-field", "8:2 warning glued-comment"},
+         1},
+        {"classic Mac text", joined(pyramid_lines, "\r"), {"1:12 warning cr-line-endings"}, 0},
+        {"classic Mac text past the first block", mac_blocks, {"1:10 warning cr-line-endings"}, 0},
+        {"a CR alone in a line ends it",
+         pyramid_with(4, "10 0 10\r# the rest"),
+         {"4:8 warning mixed-line-endings", "4:8 warning cr-line-endings"},
+         0},
+        {"a CR alone ending the object line only",
+         "pyramid 5 5\r" + joined({pyramid_lines.begin() + 1, pyramid_lines.end()}),
+         {"1:12 warning cr-line-endings", "2:6 warning mixed-line-endings"},
+         0},
+    });
+}
+
+// A fixture of each trait, on a known line: what DOS and Mac editors
+// saved, the format's comment forms, and the extensions real files hold
+// (a texture name after the counts, U V after X Y Z, a #MULTI file of
+// several versions of one object), which read as they are.
+TEST(CheckFindings, FixturesOfWhatWritersWrote) {
+    const struct {
+        const char* fixture;
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"dos-end-of-file.plg", {"14:1 note dos-end-of-file"}},
+        {"mac-text.plg", {"1:70 warning cr-line-endings"}},
+        {"star-comments.plg", {"1:1 warning star-comment"}},
+        {"glued-comments.plg", {"2:12 warning glued-comment"}},
+        {"texture-name.plg", {}},
+        {"uv-vertices.plg", {}},
+        {"multi.plg", {}},
+    };
+    for (const auto& c : cases) {
+        table_row(c.fixture, [&] {
+            const auto outcome = check_text(fixture(std::string("check/") + c.fixture), "t.plg");
+            EXPECT_EQ(finding_codes(outcome.report, "t.plg"), c.findings) << outcome.report;
+            EXPECT_EQ(outcome.status, 0) << outcome.report;
+        });
+    }
+}
+
+// The findings of an object line come with the object's, in line and
+// column order: its line ending's after the object's own at column 1.
+TEST(CheckFindings, FindingsComeInLineAndColumnOrder) {
+    for (const int threads : {0, 3}) {
+        const auto outcome = check_text(fixture("check/order.plg"), "t.plg", {}, threads);
+        EXPECT_EQ(finding_codes(outcome.report, "t.plg"),
+                  (std::vector<std::string>{"3:1 warning faces-inward",
+                                            "3:16 warning mixed-line-endings"}))
+            << outcome.report;
+    }
+}
+
+// "Differs from the output of tolvaran" only where the vertices say the
+// object is the tool's (most of them are): hand-made objects whose counts
+// fit the sphere's formulas get no note; the tool's output with its text
+// or a vertex changed does.
+TEST(CheckFindings, OnlyTheToolsVerticesAreComparedWithItsOutput) {
+    std::string cap_lf = fixture("cap.plg");
+    std::erase(cap_lf, '\r');
+    std::string cap_colour = fixture("cap.plg");
+    cap_colour.replace(cap_colour.find("\r\n7 3 9 2 1"), 11, "\r\n8 3 9 2 1");
+    std::string cap_moved = fixture("cap.plg");
+    cap_moved.replace(cap_moved.find("0 49 85"), 7, "0 49 86");
+    expect_findings({
+        {"a diamond", fixture("check/diamond.plg"), {}, 0},
+        {"a tetrahedron", fixture("check/tetrahedron.plg"), {}, 0},
+        {"a box of triangles", fixture("check/box-triangles.plg"), {}, 0},
+        {"the tool's output in LF", cap_lf, {"4:10 note differs-from-tool"}, 0},
+        {"the tool's output with a colour changed", cap_colour, {"22:1 note differs-from-tool"}, 0},
+        {"the tool's output with a vertex moved", cap_moved, {"9:7 note differs-from-tool"}, 0},
+    });
+}
+
 TEST(CheckFindings, WarningsAboutTheShape) {
     const struct {
         const char* fixture;
@@ -256,6 +414,9 @@ TEST(CheckFindings, WarningsAboutTheShape) {
         {"box-extra-vertices.plg",
          {"15:1 warning unused-vertex", "16:1 warning unused-vertex",
           "16:1 warning duplicate-vertex"}},
+        {"two-parts.plg", {"20:1 warning faces-inward"}},
+        {"hollow-box.plg", {}},
+        {"tank-inside.plg", {"3:1 warning faces-inward", "12:1 warning not-closed"}},
     };
     for (const auto& c : cases) {
         table_row(c.fixture, [&] {
@@ -321,7 +482,7 @@ TEST(CheckFindings, SummariesGiveThePlainVerdict) {
         {"open",
          fixture("check/box-open.plg"),
          {},
-         "1 object, 8 vertices, 5 polygons, not closed: ok with 1 warning"},
+         "1 object, 8 vertices, 5 polygons, not closed, faces outward: ok with 1 warning"},
         {"extra vertices",
          fixture("check/box-extra-vertices.plg"),
          {},
@@ -331,7 +492,7 @@ TEST(CheckFindings, SummariesGiveThePlainVerdict) {
         {"a flat closed object",
          "flat 3 2\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n1 3 0 2 1\n",
          {},
-         "1 object, 3 vertices, 2 polygons, closed, flat (no volume): ok"},
+         "1 object, 3 vertices, 2 polygons, closed, flat (no volume): ok with 1 warning"},
         {"one closed and one open",
          pyramid() + "open 3 1\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n",
          {},
@@ -340,7 +501,7 @@ TEST(CheckFindings, SummariesGiveThePlainVerdict) {
          pyramid() + "flip 3 2\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n1 3 0 2 1\n" +
              fixture("check/box-inward.plg"),
          {},
-         "3 objects, 16 vertices, 13 polygons, closed, facing mixed: ok with 1 warning"},
+         "3 objects, 16 vertices, 13 polygons, closed, facing mixed: ok with 2 warnings"},
     };
     for (const auto& c : cases) {
         table_row(c.label, [&] {
@@ -469,6 +630,22 @@ TEST(CheckFindings, GoldenReports) {
         {"check/box-extra-vertices.plg", {}, "check/golden/box-extra-vertices.txt"},
         {"check/two-objects.plg", {"--json"}, "check/golden/two-objects.json"},
         {"check/box-bent.plg", {"--json"}, "check/golden/box-bent.json"},
+        {"check/dos-end-of-file.plg", {}, "check/golden/dos-end-of-file.txt"},
+        {"check/dos-end-of-file.plg", {"--json"}, "check/golden/dos-end-of-file.json"},
+        {"check/mac-text.plg", {}, "check/golden/mac-text.txt"},
+        {"check/mac-text.plg", {"--json"}, "check/golden/mac-text.json"},
+        {"check/star-comments.plg", {}, "check/golden/star-comments.txt"},
+        {"check/glued-comments.plg", {}, "check/golden/glued-comments.txt"},
+        {"check/texture-name.plg", {}, "check/golden/texture-name.txt"},
+        {"check/uv-vertices.plg", {}, "check/golden/uv-vertices.txt"},
+        {"check/multi.plg", {}, "check/golden/multi.txt"},
+        {"check/diamond.plg", {}, "check/golden/diamond.txt"},
+        {"check/tetrahedron.plg", {}, "check/golden/tetrahedron.txt"},
+        {"check/box-triangles.plg", {}, "check/golden/box-triangles.txt"},
+        {"check/order.plg", {}, "check/golden/order.txt"},
+        {"check/two-parts.plg", {}, "check/golden/two-parts.txt"},
+        {"check/tank-inside.plg", {}, "check/golden/tank-inside.txt"},
+        {"check/hollow-box.plg", {}, "check/golden/hollow-box.txt"},
     };
     for (const auto& c : cases) {
         table_row(c.golden, [&] {

@@ -96,7 +96,9 @@ void expect_clean(const test_shape& shape) {
                       std::string::npos)
                 << outcome.report;
         } else {
+            // Coinciding ring points may flatten the whole sphere.
             allowed.insert("duplicate-vertex");
+            allowed.insert("no-volume");
             for (const std::string& code : codes) {
                 EXPECT_EQ(allowed.count(code), 1U) << code << "\n" << outcome.report;
             }
@@ -170,8 +172,9 @@ TEST(CheckToolOutputs, NoQuadrilateralOfTheToolIsNotPlanarAtAnyRadius) {
         for (int radius = 1; radius <= 16383; radius += stride) {
             const test_shape shape{static_cast<std::int16_t>(radius), sweep.shape.lng,
                                    sweep.shape.lat};
-            const auto outcome = check_text(sphere_text(shape.params()), "t.plg",
-                                            {"--ignore", "duplicate-vertex"}, 0);
+            const auto outcome =
+                check_text(sphere_text(shape.params()), "t.plg",
+                           {"--ignore", "duplicate-vertex", "--ignore", "no-volume"}, 0);
             ASSERT_EQ(codes_of(outcome.report), std::set<std::string>{}) << shape << "\n"
                                                                          << outcome.report;
         }

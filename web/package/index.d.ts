@@ -99,7 +99,8 @@ export interface CheckObject {
   complete: boolean;
   /** null for an object with errors. */
   closed: boolean | null;
-  /** null for an object with errors. */
+  /** The side its viewers show (an open object's too, where its winding
+   * says); null for an object with errors or an open one it cannot say. */
   facing: 'outward' | 'inward' | 'flat' | null;
   bounds: { min: [number, number, number]; max: [number, number, number] } | null;
   /** Each surface value used (its 16 bits) and how many polygons use it. */

@@ -207,17 +207,24 @@ async function native(args, line = `"$@" ${args.map(quoted).join(' ')}`) {
 }
 
 // Each object of a sound PLG file as check() hands it back, read here by a
-// reader of the test's own: fields split at blanks and TABs, comment and
-// blank lines skipped, the fields past those named left out, a surface
-// value's 16 bits.
+// reader of the test's own: the text up to a final Ctrl-Z, lines ended by
+// CR LF, LF or a CR alone, fields split at blanks and TABs, '#' comments,
+// '*' and ';' comment lines and blank lines skipped, the fields past those
+// named left out, a surface value's 16 bits.
 function geometryOf(bytes) {
-  const lines = Buffer.from(bytes).toString('latin1').split('\n');
+  const text = Buffer.from(bytes).toString('latin1');
+  let end = text.length;
+  while (end > 0 && (text[end - 1] === '\r' || text[end - 1] === '\n')) {
+    end--;
+  }
+  const kept = end > 0 && text[end - 1] === '\u001a' ? text.slice(0, end - 1) : text;
+  const lines = kept.split(/\r\n|\n|\r/);
   const objects = [];
   let i = 0;
   const next = () => {
     while (i < lines.length) {
-      const fields = lines[i++].replace(/\r$/, '').split(/[ \t]+/).filter((f) => f !== '');
-      if (fields.length > 0 && !fields[0].startsWith('#') && !fields[0].startsWith(';')) {
+      const fields = lines[i++].replace(/#.*/, '').split(/[ \t]+/).filter((f) => f !== '');
+      if (fields.length > 0 && !fields[0].startsWith('*') && !fields[0].startsWith(';')) {
         return [i, fields];
       }
     }
