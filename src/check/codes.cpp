@@ -129,7 +129,127 @@ constexpr bool rows_in_order() {
 }
 static_assert(rows_in_order(), "code_table needs one row per finding_code, in its order");
 
+struct phrase_row {
+    phrase id;
+    std::string_view text;
+};
+
+// One row per phrase, in its order (held below).
+constexpr std::array<phrase_row, static_cast<std::size_t>(phrase::differs_from_tool) + 1>
+    phrase_table{{
+        {phrase::control_byte, "control byte {byte} in the text"},
+        {phrase::dos_end,
+         "the text ends at a DOS end-of-file byte (0x1A), as DOS editors wrote it"},
+        {phrase::glued_comment,
+         "a '#' comment glued to a field: not every reader ends the field there"},
+        {phrase::hash_in_name,
+         "a '#' in the object's name: readers that take it for a comment find no counts on the "
+         "line"},
+        {phrase::utf16_le_marked,
+         "not text: looks like UTF-16 text (little-endian, with a byte-order mark)"},
+        {phrase::utf16_be_marked,
+         "not text: looks like UTF-16 text (big-endian, with a byte-order mark)"},
+        {phrase::utf16_le, "not text: looks like UTF-16 text (little-endian)"},
+        {phrase::utf16_be, "not text: looks like UTF-16 text (big-endian)"},
+        {phrase::binary_nul, "not text: looks like binary data (a NUL byte at byte {byte})"},
+        {phrase::binary_controls,
+         "not text: looks like binary data ({controls} control bytes in the first {size})"},
+        {phrase::empty_file, "the file is empty"},
+        {phrase::byte_order_mark,
+         "the file begins with a UTF-8 byte-order mark, which not every reader skips"},
+        {phrase::line_too_long, "line longer than {max} bytes"},
+        {phrase::semicolon_comment, "a ';' comment line: not every reader takes these as comments"},
+        {phrase::star_comment, "a '*' comment line: not every reader takes these as comments"},
+        {phrase::lone_cr,
+         "this line ends in a CR alone (classic Mac text), which not every reader takes as a line "
+         "end"},
+        {phrase::mixed_endings, "this line ends in {ending}, the file's first in {first}"},
+        {phrase::trailing_text, "text after the last object that cannot start an object: {reason}"},
+        {phrase::object_line_lacks, "the object line has no {count}"},
+        {phrase::object_line_lacks_commented,
+         "the object line has no {count} (a '#' begins a comment)"},
+        {phrase::count_out_of_range, "{field} {text} is out of range (0 to 32,767)"},
+        {phrase::no_coordinate, "the vertex line has no {axis} coordinate"},
+        {phrase::field_too_long, "{field} is longer than {max} bytes"},
+        {phrase::field_not_a_number, "{field} is not a number: {text}"},
+        {phrase::not_finite, "{field} {text} is out of range: not a finite number"},
+        {phrase::surface_out_of_range,
+         "the surface value {text} is out of range (-32,768 to 65,535, or 0x0 to 0xFFFF)"},
+        {phrase::no_vertex_count, "the polygon line has no vertex count"},
+        {phrase::vertex_count_out_of_range,
+         "the polygon's vertex count {text} is out of range (1 to 32,767)"},
+        {phrase::index_count,
+         "polygon {polygon} has {count|vertex|vertices} but its line holds {held|index|indices}"},
+        {phrase::negative_index, "index {text} is negative"},
+        {phrase::index_past_last,
+         "index {text} is out of range: the object has {vertices|vertex|vertices} (0 to {last})"},
+        {phrase::index_without_vertices, "index {text} is out of range: the object has 0 vertices"},
+        {phrase::truncated_vertices,
+         "the file ends after {read} of the {wanted|vertex|vertices} of object {name} (line "
+         "{line})"},
+        {phrase::truncated_polygons,
+         "the file ends after {read} of the {wanted|polygon|polygons} of object {name} (line "
+         "{line})"},
+        {phrase::no_object, "no object: the file holds only comments and blank lines"},
+        {phrase::degenerate_polygon,
+         "polygon {polygon} has fewer than 3 distinct vertices, so no area"},
+        {phrase::not_planar_whole,
+         "polygon {polygon} is not planar: its vertices would have to move {off} to lie in one "
+         "plane, "
+         "more than truncating to whole numbers explains"},
+        {phrase::not_planar_rounded,
+         "polygon {polygon} is not planar: its vertices would have to move {off} to lie in one "
+         "plane, "
+         "more than rounding to {step} explains"},
+        {phrase::no_polygons, "object {name} is not closed: it has no polygons"},
+        {phrase::no_edges,
+         "object {name} is not closed: none of its polygons has two distinct vertices"},
+        {phrase::open_edge,
+         "object {name} is not closed: the edge from vertex {low} to vertex {high} of polygon "
+         "{polygon} belongs to {count|polygon|polygons}"},
+        {phrase::open_edge_run_once,
+         "object {name} is not closed: the edge from vertex {low} to vertex {high} of polygon "
+         "{polygon} belongs to 1 polygon, which runs along it {uses} times"},
+        {phrase::open_edge_run,
+         "object {name} is not closed: the edge from vertex {low} to vertex {high} of polygon "
+         "{polygon} belongs to {count} polygons, which run along it {uses} times"},
+        {phrase::reversed_face,
+         "polygon {polygon} winds the other way from its neighbours, so it faces the other side"},
+        {phrase::object_subject, "object {name}"},
+        {phrase::part_subject, "the part of object {name} from polygon {polygon}"},
+        {phrase::open_part_subject, "the open part of object {name} from polygon {polygon}"},
+        {phrase::faces_inward,
+         "{subject} faces inward: its polygons run counter-clockwise seen from outside (read "
+         "right-handed), so a viewer shows their backs"},
+        {phrase::shows_inside,
+         "{subject} shows its inside: closed across its open edges, its polygons run "
+         "counter-clockwise "
+         "seen from outside (read right-handed), so a viewer shows their backs"},
+        {phrase::no_volume,
+         "{subject} encloses no volume: what its polygons enclose on one side they take back on "
+         "the "
+         "other, so it has no outside to face"},
+        {phrase::unused_vertex, "vertex {vertex} is used by no polygon"},
+        {phrase::duplicate_vertex,
+         "vertex {vertex} has the same coordinates as vertex {other} (line {line})"},
+        {phrase::differs_from_tool, "differs from the output of {command}"},
+    }};
+
+constexpr bool phrases_in_order() {
+    for (std::size_t i = 0; i < phrase_table.size(); ++i) {
+        if (static_cast<std::size_t>(phrase_table[i].id) != i || phrase_table[i].text.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(phrases_in_order(), "phrase_table needs one row per phrase, in its order");
+
 }  // namespace
+
+std::string say(phrase p, std::initializer_list<message_field> fields) {
+    return fill(phrase_table[static_cast<std::size_t>(p)].text, fields);
+}
 
 std::string_view code_name(finding_code code) { return code_table[code_slot(code)].name; }
 
