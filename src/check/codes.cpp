@@ -206,13 +206,9 @@ constexpr std::array<phrase_row, static_cast<std::size_t>(phrase::differs_from_t
          "object {name} is not closed: none of its polygons has two distinct vertices"},
         {phrase::open_edge,
          "object {name} is not closed: the edge from vertex {low} to vertex {high} of polygon "
-         "{polygon} belongs to {count|polygon|polygons}"},
-        {phrase::open_edge_run_once,
-         "object {name} is not closed: the edge from vertex {low} to vertex {high} of polygon "
-         "{polygon} belongs to 1 polygon, which runs along it {uses} times"},
-        {phrase::open_edge_run,
-         "object {name} is not closed: the edge from vertex {low} to vertex {high} of polygon "
-         "{polygon} belongs to {count} polygons, which run along it {uses} times"},
+         "{polygon} belongs to {count|polygon|polygons}{runs}"},
+        {phrase::which_runs, ", which runs along it {uses} times"},
+        {phrase::which_run, ", which run along it {uses} times"},
         {phrase::reversed_face,
          "polygon {polygon} winds the other way from its neighbours, so it faces the other side"},
         {phrase::object_subject, "object {name}"},

@@ -135,9 +135,9 @@ public:
         const identity_result& identity = judged.identity;
         if (identity.checked && !identity.object_same &&
             o.findings.admit(finding_code::differs_from_tool)) {
-            o.findings.keep({finding_code::differs_from_tool, identity.line, identity.column,
-                             o.index, -1, -1, 0,
-                             "differs from the output of " + command_for(o, identity)});
+            o.findings.keep(
+                {finding_code::differs_from_tool, identity.line, identity.column, o.index, -1, -1,
+                 0, say(phrase::differs_from_tool, {{"command", command_for(o, identity)}})});
         }
     }
 
