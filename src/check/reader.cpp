@@ -794,11 +794,11 @@ file_facts splitter::run() {
         handler_.gap(gap_);
         return facts_;
     }
-    const std::string not_text = judge_text(buffer_.get(), std::min(end_, block_size));
+    std::string not_text = judge_text(buffer_.get(), std::min(end_, block_size));
     if (!not_text.empty()) {
         line_ = 1;
         line_first_ = buffer_.get();
-        stop(finding_code::not_text, 1, [&] { return not_text; });
+        stop(finding_code::not_text, 1, [&] { return std::move(not_text); });
         handler_.gap(gap_);
         return facts_;
     }
