@@ -46,11 +46,13 @@ std::vector<std::string> option_words(std::span<const option_row> table) {
         if (row.use == option_use::alone) {
             continue;
         }
-        std::string word = "[" + std::string(row.name);
+        std::string word = "[";
+        word.append(row.name);
         if (!row.value.empty()) {
-            word += " " + std::string(row.value);
+            word.append(" ").append(row.value);
         }
-        words.push_back(word + (row.use == option_use::repeated ? "]..." : "]"));
+        word.append(row.use == option_use::repeated ? "]..." : "]");
+        words.push_back(word);
     }
     return words;
 }
@@ -60,7 +62,7 @@ std::vector<std::string> option_words(std::span<const option_row> table) {
 std::string usage_words(std::span<const option_row> table) {
     std::string text;
     for (const std::string& word : option_words(table)) {
-        text += (text.empty() ? "" : " ") + word;
+        text.append(text.empty() ? "" : " ").append(word);
     }
     return text;
 }
@@ -68,7 +70,8 @@ std::string usage_words(std::span<const option_row> table) {
 std::string usage_line(std::string_view program, std::span<const option_row> table,
                        std::string_view tail) {
     constexpr std::size_t width = 79;
-    const std::string start = "Usage: " + std::string(program);
+    std::string start = "Usage: ";
+    start.append(program);
     std::vector<std::string> words = option_words(table);
     for (std::size_t from = 0; from < tail.size();) {
         const std::size_t end = std::min(tail.find(' ', from), tail.size());
@@ -79,28 +82,31 @@ std::string usage_line(std::string_view program, std::span<const option_row> tab
     std::size_t column = start.size();
     for (const std::string& word : words) {
         if (column > start.size() && column + 1 + word.size() > width) {
-            text += "\n" + std::string(start.size(), ' ');
+            text.append("\n").append(start.size(), ' ');
             column = start.size();
         }
-        text += " " + word;
+        text.append(" ").append(word);
         column += 1 + word.size();
     }
     return text + "\n";
 }
 
 std::string option_lines(std::span<const option_row> table) {
+    // Appended piece by piece: g++ 12 at -O3 warns of an overlap in sums
+    // of strings (for mingw).
     std::string text;
     for (const option_row& row : table) {
-        std::string left = "  " + std::string(row.name);
+        std::string left = "  ";
+        left.append(row.name);
         if (!row.value.empty()) {
-            left += " " + std::string(row.value);
+            left.append(" ").append(row.value);
         }
         left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
-        text += left + std::string(row.meaning);
+        text.append(left).append(row.meaning);
         if (!row.fallback.empty()) {
-            text += " (default " + std::string(row.fallback) + ")";
+            text.append(" (default ").append(row.fallback).append(")");
         }
-        text += "\n";
+        text += '\n';
     }
     return text;
 }

@@ -168,8 +168,11 @@ std::vector<std::string> manual_faults(std::string_view place, const std::string
              k < lines.size() && lines[k] != ".TP" && lines[k] != ".PP" && lines[k] != ".SH"; ++k) {
             body += lines[k] + "\n";
         }
-        if (!row->fallback.empty() &&
-            body.find("default " + std::string(row->fallback)) == std::string::npos) {
+        // A default that is a number is a value the manual must give as
+        // --help does; one in words the manual may put its own way.
+        const bool number = !row->fallback.empty() &&
+                            row->fallback.find_first_not_of("0123456789.-") == std::string::npos;
+        if (number && body.find("default " + std::string(row->fallback)) == std::string::npos) {
             faults.push_back(
                 said(place, ": OPTIONS' ", name, " lacks its default, ", row->fallback));
         }

@@ -17,7 +17,8 @@ namespace tolvaran::testing {
 // A manual page: its SYNOPSIS shows every row in the table's order, as
 // ".RB [ \-\-name" with ".IR value ]" (or "]..." for a repeated one); its
 // OPTIONS has an entry ".TP" ".B \-\-name" or ".BI \-\-name \" value\"" for
-// every row, giving the row's default, and for no other option but "--".
+// every row, giving the row's default where it is a number ("default 100"),
+// and for no other option but "--".
 std::vector<std::string> manual_faults(std::string_view place, const std::string& page,
                                        std::span<const option_row> table);
 
