@@ -33,6 +33,7 @@ void parsed_object::reset_geometry() {
     polygon_start.assign(1, 0);
     indices.clear();
     surface.clear();
+    unread_surface.clear();
     polygon_line.clear();
     polygon_column.clear();
     findings.clear();
@@ -578,11 +579,13 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
             line_error(finding_code::out_of_range, p, [&] {
                 return say(phrase::surface_out_of_range, {{"text", quoted_field(p, e)}});
             });
+            o_.unread_surface.push_back(static_cast<std::uint32_t>(polygon));
             push();
             return;
         }
         if (status != number_status::ok) {
             field_error(status, p, e, "the surface value");
+            o_.unread_surface.push_back(static_cast<std::uint32_t>(polygon));
             push();
             return;
         }
