@@ -8,6 +8,15 @@
 namespace tolvaran::testing {
 namespace {
 
+// The parts as one string, appended in turn: g++ 12 at -O3 warns falsely
+// (-Wrestrict) of a literal added to a temporary string.
+template <typename... parts>
+std::string joined(const parts&... words) {
+    std::string text;
+    (text.append(words), ...);
+    return text;
+}
+
 std::vector<std::string> lines_in(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -22,13 +31,13 @@ std::vector<std::string> lines_in(const std::string& text) {
 // From the line after the one that is `heading` to the next line that
 // begins with `next`; empty when there is no such heading.
 std::string section(const std::string& text, std::string_view heading, std::string_view next) {
-    const std::string marker = "\n" + std::string(heading) + "\n";
-    const std::size_t at = ("\n" + text).find(marker);
+    const std::string marker = joined("\n", heading, "\n");
+    const std::size_t at = joined("\n", text).find(marker);
     if (at == std::string::npos) {
         return {};
     }
     const std::size_t from = at + marker.size() - 1;
-    const std::size_t to = text.find("\n" + std::string(next), from);
+    const std::size_t to = text.find(joined("\n", next), from);
     return text.substr(from, to == std::string::npos ? std::string::npos : to + 1 - from);
 }
 
@@ -82,9 +91,7 @@ std::vector<std::string> options_named(const std::string& text, const std::regex
 // One fault: the place and what is wrong there.
 template <typename... parts>
 std::string said(std::string_view place, const parts&... words) {
-    std::string text(place);
-    (text.append(words), ...);
-    return text;
+    return joined(place, words...);
 }
 
 }  // namespace
@@ -112,8 +119,8 @@ std::vector<std::string> manual_faults(std::string_view place, const std::string
         const std::size_t at = synopsis.find(shown);
         if (at == std::string::npos) {
             faults.push_back(
-                std::string(place) + ": SYNOPSIS lacks " +
-                (row.use == option_use::alone ? std::string(row.name) : usage_word(row)));
+                said(place, ": SYNOPSIS lacks ",
+                     row.use == option_use::alone ? std::string(row.name) : usage_word(row)));
         } else {
             shown_at.emplace_back(at, row.name);
         }
@@ -122,7 +129,7 @@ std::vector<std::string> manual_faults(std::string_view place, const std::string
         std::sort(shown_at.begin(), shown_at.end());
         std::string order;
         for (const auto& [at, name] : shown_at) {
-            order += " " + std::string(name);
+            order.append(" ").append(name);
         }
         faults.push_back(said(place, ": SYNOPSIS in another order than the table:", order));
     }
@@ -156,9 +163,9 @@ std::vector<std::string> manual_faults(std::string_view place, const std::string
             faults.push_back(said(place, ": OPTIONS has ", name, ", no row of the table"));
             continue;
         }
-        const std::string form = row->value.empty()
-                                     ? ".B " + roff(row->name)
-                                     : ".BI " + roff(row->name) + " \" " + lower(row->value) + "\"";
+        const std::string form =
+            row->value.empty() ? ".B " + roff(row->name)
+                               : joined(".BI ", roff(row->name), " \" ", lower(row->value), "\"");
         if (tag != form && (row->value.empty() || tag.rfind(form, 0) != 0)) {
             faults.push_back(said(place, ": OPTIONS' ", name, " is \"", tag, "\", its row gives \"",
                                   form, "\""));
@@ -166,13 +173,13 @@ std::vector<std::string> manual_faults(std::string_view place, const std::string
         std::string body;
         for (std::size_t k = i + 2;
              k < lines.size() && lines[k] != ".TP" && lines[k] != ".PP" && lines[k] != ".SH"; ++k) {
-            body += lines[k] + "\n";
+            body.append(lines[k]).append("\n");
         }
         // A default that is a number is a value the manual must give as
         // --help does; one in words the manual may put its own way.
         const bool number = !row->fallback.empty() &&
                             row->fallback.find_first_not_of("0123456789.-") == std::string::npos;
-        if (number && body.find("default " + std::string(row->fallback)) == std::string::npos) {
+        if (number && body.find(joined("default ", row->fallback)) == std::string::npos) {
             faults.push_back(
                 said(place, ": OPTIONS' ", name, " lacks its default, ", row->fallback));
         }
@@ -192,7 +199,7 @@ std::vector<std::string> help_faults(std::string_view place, const std::string& 
     for (const option_row& row : table) {
         const option_row one[] = {row};
         const std::string line = option_lines(one);
-        if (help.find("\n" + line) == std::string::npos) {
+        if (help.find(joined("\n", line)) == std::string::npos) {
             faults.push_back(said(place, " lacks the line of ", row.name, ": ",
                                   line.substr(0, line.size() - 1)));
         }
@@ -222,11 +229,11 @@ std::vector<std::string> npm_module_faults(std::string_view place, const std::st
         if (row.npm.empty()) {
             continue;
         }
-        if (names.find("'" + std::string(row.npm) + "'") == std::string::npos) {
+        if (names.find(joined("'", row.npm, "'")) == std::string::npos) {
             faults.push_back(
                 said(place, ": its list of options lacks ", row.npm, " (", row.name, ")"));
         }
-        if (module.find("'" + std::string(row.name) + "'") == std::string::npos) {
+        if (module.find(joined("'", row.name, "'")) == std::string::npos) {
             faults.push_back(said(place, " never gives ", row.name, " for ", row.npm));
         }
     }
@@ -244,7 +251,7 @@ std::vector<std::string> declaration_faults(std::string_view place, const std::s
                                             std::string_view interface_name,
                                             std::span<const option_row> table) {
     std::vector<std::string> faults;
-    const std::string opening = "export interface " + std::string(interface_name) + " {\n";
+    const std::string opening = joined("export interface ", interface_name, " {\n");
     const std::size_t at = text.find(opening);
     if (at == std::string::npos) {
         return {said(place, " has no interface ", std::string(interface_name))};
@@ -254,8 +261,7 @@ std::vector<std::string> declaration_faults(std::string_view place, const std::s
         if (row.npm.empty()) {
             continue;
         }
-        const std::string declared =
-            "\n  " + std::string(row.npm) + "?: " + std::string(row.type) + ";\n";
+        const std::string declared = joined("\n  ", row.npm, "?: ", row.type, ";\n");
         const std::size_t where = block.find(declared);
         if (where == std::string::npos) {
             faults.push_back(said(place, ": ", interface_name, " lacks",
@@ -299,19 +305,19 @@ std::vector<std::string> markdown_faults(std::string_view place, const std::stri
             continue;
         }
         const auto line = std::find_if(table_lines.begin(), table_lines.end(), [&](auto& l) {
-            return l.rfind("| `" + std::string(row.npm) + "` |", 0) == 0;
+            return l.rfind(joined("| `", row.npm, "` |"), 0) == 0;
         });
         if (line == table_lines.end()) {
             faults.push_back(
                 said(place, ": the options table lacks ", row.npm, " (", row.name, ")"));
-        } else if (line->find("`" + std::string(row.name) + "`") == std::string::npos) {
+        } else if (line->find(joined("`", row.name, "`")) == std::string::npos) {
             faults.push_back(
                 said(place, ": the row for ", row.npm, " does not name `", row.name, "`"));
         }
     }
     std::string rows;
     for (const std::string& line : table_lines) {
-        rows += line + "\n";
+        rows.append(line).append("\n");
     }
     static const std::regex coded_option("`(--[a-z0-9-]+)");
     for (const std::string& name : options_named(rows, coded_option)) {
@@ -322,13 +328,12 @@ std::vector<std::string> markdown_faults(std::string_view place, const std::stri
         }
     }
 
-    const std::string usage =
-        std::string(command) + " " + usage_words(table) + " " + std::string(tail);
+    const std::string usage = joined(command, " ", usage_words(table), " ", tail);
     const std::vector<std::string> lines = lines_in(text);
     const auto shown = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
         const std::size_t start = line.find_first_not_of(' ');
         return start != std::string::npos &&
-               line.compare(start, command.size() + 1, std::string(command) + " ") == 0;
+               line.compare(start, command.size() + 1, joined(command, " ")) == 0;
     });
     if (shown == lines.end()) {
         faults.push_back(said(place, " shows no usage line ", usage));
