@@ -21,6 +21,7 @@
 
 #include "check/codes.hpp"
 #include "cli_expectations.hpp"
+#include "helpers/check_text.hpp"
 #include "helpers/helpers.hpp"
 #include "table_row.hpp"
 
@@ -275,13 +276,15 @@ TEST(DocumentExamples, EveryExampleOfTheManualIsWhatTheToolDoes) {
     }
 }
 
-// The checker's manual lists every code, each with an example line of its
-// own code and severity, and no code the checker does not have.
+// The checker's manual lists every code, in the checker's order, each with
+// the example line of its row in the code table, and no code the checker
+// does not have.
 TEST(DocumentExamples, TheCheckersManualListsEveryCode) {
     const std::vector<std::string> lines = lines_of(document("man/tolvaran-check.1"));
     std::vector<std::string> listed;
     std::string code;
-    for (const std::string& line : lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         if (line.rfind(".B ", 0) != 0) {
             continue;
         }
@@ -292,9 +295,12 @@ TEST(DocumentExamples, TheCheckersManualListsEveryCode) {
         }
         if (!code.empty() && text.size() > 2 && text.front() == '"' &&
             text.find(" [" + code + "]\"") != std::string::npos) {
-            const auto severity = std::string(tolvaran::check::severity_name(
-                tolvaran::check::default_severity(*tolvaran::check::code_named(code))));
-            EXPECT_NE(text.find(": " + severity + ": "), std::string::npos) << line;
+            const std::optional<std::string> shown = unescape_roff(text.substr(1, text.size() - 2));
+            const std::string_view example =
+                tolvaran::check::example_of(*tolvaran::check::code_named(code)).line;
+            EXPECT_EQ(shown.value_or(text), example)
+                << "man/tolvaran-check.1:" << i + 1 << ": the example of " << code
+                << " is not the line of its row in the code table (src/check/codes.cpp)";
             listed.push_back(code);
             code.clear();
         }
@@ -308,6 +314,25 @@ TEST(DocumentExamples, TheCheckersManualListsEveryCode) {
             << "man/tolvaran-check.1 has no entry with an example for " << name;
     }
     EXPECT_EQ(listed, all) << "the manual lists the codes in another order than the checker";
+}
+
+// Each code's example file, checked as the file its line names, gives that
+// line: code, severity and message as the manual shows them.
+TEST(DocumentExamples, EveryCodesExampleIsWhatTheCheckerSays) {
+    for (std::size_t i = 0; i < tolvaran::check::code_count; ++i) {
+        const auto code = static_cast<tolvaran::check::finding_code>(i);
+        table_row(std::string(tolvaran::check::code_name(code)), [&] {
+            const tolvaran::check::code_example example = tolvaran::check::example_of(code);
+            const std::string line(example.line);
+            const std::string name = line.substr(0, line.find(':'));
+            const auto outcome = tolvaran::testing::check_text(example.file, name);
+            EXPECT_NE(("\n" + outcome.report).find("\n" + line + "\n"), std::string::npos)
+                << "src/check/codes.cpp: the example of " << tolvaran::check::code_name(code)
+                << " gives:\n"
+                << outcome.report << "not its line:\n"
+                << line;
+        });
+    }
 }
 
 TEST(DocumentExamples, EveryMessageTheDocumentsQuoteIsInASession) {

@@ -179,8 +179,7 @@ void analysis::polygons_alone() {
         }
         if (s_.corners.size() < 3) {
             warn_polygon(finding_code::degenerate_polygon, p, [&] {
-                return "polygon " + count_text(p) +
-                       " has fewer than 3 distinct vertices, so no area";
+                return say(phrase::degenerate_polygon, {{"polygon", count_text(p)}});
             });
         } else if (s_.corners.size() >= 4) {
             check_planar(p);
@@ -262,12 +261,13 @@ void analysis::check_planar(std::size_t p) {
         const double off =
             std::fabs(volume) / (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d)) / scale;
         warn_polygon(finding_code::not_planar, p, [&] {
-            return "polygon " + count_text(p) + " is not planar: its vertices would have to move " +
-                   number_text(off) + " to lie in one plane, more than " +
-                   (written_q <= 1 + 1e-6 && written_q >= 1 - 1e-6
-                        ? std::string("truncating to whole numbers")
-                        : "rounding to " + number_text(written_q)) +
-                   " explains";
+            if (written_q <= 1 + 1e-6 && written_q >= 1 - 1e-6) {
+                return say(phrase::not_planar_whole,
+                           {{"polygon", count_text(p)}, {"off", number_text(off)}});
+            }
+            return say(phrase::not_planar_rounded, {{"polygon", count_text(p)},
+                                                    {"off", number_text(off)},
+                                                    {"step", number_text(written_q)}});
         });
         return;
     }
@@ -393,23 +393,25 @@ void analysis::edges() {
     summary_.closed = total > 0 && open_polygon == polygons;
     if (polygons == 0) {
         warn_object(finding_code::not_closed, [&] {
-            return "object " + quote_name(o_.name) + " is not closed: it has no polygons";
+            return say(phrase::no_polygons, {{"name", quote_name(o_.name)}});
         });
     } else if (total == 0) {
         warn_object(finding_code::not_closed, [&] {
-            return "object " + quote_name(o_.name) +
-                   " is not closed: none of its polygons has two distinct vertices";
+            return say(phrase::no_edges, {{"name", quote_name(o_.name)}});
         });
     } else if (open_polygon < polygons) {
         warn_polygon(finding_code::not_closed, open_polygon, [&] {
-            return "object " + quote_name(o_.name) + " is not closed: the edge from vertex " +
-                   std::to_string(open_low) + " to vertex " + std::to_string(open_high) +
-                   " of polygon " + count_text(open_polygon) + " belongs to " +
-                   count_text(open_polygons) + (open_polygons == 1 ? " polygon" : " polygons") +
-                   (open_uses != open_polygons
-                        ? std::string(open_polygons == 1 ? ", which runs" : ", which run") +
-                              " along it " + count_text(open_uses) + " times"
-                        : std::string());
+            const std::string runs =
+                open_uses == open_polygons
+                    ? std::string()
+                    : say(open_polygons == 1 ? phrase::which_runs : phrase::which_run,
+                          {{"uses", count_text(open_uses)}});
+            return say(phrase::open_edge, {{"name", quote_name(o_.name)},
+                                           {"low", std::to_string(open_low)},
+                                           {"high", std::to_string(open_high)},
+                                           {"polygon", count_text(open_polygon)},
+                                           {"count", count_text(open_polygons)},
+                                           {"runs", runs}});
         });
     }
     orient(polygons);
@@ -481,8 +483,7 @@ void analysis::orient(std::size_t polygons) {
         if (turned != majority) {
             s_.reversed[p] = 1;
             warn_polygon(finding_code::reversed_face, p, [&] {
-                return "polygon " + count_text(p) +
-                       " winds the other way from its neighbours, so it faces the other side";
+                return say(phrase::reversed_face, {{"polygon", count_text(p)}});
             });
         }
     }
@@ -567,21 +568,14 @@ void analysis::judge_parts(std::size_t polygons) {
         if (part.faces == facing::inward && !part.cavity) {
             inward = true;
             warn_part(finding_code::faces_inward, part, alone, [&] {
-                return subject(part, alone) +
-                       (part.edges == shared_edges
-                            ? " faces inward: its polygons run counter-clockwise seen from "
-                              "outside (read right-handed), so a viewer shows their backs"
-                            : " shows its inside: closed across its open edges, its polygons "
-                              "run counter-clockwise seen from outside (read right-handed), so "
-                              "a viewer shows their backs");
+                return say(part.edges == shared_edges ? phrase::faces_inward : phrase::shows_inside,
+                           {{"subject", subject(part, alone)}});
             });
         } else if (part.faces == facing::outward) {
             outward = true;
         } else if (part.faces == facing::flat) {
             warn_part(finding_code::no_volume, part, alone, [&] {
-                return subject(part, alone) +
-                       " encloses no volume: what its polygons enclose on one side they take "
-                       "back on the other, so it has no outside to face";
+                return say(phrase::no_volume, {{"subject", subject(part, alone)}});
             });
         }
     }
@@ -699,10 +693,10 @@ bool analysis::is_cavity(std::size_t inner) {
 // from polygon 4".
 std::string analysis::subject(const part_facts& part, bool alone) const {
     if (alone) {
-        return "object " + quote_name(o_.name);
+        return say(phrase::object_subject, {{"name", quote_name(o_.name)}});
     }
-    return std::string(part.edges == shared_edges ? "the part" : "the open part") + " of object " +
-           quote_name(o_.name) + " from polygon " + count_text(part.first_polygon);
+    return say(part.edges == shared_edges ? phrase::part_subject : phrase::open_part_subject,
+               {{"name", quote_name(o_.name)}, {"polygon", count_text(part.first_polygon)}});
 }
 
 void analysis::unused_vertices() {
@@ -712,8 +706,9 @@ void analysis::unused_vertices() {
     }
     for (std::size_t v = 0; v < o_.vertex_count(); ++v) {
         if (s_.used[v] == 0) {
-            warn_vertex(finding_code::unused_vertex, v,
-                        [&] { return "vertex " + count_text(v) + " is used by no polygon"; });
+            warn_vertex(finding_code::unused_vertex, v, [&] {
+                return say(phrase::unused_vertex, {{"vertex", count_text(v)}});
+            });
         }
     }
 }
@@ -748,8 +743,10 @@ void analysis::duplicate_vertices() {
             if (bits(other, 0) == bits(v, 0) && bits(other, 1) == bits(v, 1) &&
                 bits(other, 2) == bits(v, 2)) {
                 warn_vertex(finding_code::duplicate_vertex, v, [&] {
-                    return "vertex " + count_text(v) + " has the same coordinates as vertex " +
-                           count_text(other) + " (line " + grouped(o_.vertex_line[other]) + ")";
+                    return say(phrase::duplicate_vertex,
+                               {{"vertex", count_text(v)},
+                                {"other", count_text(other)},
+                                {"line", grouped(o_.vertex_line[other])}});
                 });
                 break;
             }

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "text/fill.hpp"
 
 namespace tolvaran::check {
 
@@ -57,6 +60,77 @@ std::string_view code_name(finding_code code);
 severity default_severity(finding_code code);
 std::optional<finding_code> code_named(std::string_view name);
 std::string_view severity_name(severity level);
+
+// A small file that gives a finding of the code, and the report's line for
+// it, "p.plg:3:4: error: y is not a number: 'zero' [not-a-number]", the
+// file named as the line begins: the manual's example of the code.
+struct code_example {
+    std::string_view file;
+    std::string_view line;
+};
+code_example example_of(finding_code code);
+
+// Every message of a finding, or a part of one, in words: one row each in
+// codes.cpp, its fields named in braces ("{field} is not a number:
+// {text}"), so that the reader and the analysis give only the fields.
+enum class phrase : std::uint8_t {
+    control_byte,
+    dos_end,
+    glued_comment,
+    hash_in_name,
+    utf16_le_marked,
+    utf16_be_marked,
+    utf16_le,
+    utf16_be,
+    binary_nul,
+    binary_controls,
+    empty_file,
+    byte_order_mark,
+    line_too_long,
+    semicolon_comment,
+    star_comment,
+    lone_cr,
+    mixed_endings,
+    trailing_text,
+    object_line_lacks,
+    object_line_lacks_commented,
+    count_out_of_range,
+    no_coordinate,
+    field_too_long,
+    field_not_a_number,
+    not_finite,
+    surface_out_of_range,
+    no_vertex_count,
+    vertex_count_out_of_range,
+    index_count,
+    negative_index,
+    index_past_last,
+    index_without_vertices,
+    truncated_vertices,
+    truncated_polygons,
+    no_object,
+    degenerate_polygon,
+    not_planar_whole,
+    not_planar_rounded,
+    no_polygons,
+    no_edges,
+    open_edge,
+    which_runs,
+    which_run,
+    reversed_face,
+    object_subject,
+    part_subject,
+    open_part_subject,
+    faces_inward,
+    shows_inside,
+    no_volume,
+    unused_vertex,
+    duplicate_vertex,
+    differs_from_tool,
+};
+
+// The phrase with its fields filled (text/fill.hpp).
+std::string say(phrase p, std::initializer_list<message_field> fields = {});
 
 // What the command line made of each code: muted, or counted at another
 // severity than its own.

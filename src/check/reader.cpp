@@ -209,15 +209,7 @@ std::size_t first_lone_cr(const char* data, std::size_t stray, std::size_t to) {
 std::string control_message(char c) {
     char code[8];
     std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
-    return std::string("control byte ") + code + " in the text";
-}
-
-std::string dos_end_message() {
-    return "the text ends at a DOS end-of-file byte (0x1A), as DOS editors wrote it";
-}
-
-std::string glued_comment_message() {
-    return "a '#' comment glued to a field: not every reader ends the field there";
+    return say(phrase::control_byte, {{"byte", code}});
 }
 
 std::string quoted_field(const char* first, const char* last) {
@@ -229,14 +221,15 @@ std::string quoted_field(const char* first, const char* last) {
     return quote_name(std::string_view(first, shown)) + "...";
 }
 
-// What the first block looks like when it is not text, or nothing.
+// What the first block looks like when it is not text, in the finding's
+// words, or nothing.
 std::string judge_text(const char* data, std::size_t size) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
     if (size >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
-        return "UTF-16 text (little-endian, with a byte-order mark)";
+        return say(phrase::utf16_le_marked);
     }
     if (size >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
-        return "UTF-16 text (big-endian, with a byte-order mark)";
+        return say(phrase::utf16_be_marked);
     }
     std::size_t nul_even = 0;
     std::size_t nul_odd = 0;
@@ -253,16 +246,16 @@ std::string judge_text(const char* data, std::size_t size) {
     // UTF-16 of Latin text: every other byte is NUL, on one side.
     const std::size_t nuls = nul_even + nul_odd;
     if (nuls * 4 >= size && nuls >= 2 && (nul_even * 10 <= nuls || nul_odd * 10 <= nuls)) {
-        return nul_odd > nul_even ? "UTF-16 text (little-endian)" : "UTF-16 text (big-endian)";
+        return say(nul_odd > nul_even ? phrase::utf16_le : phrase::utf16_be);
     }
     if (nuls > 0) {
-        return "binary data (a NUL byte at byte " + grouped(first_nul + 1) + ")";
+        return say(phrase::binary_nul, {{"byte", grouped(first_nul + 1)}});
     }
     // A stray control byte in text is reported where it is; many of them
     // say the file is something else.
     if (controls * 32 > size) {
-        return "binary data (" + grouped(controls) + " control bytes in the first " +
-               grouped(size) + ")";
+        return say(phrase::binary_controls,
+                   {{"controls", grouped(controls)}, {"size", grouped(size)}});
     }
     return {};
 }
@@ -398,7 +391,7 @@ void object_parser::run() {
 
 void object_parser::glued_comment_at(const char* p) {
     if (!std::exchange(glued_reported_, true)) {
-        report(finding_code::glued_comment, column(p), [] { return glued_comment_message(); });
+        report(finding_code::glued_comment, column(p), [] { return say(phrase::glued_comment); });
     }
 }
 
@@ -478,7 +471,7 @@ void object_parser::read_vertex_line(const char* p, const char* end) {
         p = skip_blanks(p, end);
         if (p == end || *p == '#') {
             line_error(finding_code::missing_field, p, [&] {
-                return std::string("the vertex line has no ") + axis[c] + " coordinate";
+                return say(phrase::no_coordinate, {{"axis", axis[c]}});
             });
             ok = false;
             break;
@@ -510,16 +503,17 @@ void object_parser::read_vertex_line(const char* p, const char* end) {
             value[0] = value[1] = value[2] = not_read;
         } else if (status == number_status::too_long) {
             line_error(finding_code::too_long, p, [&] {
-                return std::string(axis[c]) + " is longer than " + grouped(max_number) + " bytes";
+                return say(phrase::field_too_long,
+                           {{"field", axis[c]}, {"max", grouped(max_number)}});
             });
         } else if (status == number_status::out_of_range) {
             line_error(finding_code::out_of_range, p, [&] {
-                return std::string(axis[c]) + " " + quoted_field(p, e) +
-                       " is out of range: not a finite number";
+                return say(phrase::not_finite, {{"field", axis[c]}, {"text", quoted_field(p, e)}});
             });
         } else {
             line_error(finding_code::not_a_number, p, [&] {
-                return std::string(axis[c]) + " is not a number: " + quoted_field(p, e);
+                return say(phrase::field_not_a_number,
+                           {{"field", axis[c]}, {"text", quoted_field(p, e)}});
             });
         }
     }
@@ -551,11 +545,14 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
             o_.has_errors = true;
             o_.indices.resize(start);
         } else if (status == number_status::too_long) {
-            line_error(finding_code::too_long, at,
-                       [&] { return what + " is longer than " + grouped(max_number) + " bytes"; });
+            line_error(finding_code::too_long, at, [&] {
+                return say(phrase::field_too_long, {{"field", what}, {"max", grouped(max_number)}});
+            });
         } else {
-            line_error(finding_code::not_a_number, at,
-                       [&] { return what + " is not a number: " + quoted_field(at, e); });
+            line_error(finding_code::not_a_number, at, [&] {
+                return say(phrase::field_not_a_number,
+                           {{"field", what}, {"text", quoted_field(at, e)}});
+            });
         }
     };
     const auto glued = [&](const char* at) {
@@ -580,8 +577,7 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
         const number_status status = parse_surface(p, e, bits);
         if (status == number_status::out_of_range) {
             line_error(finding_code::out_of_range, p, [&] {
-                return "the surface value " + quoted_field(p, e) +
-                       " is out of range (-32,768 to 65,535, or 0x0 to 0xFFFF)";
+                return say(phrase::surface_out_of_range, {{"text", quoted_field(p, e)}});
             });
             o_.unread_surface.push_back(static_cast<std::uint32_t>(polygon));
             push();
@@ -599,8 +595,7 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
 
     // The vertex count.
     if (p == end || *p == '#') {
-        line_error(finding_code::missing_field, p,
-                   [] { return std::string("the polygon line has no vertex count"); });
+        line_error(finding_code::missing_field, p, [] { return say(phrase::no_vertex_count); });
         push();
         return;
     }
@@ -618,8 +613,8 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
     }
     if (count < 1 || count > max_count) {
         line_error(finding_code::out_of_range, p, [&] {
-            return "the polygon's vertex count " + std::string(p, e) +
-                   " is out of range (1 to 32,767)";
+            return say(phrase::vertex_count_out_of_range,
+                       {{"text", std::string_view(p, static_cast<std::size_t>(e - p))}});
         });
         push();
         return;
@@ -633,10 +628,10 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
         p = skip_blanks(p, end);
         if (p == end || *p == '#') {
             line_error(finding_code::index_count, count_at, [&] {
-                return "polygon " + grouped(static_cast<std::uint64_t>(polygon)) + " has " +
-                       plural(static_cast<std::uint64_t>(count), "vertex", "vertices") +
-                       " but its line holds " +
-                       plural(static_cast<std::uint64_t>(k), "index", "indices");
+                return say(phrase::index_count,
+                           {{"polygon", grouped(static_cast<std::uint64_t>(polygon))},
+                            {"count", grouped(static_cast<std::uint64_t>(count))},
+                            {"held", grouped(static_cast<std::uint64_t>(k))}});
             });
             push();
             return;
@@ -655,14 +650,17 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
         if (index < 0 || index >= vertices) {
             const char* at = p;
             line_error(finding_code::bad_index, at, [&] {
+                const std::string_view text(at, static_cast<std::size_t>(e - at));
                 if (index < 0) {
-                    return "index " + std::string(at, e) + " is negative";
+                    return say(phrase::negative_index, {{"text", text}});
                 }
-                return "index " + std::string(at, e) + " is out of range: the object has " +
-                       plural(static_cast<std::uint64_t>(vertices), "vertex", "vertices") +
-                       (vertices > 0
-                            ? " (0 to " + grouped(static_cast<std::uint64_t>(vertices - 1)) + ")"
-                            : std::string());
+                if (vertices == 0) {
+                    return say(phrase::index_without_vertices, {{"text", text}});
+                }
+                return say(phrase::index_past_last,
+                           {{"text", text},
+                            {"vertices", grouped(static_cast<std::uint64_t>(vertices))},
+                            {"last", grouped(static_cast<std::uint64_t>(vertices - 1))}});
             });
             push();
             return;
@@ -793,17 +791,17 @@ file_facts splitter::run() {
         line_ = 1;
         line_first_ = buffer_.get();
         if (dos_end_) {
-            report(finding_code::dos_end_of_file, 1, [] { return dos_end_message(); });
+            report(finding_code::dos_end_of_file, 1, [] { return say(phrase::dos_end); });
         }
-        stop(finding_code::empty_file, 1, [] { return std::string("the file is empty"); });
+        stop(finding_code::empty_file, 1, [] { return say(phrase::empty_file); });
         handler_.gap(gap_);
         return facts_;
     }
-    const std::string looks_like = judge_text(buffer_.get(), std::min(end_, block_size));
-    if (!looks_like.empty()) {
+    std::string not_text = judge_text(buffer_.get(), std::min(end_, block_size));
+    if (!not_text.empty()) {
         line_ = 1;
         line_first_ = buffer_.get();
-        stop(finding_code::not_text, 1, [&] { return "not text: looks like " + looks_like; });
+        stop(finding_code::not_text, 1, [&] { return std::move(not_text); });
         handler_.gap(gap_);
         return facts_;
     }
@@ -885,10 +883,7 @@ void splitter::read_lines() {
     if (end_ >= 3 && std::memcmp(base, "\xEF\xBB\xBF", 3) == 0) {
         line_ = 1;
         line_first_ = base;
-        report(finding_code::byte_order_mark, 1, [] {
-            return std::string(
-                "the file begins with a UTF-8 byte-order mark, which not every reader skips");
-        });
+        report(finding_code::byte_order_mark, 1, [] { return say(phrase::byte_order_mark); });
         line_ = 0;
         begin_ = 3;  // the mark is no column of the first line
     }
@@ -904,8 +899,9 @@ void splitter::read_lines() {
             line_first_ = first;
             if (cr - begin_ > max_line_length) {
                 ++line_;
-                stop(finding_code::too_long, max_line_length + 1,
-                     [] { return "line longer than " + grouped(max_line_length) + " bytes"; });
+                stop(finding_code::too_long, max_line_length + 1, [] {
+                    return say(phrase::line_too_long, {{"max", grouped(max_line_length)}});
+                });
                 return;
             }
             read_line(first, base + cr, line_ending::cr, cr + 1);
@@ -916,8 +912,9 @@ void splitter::read_lines() {
             if (end_ - begin_ > max_line_length) {
                 ++line_;
                 line_first_ = first;
-                stop(finding_code::too_long, max_line_length + 1,
-                     [] { return "line longer than " + grouped(max_line_length) + " bytes"; });
+                stop(finding_code::too_long, max_line_length + 1, [] {
+                    return say(phrase::line_too_long, {{"max", grouped(max_line_length)}});
+                });
                 return;
             }
             if (at_end_) {
@@ -938,8 +935,9 @@ void splitter::read_lines() {
         line_first_ = first;
         if (static_cast<std::size_t>(content_end - line_first_) > max_line_length) {
             ++line_;
-            stop(finding_code::too_long, max_line_length + 1,
-                 [] { return "line longer than " + grouped(max_line_length) + " bytes"; });
+            stop(finding_code::too_long, max_line_length + 1, [] {
+                return say(phrase::line_too_long, {{"max", grouped(max_line_length)}});
+            });
             return;
         }
         const auto next = static_cast<std::size_t>(lf + 1 - base);
@@ -977,15 +975,12 @@ void splitter::read_line(const char* first, const char* end, line_ending ending,
     if (comment) {
         if (*p == ';' && !semicolon_reported_) {
             semicolon_reported_ = true;
-            report(finding_code::semicolon_comment, column(p), [] {
-                return std::string("a ';' comment line: not every reader takes these as comments");
-            });
+            report(finding_code::semicolon_comment, column(p),
+                   [] { return say(phrase::semicolon_comment); });
         }
         if (*p == '*' && !star_reported_) {
             star_reported_ = true;
-            report(finding_code::star_comment, column(p), [] {
-                return std::string("a '*' comment line: not every reader takes these as comments");
-            });
+            report(finding_code::star_comment, column(p), [] { return say(phrase::star_comment); });
         }
         // An object's own lines are the object parser's.
         if (section_ == section::object_line && !clean_line_) {
@@ -1017,19 +1012,15 @@ void splitter::judge_ending(line_ending ending, const char* end) {
     static const char* const names[] = {"", "CR LF", "LF", "CR"};
     if (ending == line_ending::cr && !cr_reported_) {
         cr_reported_ = true;
-        report(finding_code::cr_line_endings, column(end), [] {
-            return std::string(
-                "this line ends in a CR alone (classic Mac text), which not every reader "
-                "takes as a line end");
-        });
+        report(finding_code::cr_line_endings, column(end), [] { return say(phrase::lone_cr); });
     }
     if (first_ending_ == line_ending::none) {
         first_ending_ = ending;
     } else if (ending != first_ending_ && !mixed_reported_) {
         mixed_reported_ = true;
         report(finding_code::mixed_line_endings, column(end), [&] {
-            return std::string("this line ends in ") + names[static_cast<int>(ending)] +
-                   ", the file's first in " + names[static_cast<int>(first_ending_)];
+            return say(phrase::mixed_endings, {{"ending", names[static_cast<int>(ending)]},
+                                               {"first", names[static_cast<int>(first_ending_)]}});
         });
     }
 }
@@ -1042,7 +1033,7 @@ void splitter::read_object_line(const char* p, const char* end, std::size_t raw_
     const auto fail = [&](finding_code code, const char* at, const std::string& message) {
         if (after_object && code != finding_code::control_character) {
             stop(finding_code::trailing_text, column(p), [&] {
-                return "text after the last object that cannot start an object: " + message;
+                return say(phrase::trailing_text, {{"reason", message}});
             });
         } else {
             stop(code, column(at), [&] { return message; });
@@ -1067,13 +1058,14 @@ void splitter::read_object_line(const char* p, const char* end, std::size_t raw_
     const char* glued = hash_in_name;
     std::int64_t counts[2] = {0, 0};
     const char* what[2] = {"vertex count", "polygon count"};
+    const char* field[2] = {"the vertex count", "the polygon count"};
     const char* q = name_end;
     for (int i = 0; i < 2; ++i) {
         q = skip_blanks(q, end);
         if (q == end || *q == '#') {
             fail(finding_code::missing_field, q,
-                 std::string("the object line has no ") + what[i] +
-                     (q == end ? "" : " (a '#' begins a comment)"));
+                 say(q == end ? phrase::object_line_lacks : phrase::object_line_lacks_commented,
+                     {{"count", what[i]}}));
             return;
         }
         const char* e = field_end(q, end);
@@ -1088,19 +1080,20 @@ void splitter::read_object_line(const char* p, const char* end, std::size_t raw_
         }
         if (status == number_status::too_long) {
             fail(finding_code::too_long, q,
-                 std::string("the ") + what[i] + " is longer than " + grouped(max_number) +
-                     " bytes");
+                 say(phrase::field_too_long, {{"field", field[i]}, {"max", grouped(max_number)}}));
             return;
         }
         if (status != number_status::ok) {
             fail(finding_code::not_a_number, q,
-                 std::string("the ") + what[i] + " is not a number: " + quoted_field(q, e));
+                 say(phrase::field_not_a_number,
+                     {{"field", field[i]}, {"text", quoted_field(q, e)}}));
             return;
         }
         if (counts[i] < 0 || counts[i] > max_count) {
             fail(finding_code::out_of_range, q,
-                 std::string("the ") + what[i] + " " + std::string(q, e) +
-                     " is out of range (0 to 32,767)");
+                 say(phrase::count_out_of_range,
+                     {{"field", field[i]},
+                      {"text", std::string_view(q, static_cast<std::size_t>(e - q))}}));
             return;
         }
         q = e;
@@ -1143,11 +1136,7 @@ void splitter::read_object_line(const char* p, const char* end, std::size_t raw_
     section_ = section::vertices;
     if (glued != nullptr) {
         report(finding_code::glued_comment, column(glued), [&] {
-            return glued == hash_in_name
-                       ? std::string(
-                             "a '#' in the object's name: readers that take it for a "
-                             "comment find no counts on the line")
-                       : glued_comment_message();
+            return say(glued == hash_in_name ? phrase::hash_in_name : phrase::glued_comment);
         });
     }
 }
@@ -1198,7 +1187,7 @@ void splitter::finish() {
         return;
     }
     if (dos_end_ && !facts_.stopped) {
-        report_at_end(finding_code::dos_end_of_file, [] { return dos_end_message(); });
+        report_at_end(finding_code::dos_end_of_file, [] { return say(phrase::dos_end); });
     }
     if (section_ != section::object_line) {
         // The object ends with the file, or with an error that ended the
@@ -1209,11 +1198,11 @@ void splitter::finish() {
                 in_vertices ? object_.declared_vertices : object_.declared_polygons;
             const std::uint64_t read = wanted - static_cast<std::uint64_t>(left_);
             report_at_end(finding_code::truncated, [&] {
-                return "the file ends after " + grouped(read) + " of the " +
-                       plural(wanted, in_vertices ? "vertex" : "polygon",
-                              in_vertices ? "vertices" : "polygons") +
-                       " of object " + quote_name(object_.name) + " (line " +
-                       grouped(object_.line) + ")";
+                return say(in_vertices ? phrase::truncated_vertices : phrase::truncated_polygons,
+                           {{"read", grouped(read)},
+                            {"wanted", grouped(wanted)},
+                            {"name", quote_name(object_.name)},
+                            {"line", grouped(object_.line)}});
             });
             facts_.stopped = true;
         }
@@ -1223,8 +1212,7 @@ void splitter::finish() {
         hand_on();
     } else if (!facts_.stopped && facts_.objects == 0) {
         if (gap_.admit(finding_code::no_object)) {
-            gap_.keep({finding_code::no_object, 1, 1, -1, -1, -1, 0,
-                       "no object: the file holds only comments and blank lines"});
+            gap_.keep({finding_code::no_object, 1, 1, -1, -1, -1, 0, say(phrase::no_object)});
         }
         facts_.stopped = true;
     }

@@ -11,9 +11,11 @@
 
 #include "check/analysis.hpp"
 #include "check/identity.hpp"
+#include "check/options.hpp"
 #include "check/pipeline.hpp"
 #include "check/report.hpp"
 #include "platform/platform.hpp"
+#include "text/options.hpp"
 #include "text/quote.hpp"
 
 namespace tolvaran::check {
@@ -32,18 +34,11 @@ void complain(std::FILE* err, const std::string& text, std::FILE* out = nullptr)
 
 std::string usage_text() {
     std::string text =
-        "Usage: tolvaran-check [--json] [--ignore CODE]... [--error CODE]...\n"
-        "                      [--max-findings N] [--threads N] [--] FILE...\n"
+        usage_line(program, check_option_table(), "[--] FILE...") +
         "Checks PLG polygon-object files: each finding on a line FILE:LINE:COL, then a\n"
         "summary line per file ending in its verdict. FILE - is standard input.\n"
-        "\n"
-        "  --json            one JSON document on standard output instead\n"
-        "  --ignore CODE     leave out every warning or note of this code\n"
-        "  --error CODE      count this code as an error\n"
-        "  --max-findings N  print at most N findings a file (default 100)\n"
-        "  --threads N       judge objects on N threads beside the reader; 0 in order\n"
-        "  --help            this text\n"
-        "  --version         the version\n"
+        "\n" +
+        option_lines(check_option_table()) +
         "\n"
         "Exit status: 0 when no file has an error, 1 when some file has one, 2 when a\n"
         "file cannot be read or the command line is wrong.\n"
@@ -56,8 +51,6 @@ std::string usage_text() {
     }
     return text;
 }
-
-enum class value_kind { absent, missing, given };
 
 constexpr unsigned max_threads = object_pipeline::max_threads;
 
@@ -74,41 +67,21 @@ bool whole_number(std::string_view text, std::size_t digits, std::uint64_t& n) {
     return true;
 }
 
-// "--ignore=CODE" or "--ignore CODE": whether `argv[i]` is this option and
-// has its value, which is then in `value` (and `i` past it).
-value_kind option_value(std::string_view option, int argc, const char* const* argv, int& i,
-                        std::string_view& value) {
-    const std::string_view arg = argv[i];
-    if (arg == option) {
-        if (i + 1 >= argc) {
-            return value_kind::missing;
-        }
-        value = argv[++i];
-        return value_kind::given;
-    }
-    if (arg.size() > option.size() && arg.substr(0, option.size()) == option &&
-        arg[option.size()] == '=') {
-        value = arg.substr(option.size() + 1);
-        return value_kind::given;
-    }
-    return value_kind::absent;
-}
-
 // Applies --ignore or --error to the code named `value`; false, said on
 // `err`, when it cannot.
-bool apply_code_option(std::string_view option, std::string_view value, code_policy& policy,
+bool apply_code_option(const option_row& option, std::string_view value, code_policy& policy,
                        std::FILE* err) {
     const std::optional<finding_code> code = code_named(value);
     if (!code) {
         complain(err, "unknown code " + quote_name(value) + " (tolvaran-check --help lists them)");
         return false;
     }
-    if (option == "--error") {
+    if (option_of(option) == check_option::error) {
         policy.promote(*code);
         return true;
     }
     if (default_severity(*code) == severity::error) {
-        complain(err, "--ignore " + std::string(value) +
+        complain(err, std::string(option.name) + " " + std::string(value) +
                           ": an error cannot be ignored, only warnings and notes");
         return false;
     }
@@ -158,9 +131,9 @@ public:
         const identity_result& identity = judged.identity;
         if (identity.checked && !identity.object_same &&
             o.findings.admit(finding_code::differs_from_tool)) {
-            o.findings.keep({finding_code::differs_from_tool, identity.line, identity.column,
-                             o.index, -1, -1, 0,
-                             "differs from the output of " + command_for(o, identity)});
+            o.findings.keep(
+                {finding_code::differs_from_tool, identity.line, identity.column, o.index, -1, -1,
+                 0, say(phrase::differs_from_tool, {{"command", command_for(o, identity)}})});
         }
     }
 
@@ -395,60 +368,53 @@ int parse_check_options(int argc, const char* const* argv, check_options& option
             only_files = true;
             continue;
         }
-        if (arg == "--help") {
+        const option_match match = match_option(check_option_table(), argc, argv, i);
+        if (match.row == nullptr) {
+            complain(err,
+                     "unknown option " + quote_name(arg) + " (tolvaran-check --help lists them)");
+            return check_failed;
+        }
+        const std::string_view value = match.value;
+        switch (option_of(*match.row)) {
+        case check_option::help:
             std::fputs(usage_text().c_str(), out);
             return check_ok;
-        }
-        if (arg == "--version") {
+        case check_option::version:
             std::fputs("tolvaran-check " TOLVARAN_VERSION "\n", out);
             return check_ok;
-        }
-        if (arg == "--json") {
+        case check_option::json:
             options.json = true;
-            continue;
-        }
-        std::string_view value;
-        bool taken = false;
-        for (const std::string_view option : {"--ignore", "--error"}) {
-            const value_kind kind = option_value(option, argc, argv, i, value);
-            if (kind == value_kind::missing) {
-                complain(err,
-                         std::string(option) + " needs a code (tolvaran-check --help lists them)");
+            break;
+        case check_option::ignore:
+        case check_option::error:
+            if (match.value_missing) {
+                complain(err, std::string(match.row->name) +
+                                  " needs a code (tolvaran-check --help lists them)");
                 return check_failed;
             }
-            if (kind == value_kind::given) {
-                if (!apply_code_option(option, value, options.policy, err)) {
-                    return check_failed;
-                }
-                taken = true;
-                break;
-            }
-        }
-        if (taken) {
-            continue;
-        }
-        if (const value_kind kind = option_value("--max-findings", argc, argv, i, value);
-            kind != value_kind::absent) {
-            if (kind != value_kind::given || !whole_number(value, 18, options.max_findings)) {
-                complain(err, "--max-findings needs a whole number of findings (got " +
-                                  quote_name(value) + ")");
+            if (!apply_code_option(*match.row, value, options.policy, err)) {
                 return check_failed;
             }
-            continue;
-        }
-        if (const value_kind kind = option_value("--threads", argc, argv, i, value);
-            kind != value_kind::absent) {
+            break;
+        case check_option::max_findings:
+            if (match.value_missing || !whole_number(value, 18, options.max_findings)) {
+                complain(err, std::string(match.row->name) +
+                                  " needs a whole number of findings (got " + quote_name(value) +
+                                  ")");
+                return check_failed;
+            }
+            break;
+        case check_option::threads: {
             std::uint64_t n = 0;
-            if (kind != value_kind::given || !whole_number(value, 3, n) || n > max_threads) {
-                complain(err, "--threads needs a whole number from 0 to " +
+            if (match.value_missing || !whole_number(value, 3, n) || n > max_threads) {
+                complain(err, std::string(match.row->name) + " needs a whole number from 0 to " +
                                   std::to_string(max_threads) + " (got " + quote_name(value) + ")");
                 return check_failed;
             }
             options.threads = static_cast<int>(n);
-            continue;
+            break;
         }
-        complain(err, "unknown option " + quote_name(arg) + " (tolvaran-check --help lists them)");
-        return check_failed;
+        }
     }
     if (options.files.empty()) {
         complain(err, "no file given (- reads standard input)");

@@ -37,8 +37,8 @@ constexpr std::array option_table{
     option_row{"--ascii", "", "PLY: write ASCII rather than binary", "", "ascii", "boolean"},
     option_row{"--json", "", "the report as one JSON document on standard error", "", "json",
                "boolean"},
-    option_row{"--help", "", "this text", "", "", ""},
-    option_row{"--version", "", "the version", "", "", ""},
+    option_row{"--help", "", "this text", "", "", "", option_use::alone},
+    option_row{"--version", "", "the version", "", "", "", option_use::alone},
 };
 
 // Every message the command itself gives; {} stands for each field in turn.
@@ -166,29 +166,17 @@ int parse(int argc, const char* const* argv, run_options& options, std::FILE* ou
             only_files = true;
             continue;
         }
-        const std::size_t equals = arg.find('=');
-        const std::string_view name = arg.substr(0, equals);
-        const option_row* row = nullptr;
-        for (const option_row& r : option_table) {
-            if (r.name == name) {
-                row = &r;
-            }
-        }
-        if (row == nullptr || (row->value.empty() && equals != std::string_view::npos)) {
+        const option_match match = match_option(option_table, argc, argv, i);
+        if (match.row == nullptr) {
             complain(err, say(message::unknown_option, {quoted(arg), program}));
             return convert_usage;
         }
-        std::string_view value;
-        if (!row->value.empty()) {
-            if (equals != std::string_view::npos) {
-                value = arg.substr(equals + 1);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                complain(err, say(message::needs_value, {name, program}));
-                return convert_usage;
-            }
+        const std::string_view name = match.row->name;
+        if (match.value_missing) {
+            complain(err, say(message::needs_value, {name, program}));
+            return convert_usage;
         }
+        const std::string_view value = match.value;
         if (name == "--help") {
             std::fputs(usage_text().c_str(), out);
             return convert_ok;
@@ -434,25 +422,12 @@ std::string json_report(const run_options& options, const std::vector<object_sum
 std::span<const option_row> convert_options() { return option_table; }
 
 std::string usage_text() {
-    std::string text =
-        "Usage: tolvaran-convert [OPTIONS] INPUT OUTPUT\n"
+    std::string text = usage_line(program, option_table, "[--] INPUT OUTPUT");
+    text +=
         "Converts a 3D model between PLG and other formats, each told by its file's\n"
         "extension; - is standard input or output (then --from or --to says the format).\n"
         "\n";
-    for (const option_row& row : option_table) {
-        std::string left = "  ";
-        left += row.name;
-        if (!row.value.empty()) {
-            left += ' ';
-            left += row.value;
-        }
-        left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
-        text += left + std::string(row.meaning);
-        if (!row.fallback.empty()) {
-            text += " (default " + std::string(row.fallback) + ")";
-        }
-        text += "\n";
-    }
+    text += option_lines(option_table);
     text += "\nFormats:\n";
     for (const format& f : formats()) {
         std::string left = "  " + std::string(f.name);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/options.hpp"
+
 namespace tolvaran::convert {
 
 enum convert_status : int {
@@ -18,16 +20,9 @@ enum convert_status : int {
     convert_io = 3,         // a file could not be read or written
 };
 
-// One row per option: the parser reads it, --help is drawn from it, and the
-// manual and the npm package are held to it.
-struct option_row {
-    std::string_view name;      // "--fit"
-    std::string_view value;     // "N", or empty for a flag
-    std::string_view meaning;   // for --help
-    std::string_view fallback;  // the default, as --help shows it; empty for none
-    std::string_view npm;       // its name in the npm API's options
-    std::string_view type;      // "boolean", "number", "string" (the npm API's)
-};
+// One row per option (text/options.hpp, as the checker's): the parser
+// reads it, --help is drawn from it, and the manual is held to it.
+using option_row = tolvaran::option_row;
 
 std::span<const option_row> convert_options();
 

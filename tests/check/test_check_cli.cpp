@@ -39,6 +39,13 @@ TEST(CheckCommandLine, WrongCommandLinesAreRefusedWithStatus2) {
          "tolvaran-check: unknown option '--bogus' (tolvaran-check --help lists them)\n"},
         {{"-x", "x.plg"},
          "tolvaran-check: unknown option '-x' (tolvaran-check --help lists them)\n"},
+        // A flag takes no value, and an option is its whole name.
+        {{"--json=1", "x.plg"},
+         "tolvaran-check: unknown option '--json=1' (tolvaran-check --help lists them)\n"},
+        {{"--help=x", "x.plg"},
+         "tolvaran-check: unknown option '--help=x' (tolvaran-check --help lists them)\n"},
+        {{"--ignores", "x.plg"},
+         "tolvaran-check: unknown option '--ignores' (tolvaran-check --help lists them)\n"},
         {{"x.plg", "--ignore"},
          "tolvaran-check: --ignore needs a code (tolvaran-check --help lists them)\n"},
         {{"--ignore", "nope", "x.plg"},
@@ -72,7 +79,13 @@ TEST(CheckCommandLine, WrongCommandLinesAreRefusedWithStatus2) {
 TEST(CheckCommandLine, HelpAndVersion) {
     const auto help = run_check_tool({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: tolvaran-check [--json] [--ignore CODE]...", 0), 0U)
+    // The usage line, drawn from the option table, wraps under its first
+    // option.
+    EXPECT_EQ(
+        help.out.rfind("Usage: tolvaran-check [--json] [--ignore CODE]... [--error CODE]...\n"
+                       "                      [--max-findings N] [--threads N] [--] FILE...\n",
+                       0),
+        0U)
         << help.out;
     // Every option of the list is in the usage line too.
     const std::string usage = help.out.substr(0, help.out.find("\n\n"));

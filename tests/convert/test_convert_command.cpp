@@ -11,6 +11,7 @@
 #include "convert/convert_test_helpers.hpp"
 #include "convert/run_convert.hpp"
 #include "helpers/helpers.hpp"
+#include "helpers/option_places.hpp"
 #include "table_row.hpp"
 
 namespace {
@@ -170,35 +171,24 @@ namespace {
 
 using namespace tolvaran::testing;
 
-// The manual's SYNOPSIS and OPTIONS name every option of the table, with
-// its value; a row left out of the manual fails here, naming it.
-TEST(ConvertCommand, TheManualNamesEveryOptionOfTheTable) {
+// The manual's SYNOPSIS and OPTIONS and --help agree with the option table,
+// as the checker's do (helpers/option_places.hpp): a row left out of one,
+// or an option one names that the table has not, fails naming both.
+TEST(ConvertCommand, TheManualAndHelpAgreeWithTheOptionTable) {
     const std::optional<std::string> page =
         read_file(std::string(TOLVARAN_SOURCE_DIR) + "/man/tolvaran-convert.1");
     ASSERT_TRUE(page);
-    const std::string synopsis = page->substr(0, page->find(".SH DESCRIPTION"));
-    const std::string options = page->substr(page->find(".SH OPTIONS"));
-    for (const tolvaran::convert::option_row& row : tolvaran::convert::convert_options()) {
-        std::string roff;
-        for (const char c : row.name) {
-            roff += c == '-' ? std::string("\\-") : std::string(1, c);
-        }
-        std::string value;
-        for (const char c : row.value) {
-            value += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        std::string entry = value.empty() ? ".B " : ".BI ";
-        entry += roff;
-        entry += value.empty() ? std::string("\n") : " \" " + value + "\"\n";
-        EXPECT_NE(options.find(".TP\n" + entry), std::string::npos)
-            << "man/tolvaran-convert.1 has no OPTIONS entry " << entry;
-        if (row.name != "--help" && row.name != "--version") {
-            std::string shown = ".RB [ ";
-            shown += roff;
-            shown += value.empty() ? std::string(" ]") : "\n.IR " + value + " ]";
-            EXPECT_NE(synopsis.find(shown), std::string::npos) << "the SYNOPSIS has no " << shown;
-        }
+    std::vector<std::string> faults =
+        manual_faults("man/tolvaran-convert.1", *page, tolvaran::convert::convert_options());
+    const std::vector<std::string> help =
+        help_faults("tolvaran-convert --help", run_convert_command({"--help"}).out,
+                    tolvaran::convert::convert_options());
+    faults.insert(faults.end(), help.begin(), help.end());
+    std::string text;
+    for (const std::string& fault : faults) {
+        text += fault + "\n";
     }
+    EXPECT_EQ(text, "");
 }
 
 }  // namespace
