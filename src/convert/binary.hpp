@@ -1,0 +1,31 @@
+// Little- and big-endian numbers in bytes, as the binary formats hold them.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace tolvaran::convert {
+
+inline std::uint32_t load_u32_le(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) |
+           (std::uint32_t{b[3]} << 24);
+}
+inline float load_f32_le(const char* p) { return std::bit_cast<float>(load_u32_le(p)); }
+
+inline void store_u16_le(std::string& out, std::uint16_t v) {
+    out += static_cast<char>(v & 0xffU);
+    out += static_cast<char>(v >> 8);
+}
+inline void store_u32_le(std::string& out, std::uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        out += static_cast<char>((v >> shift) & 0xffU);
+    }
+}
+inline void store_f32_le(std::string& out, float v) {
+    store_u32_le(out, std::bit_cast<std::uint32_t>(v));
+}
+
+}  // namespace tolvaran::convert
