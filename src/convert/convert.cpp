@@ -250,7 +250,11 @@ std::vector<object_summary> prepare(scene& model, const step_options& options,
             throw convert_error(input, "",
                                 "--fit needs a model with an extent, this one is a point");
         }
-        factor = *options.fit / largest;
+        // Stored as a double before it is used: x87 would otherwise keep
+        // the quotient in extended precision, and 32-bit x86 would scale
+        // by another factor than every other platform.
+        const volatile double rounded = *options.fit / largest;
+        factor = rounded;
     }
     if (factor != 1) {
         for (object& o : model.objects) {

@@ -75,6 +75,11 @@ opened_file open_for_reading(const std::string& utf8_name);
 // a text mode (Windows), so that its bytes are read as a file's are.
 int standard_input();
 
+// Sets `stream` (standard output) to binary mode where the system has a text
+// mode (Windows), so that a file's bytes written to it arrive as they are;
+// call before anything is written to it.
+void binary_output(std::FILE* stream);
+
 // The processors this process may run on (its affinity where the system
 // tells it, as taskset sets it), at least 1.
 unsigned usable_processors();

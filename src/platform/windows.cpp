@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.hpp"
@@ -154,6 +155,12 @@ int standard_input() {
     // Text mode would turn CR LF into LF and stop at a Ctrl-Z byte.
     ::_setmode(0, _O_BINARY);
     return 0;
+}
+
+void binary_output(std::FILE* stream) {
+    // Text mode would write each LF as CR LF, and a PLG's CR LF as CR CR LF.
+    std::fflush(stream);
+    ::_setmode(::_fileno(stream), _O_BINARY);
 }
 
 std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
