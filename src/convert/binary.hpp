@@ -1,19 +1,28 @@
 // Little- and big-endian numbers in bytes, as the binary formats hold them.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 namespace tolvaran::convert {
 
+// The bits of `from` as a `To`: std::bit_cast, which emscripten's libc++
+// lacks.
+template <typename To, typename From>
+To bits_as(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
+
 inline std::uint32_t load_u32_le(const char* p) {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
     return std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) |
            (std::uint32_t{b[3]} << 24);
 }
-inline float load_f32_le(const char* p) { return std::bit_cast<float>(load_u32_le(p)); }
+inline float load_f32_le(const char* p) { return bits_as<float>(load_u32_le(p)); }
 
 inline void store_u16_le(std::string& out, std::uint16_t v) {
     out += static_cast<char>(v & 0xffU);
@@ -25,7 +34,7 @@ inline void store_u32_le(std::string& out, std::uint32_t v) {
     }
 }
 inline void store_f32_le(std::string& out, float v) {
-    store_u32_le(out, std::bit_cast<std::uint32_t>(v));
+    store_u32_le(out, bits_as<std::uint32_t>(v));
 }
 
 }  // namespace tolvaran::convert

@@ -1,11 +1,11 @@
 #include "convert/convert.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
 
+#include "convert/binary.hpp"
 #include "convert/colour.hpp"
 #include "convert/text.hpp"
 
@@ -29,7 +29,7 @@ struct position_hash {
         return static_cast<std::size_t>(h);
     }
 };
-std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v); }
+std::uint64_t bits_of(double v) { return bits_as<std::uint64_t>(v == 0 ? 0.0 : v); }
 
 // Merges identical vertices (the first of each kept, in order), drops
 // repeated vertices within a polygon, and polygons left with fewer than 3

@@ -5,7 +5,6 @@
 // PLG value) and plg_object (which object a vertex or face is of, the
 // names in "obj_info plg_name N NAME" lines).
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -171,9 +170,9 @@ private:
         case ply_type::uint32:
             return static_cast<std::uint32_t>(bits);
         case ply_type::float32:
-            return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+            return bits_as<float>(static_cast<std::uint32_t>(bits));
         case ply_type::float64:
-            return std::bit_cast<double>(bits);
+            return bits_as<double>(bits);
         }
         return 0;
     }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "check/numbers.hpp"
@@ -9,14 +11,84 @@
 
 namespace tolvaran::convert {
 
+#if !defined(__cpp_lib_to_chars)
+namespace {
+
+// std::to_chars(double) for a C++ library without it (WebAssembly's): the
+// fewest significant digits that read back as `value` (by printf's %.*e and
+// strtod, exact in the C locale), written as to_chars writes them: fixed or
+// scientific, whichever is shorter, fixed on a tie.
+void append_shortest_by_printf(std::string& out, double value) {
+    char text[40];
+    int precision = 0;
+    for (; precision < 17; ++precision) {
+        std::snprintf(text, sizeof text, "%.*e", precision, value);
+        if (std::strtod(text, nullptr) == value) {
+            break;
+        }
+    }
+    const std::string scientific = text;
+    const std::size_t e = scientific.find('e');
+    const bool negative = scientific[0] == '-';
+    std::string digits;
+    for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
+        if (scientific[i] != '.') {
+            digits += scientific[i];
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+    const int exponent = std::atoi(scientific.c_str() + e + 1);
+    std::string exponent_text = exponent < 0 ? "e-" : "e+";
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) {
+        exponent_text += '0';
+    }
+    exponent_text += std::to_string(magnitude);
+    std::string sci = digits.substr(0, 1);
+    if (digits.size() > 1) {
+        sci += '.';
+        sci += digits.substr(1);
+    }
+    sci += exponent_text;
+    std::string fixed;
+    const auto count = static_cast<int>(digits.size());
+    if (exponent >= 0) {
+        if (count <= exponent + 1) {
+            // A whole number: its exact digits, as to_chars writes them
+            // (of as many digits as the shortest ones padded with zeros).
+            char whole[320];
+            std::snprintf(whole, sizeof whole, "%.0f", std::fabs(value));
+            fixed = whole;
+        } else {
+            fixed = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+                    digits.substr(static_cast<std::size_t>(exponent + 1));
+        }
+    } else {
+        fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    if (negative) {
+        out += '-';
+    }
+    out += fixed.size() <= sci.size() ? fixed : sci;
+}
+
+}  // namespace
+#endif
+
 void append_shortest(std::string& out, double value) {
     if (value == 0) {
         out += '0';
         return;
     }
+#if defined(__cpp_lib_to_chars)
     char text[32];
     const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
     out.append(text, r.ptr);
+#else
+    append_shortest_by_printf(out, value);
+#endif
 }
 
 std::string shortest(double value) {
