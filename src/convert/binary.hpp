@@ -7,12 +7,11 @@
 
 namespace tolvaran::convert {
 
-// The bits of `from` as a `To`: std::bit_cast, which emscripten's libc++
-// lacks.
-template <typename To, typename From>
-To bits_as(const From& from) {
-    static_assert(sizeof(To) == sizeof(From));
-    To to;
+// std::bit_cast, which emscripten's C++ library lacks.
+template <typename to_type, typename from_type>
+to_type bits_as(const from_type& from) {
+    static_assert(sizeof(to_type) == sizeof(from_type));
+    to_type to;
     std::memcpy(&to, &from, sizeof to);
     return to;
 }

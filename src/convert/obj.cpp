@@ -85,9 +85,25 @@ public:
                 library(name_of(line, key));
             }
         }
+        // An object of vertices alone whose every vertex a later object's
+        // faces use (a file that gives its vertices first and its groups
+        // after) is left out: those objects have their copies.
+        std::vector<bool> copied(vertices_.size(), false);
+        for (const auto& copies : copies_) {
+            for (const auto& entry : copies) {
+                copied[entry.first] = true;
+            }
+        }
+        std::vector<std::size_t> used_elsewhere(model_.objects.size(), 0);
+        for (std::size_t v = 0; v < vertices_.size(); ++v) {
+            used_elsewhere[vertices_[v].object] += copied[v] ? std::size_t{1} : std::size_t{0};
+        }
         std::vector<object> kept;
-        for (object& o : model_.objects) {
-            if (o.vertex_count() > 0 || o.polygon_count() > 0) {
+        for (std::size_t k = 0; k < model_.objects.size(); ++k) {
+            object& o = model_.objects[k];
+            const bool vertices_only = o.polygon_count() == 0;
+            if ((o.vertex_count() > 0 || !vertices_only) &&
+                !(vertices_only && used_elsewhere[k] == o.vertex_count())) {
                 kept.push_back(std::move(o));
             }
         }

@@ -316,7 +316,6 @@ bool local_relative(std::string_view name) {
 
 void write_file(const std::string& name, const std::string& bytes, std::FILE* out) {
     if (name == "-") {
-        platform::binary_output(out);
         if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
             std::fflush(out) != 0) {
             throw io_failure{

@@ -157,7 +157,7 @@ written write_stl(const scene& model, const write_options&) {
         }
     }
     store_u32_le(b, static_cast<std::uint32_t>(count));
-    b.reserve(b.size() + static_cast<std::size_t>(count) * triangle_size);
+    b.reserve(b.size() + static_cast<std::size_t>(count * triangle_size));
     for (const object& o : model.objects) {
         for (std::size_t p = 0; p < o.polygon_count(); ++p) {
             triangles.clear();

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 #include "check/numbers.hpp"
@@ -11,84 +10,75 @@
 
 namespace tolvaran::convert {
 
-#if !defined(__cpp_lib_to_chars)
-namespace {
-
-// std::to_chars(double) for a C++ library without it (WebAssembly's): the
-// fewest significant digits that read back as `value` (by printf's %.*e and
-// strtod, exact in the C locale), written as to_chars writes them: fixed or
-// scientific, whichever is shorter, fixed on a tie.
-void append_shortest_by_printf(std::string& out, double value) {
-    char text[40];
-    int precision = 0;
-    for (; precision < 17; ++precision) {
-        std::snprintf(text, sizeof text, "%.*e", precision, value);
-        if (std::strtod(text, nullptr) == value) {
-            break;
-        }
-    }
-    const std::string scientific = text;
-    const std::size_t e = scientific.find('e');
-    const bool negative = scientific[0] == '-';
-    std::string digits;
-    for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
-        if (scientific[i] != '.') {
-            digits += scientific[i];
-        }
-    }
-    while (digits.size() > 1 && digits.back() == '0') {
-        digits.pop_back();
-    }
-    const int exponent = std::atoi(scientific.c_str() + e + 1);
-    std::string exponent_text = exponent < 0 ? "e-" : "e+";
-    const int magnitude = exponent < 0 ? -exponent : exponent;
-    if (magnitude < 10) {
-        exponent_text += '0';
-    }
-    exponent_text += std::to_string(magnitude);
-    std::string sci = digits.substr(0, 1);
-    if (digits.size() > 1) {
-        sci += '.';
-        sci += digits.substr(1);
-    }
-    sci += exponent_text;
-    std::string fixed;
-    const auto count = static_cast<int>(digits.size());
-    if (exponent >= 0) {
-        if (count <= exponent + 1) {
-            // A whole number: its exact digits, as to_chars writes them
-            // (of as many digits as the shortest ones padded with zeros).
-            char whole[320];
-            std::snprintf(whole, sizeof whole, "%.0f", std::fabs(value));
-            fixed = whole;
-        } else {
-            fixed = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
-                    digits.substr(static_cast<std::size_t>(exponent + 1));
-        }
-    } else {
-        fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    }
-    if (negative) {
-        out += '-';
-    }
-    out += fixed.size() <= sci.size() ? fixed : sci;
-}
-
-}  // namespace
-#endif
-
+// The shortest digits that read back as `value`, found by printing with
+// ever more digits, each correctly rounded, and reading them back with the
+// checker's exact reader; the same on every C library that rounds
+// correctly (std::to_chars for doubles is missing from emscripten's).
 void append_shortest(std::string& out, double value) {
+    constexpr double exact_whole = 9007199254740992.0;  // 2^53
     if (value == 0) {
         out += '0';
         return;
     }
-#if defined(__cpp_lib_to_chars)
-    char text[32];
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
-    out.append(text, r.ptr);
-#else
-    append_shortest_by_printf(out, value);
-#endif
+    if (value == std::trunc(value) && std::fabs(value) < exact_whole) {
+        char text[24];
+        const std::to_chars_result r =
+            std::to_chars(text, text + sizeof text, static_cast<std::int64_t>(value));
+        out.append(text, r.ptr);
+        return;
+    }
+    char text[40];
+    int length = 0;
+    for (int digits = 1; digits <= 17; ++digits) {
+        length = std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
+        double back = 0;
+        if (read_real(std::string_view(text, static_cast<std::size_t>(length)), back) &&
+            back == value) {
+            break;
+        }
+    }
+    // "-1.2345e-07": sign, digits without the point, exponent.
+    std::string_view printed(text, static_cast<std::size_t>(length));
+    if (printed.front() == '-') {
+        out += '-';
+        printed.remove_prefix(1);
+    }
+    const std::size_t e_at = printed.find('e');
+    std::string digits(printed.substr(0, e_at));
+    std::erase(digits, '.');
+    std::int64_t exponent = 0;
+    std::string_view exponent_text = printed.substr(e_at + 1);
+    if (exponent_text.front() == '+') {
+        exponent_text.remove_prefix(1);
+    }
+    (void)read_whole(exponent_text, exponent);
+    const auto count = static_cast<std::int64_t>(digits.size());
+    if (exponent >= -5 && exponent < 17) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        } else if (exponent + 1 >= count) {
+            out += digits;
+            out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+        } else {
+            out.append(digits, 0, static_cast<std::size_t>(exponent + 1));
+            out += '.';
+            out.append(digits, static_cast<std::size_t>(exponent + 1));
+        }
+        return;
+    }
+    out += digits[0];
+    if (digits.size() > 1) {
+        out += '.';
+        out.append(digits, 1);
+    }
+    out += exponent < 0 ? "e-" : "e+";
+    const std::int64_t magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) {
+        out += '0';
+    }
+    out += std::to_string(magnitude);
 }
 
 std::string shortest(double value) {

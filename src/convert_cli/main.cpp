@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
     // A reader of the output that goes away is a failed write, reported
     // like any other, not a silent death by signal.
     tolvaran::platform::ignore_write_signals();
+    // An output of - is the file's bytes, binary ones too.
+    tolvaran::platform::binary_standard_output();
     try {
         const std::vector<std::string> arguments = tolvaran::platform::utf8_arguments(argc, argv);
         std::vector<const char*> pointers;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,21 +17,6 @@ void ignore_write_signals();
 // typed them, in UTF-8: the bytes given on POSIX, the wide command line
 // converted on Windows. argv[0] is kept as given.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
-
-// A program as its main runs it: the name its messages begin with, its work
-// (the arguments in UTF-8 ending in a null pointer, standard output and
-// standard error, giving the exit status) and the status of a failure that
-// escapes that work as an exception.
-struct program {
-    const char* name;
-    int (*body)(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
-    int failure_status;
-};
-
-// Everything every program's main does around its work: write signals
-// ignored, the arguments as UTF-8, and no exception past main (one line
-// "name: reason" on `err` and the failure status instead).
-int run_program(const program& what, int argc, char** argv, std::FILE* out, std::FILE* err);
 
 struct opened_file {
     int fd = -1;    // an open descriptor, or -1
@@ -75,10 +59,9 @@ opened_file open_for_reading(const std::string& utf8_name);
 // a text mode (Windows), so that its bytes are read as a file's are.
 int standard_input();
 
-// Sets `stream` (standard output) to binary mode where the system has a text
-// mode (Windows), so that a file's bytes written to it arrive as they are;
-// call before anything is written to it.
-void binary_output(std::FILE* stream);
+// Sets standard output to binary mode where the system has a text mode
+// (Windows), so that a binary file written there keeps its bytes.
+void binary_standard_output();
 
 // The processors this process may run on (its affinity where the system
 // tells it, as taskset sets it), at least 1.

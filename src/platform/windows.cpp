@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.hpp"
@@ -157,10 +156,9 @@ int standard_input() {
     return 0;
 }
 
-void binary_output(std::FILE* stream) {
-    // Text mode would write each LF as CR LF, and a PLG's CR LF as CR CR LF.
-    std::fflush(stream);
-    ::_setmode(::_fileno(stream), _O_BINARY);
+void binary_standard_output() {
+    // Text mode would turn every LF byte of a binary STL into CR LF.
+    ::_setmode(1, _O_BINARY);
 }
 
 std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {

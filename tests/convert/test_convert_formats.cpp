@@ -11,6 +11,7 @@
 
 #include "convert/colour.hpp"
 #include "convert/convert_test_helpers.hpp"
+#include "convert/text.hpp"
 #include "convert/triangles.hpp"
 #include "table_row.hpp"
 
@@ -43,6 +44,9 @@ TEST(ConvertReaders, EachFixtureGivesItsObjects) {
         {"two_objects.obj", {{"first", 8, 6, facing::outward}, {"second", 8, 6, facing::outward}}},
         {"hexagon.obj", {{"hexagon", 6, 1, facing::open}}},
         {"concave.obj", {{"ell", 6, 1, facing::open}}},
+        // The vertices-only object before the groups is left out.
+        {"groups_after_vertices.obj",
+         {{"left", 4, 1, facing::open}, {"right", 3, 1, facing::open}}},
         // STL gives triangles apart: their corners are merged.
         {"cube_ascii.stl", {{"cube", 8, 12, facing::outward}}},
         {"cube_binary.stl", {{"input", 8, 12, facing::outward}}},
@@ -257,6 +261,42 @@ TEST(ConvertColours, TheNearestValueOfADrawnColourIsDrawnTheSame) {
             tolvaran::convert::nearest_surface(tolvaran::convert::surface_colour(v));
         EXPECT_EQ(near & 0xF000U, 0x1000U);
         EXPECT_EQ(tolvaran::convert::surface_bytes(near), tolvaran::convert::surface_bytes(v)) << v;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Coordinates in the text formats: the shortest text that reads back as
+// the same double, never "-0".
+TEST(ConvertText, EachCoordinateIsWrittenShortestAndReadsBackTheSame) {
+    const std::vector<std::pair<double, std::string>> cases{
+        {0.1, "0.1"},
+        {-0.0, "0"},
+        {12, "12"},
+        {-3.5, "-3.5"},
+        {1e-7, "1e-07"},
+        {123.456, "123.456"},
+        {0.3, "0.3"},
+        {1e20, "1e+20"},
+        {2.5e16, "25000000000000000"},
+        {1e17, "1e+17"},
+        {0.00001, "0.00001"},
+        {1.0 / 3, "0.3333333333333333"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {-9007199254740993.0, "-9007199254740992"},
+    };
+    for (const auto& row : cases) {
+        const double value = row.first;
+        const std::string& text = row.second;
+        table_row(text, [&] {
+            EXPECT_EQ(tolvaran::convert::shortest(value), text);
+            double back = 0;
+            EXPECT_TRUE(tolvaran::convert::read_real(text, back));
+            EXPECT_EQ(back, value);
+        });
     }
 }
 

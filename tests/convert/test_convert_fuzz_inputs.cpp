@@ -51,9 +51,13 @@ TEST(ConvertFuzzInputs, ACountPastTheBytesIsRefusedBeforeAnythingIsAllocated) {
         "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float "
         "y\nproperty float z\nelement face 1\nproperty list uint int vertex_indices\nend_header\n" +
         std::string(36, '\0') + std::string("\xff\xff\xff\x7f", 4);
-    for (const auto& [format, bytes] :
-         {std::pair<std::string, std::string>{"stl", stl}, {"ply", ply_ascii}, {"ply", ply_list}}) {
-        table_row(format, [&] { EXPECT_EQ(judged(format, bytes), ""); });
+    struct hostile {
+        std::string format;
+        std::string bytes;
+    };
+    for (const hostile& h :
+         {hostile{"stl", stl}, hostile{"ply", ply_ascii}, hostile{"ply", ply_list}}) {
+        table_row(h.format, [&] { EXPECT_EQ(judged(h.format, h.bytes), ""); });
     }
 }
 

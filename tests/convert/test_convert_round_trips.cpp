@@ -85,6 +85,25 @@ TEST(ConvertRoundTrips, EveryToolOutputOfTheArgumentSetsGoesThereAndBack) {
                 return;
             }
             expect_round_trips(plg);
+            // The checker finds in the converted PLG what it finds in the
+            // tool's, where nothing was merged or dropped.
+            const conversion converted = convert_bytes(plg, "plg", "plg");
+            bool unchanged = true;
+            for (const auto& summary : converted.summary) {
+                unchanged =
+                    unchanged && summary.merged_vertices == 0 && summary.dropped_polygons == 0;
+            }
+            if (unchanged) {
+                write_file(scratch.file("converted.plg"), converted.output.bytes);
+                const tool_result original = run_check_tool({args[0]});
+                const tool_result again = run_check_tool({scratch.file("converted.plg")});
+                const auto verdict = [](const std::string& report) {
+                    const std::size_t last = report.rfind(".plg: ", report.size() - 2);
+                    return report.substr(last == std::string::npos ? 0 : last + 6);
+                };
+                EXPECT_EQ(again.status, original.status);
+                EXPECT_EQ(verdict(again.out), verdict(original.out)) << again.out;
+            }
         });
     }
 }
