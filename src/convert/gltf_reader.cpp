@@ -30,6 +30,9 @@ using pointer = std::string;
 // needs it, and a hostile file could nest without end.
 constexpr int deepest_json = 64;
 
+// What the reader may keep for each byte of input: see document's budget.
+constexpr std::uint64_t values_per_byte = 4;
+
 // Extensions that a reader may ignore even when required: they change
 // materials, textures or how numbers are stored (quantized positions are
 // read as any component type is), not which triangles there are.
@@ -140,10 +143,14 @@ public:
              std::optional<std::string_view> glb_binary, std::size_t input_bytes)
         : root_(root), context_(context), notes_(notes), glb_binary_(glb_binary) {
         // Every value the reader keeps (a coordinate, an index) costs 8 bytes
-        // at most: a file may make 16 of them for each of its bytes, and a
-        // small file a few million, before it is refused as larger than it
-        // can hold.
-        budget_ = 16 * static_cast<std::uint64_t>(input_bytes) + (std::uint64_t{1} << 22U);
+        // at most. A file may make 4 of them for each of its bytes (a float
+        // is 4 bytes, so a mesh used by a few nodes), and a small file 4
+        // million, before it is refused as larger than it can hold: memory
+        // stays within some 40 bytes a byte of input, so a hostile file
+        // cannot ask for more than its size justifies (instances of a mesh
+        // without a buffer view, a count of billions).
+        budget_ =
+            values_per_byte * static_cast<std::uint64_t>(input_bytes) + (std::uint64_t{1} << 22U);
     }
 
     scene read() {
@@ -259,6 +266,9 @@ private:
 
     std::size_t reference(const json& object, const char* key, const pointer& where,
                           const char* into) const {
+        if (!object.is_object() || !object.contains(key)) {
+            fail(where, "no " + std::string(key));
+        }
         return index_value(object[key], at(where, key), into);
     }
 
@@ -403,7 +413,7 @@ private:
                 fail(where, "byteLength is " + std::to_string(length) + " but the buffer holds " +
                                 std::to_string(bytes.size()) + " bytes");
             }
-            budget_ += 16 * static_cast<std::uint64_t>(bytes.size());
+            budget_ += values_per_byte * static_cast<std::uint64_t>(bytes.size());
             bytes.resize(static_cast<std::size_t>(length));
             buffers_.push_back(std::move(bytes));
         }
@@ -784,7 +794,8 @@ private:
         if (primitive.contains("extensions") && primitive["extensions"].is_object()) {
             for (const std::string_view name : compression_extensions) {
                 if (primitive["extensions"].contains(name) &&
-                    !primitive["attributes"].contains("POSITION")) {
+                    !(primitive.contains("attributes") && primitive["attributes"].is_object() &&
+                      primitive["attributes"].contains("POSITION"))) {
                     fail(at(at(where, "extensions"), name),
                          "the mesh is compressed with " + std::string(name) +
                              ", which tolvaran-convert does not decode; export it uncompressed");
@@ -1028,8 +1039,11 @@ private:
         const bool mirrored = determinant(world) < 0;
         const auto add_vertices = [&](std::size_t accessor) {
             const std::vector<double>& xyz = positions(accessor);
-            spend(xyz.size(), where);
+            // An object costs a few dozen values of its own besides its
+            // vertices: counted too, so that many small instances add up.
+            spend(xyz.size() + 32, where);
             const std::size_t first = o.vertex_count();
+            o.xyz.reserve(o.xyz.size() + xyz.size());
             for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) {
                 const double x = xyz[i];
                 const double y = xyz[i + 1];
@@ -1102,18 +1116,42 @@ private:
     std::vector<std::optional<std::uint32_t>> materials_;
 };
 
-json parse_json(std::string_view text, const read_context& context) {
-    const auto too_deep = [&](int depth, json::parse_event_t event, json& /*value*/) {
-        if (depth > deepest_json && (event == json::parse_event_t::object_start ||
-                                     event == json::parse_event_t::array_start)) {
-            throw convert_error(context.file, "",
-                                "JSON nested more than " + std::to_string(deepest_json) + " deep");
+// The deepest nesting of arrays and objects in `text`, outside strings;
+// the text need not be JSON. (The library's parser with a callback could
+// say it too, but rescans an array's elements at the end of each one, so
+// a long array of objects would take time by the square of its length.)
+int nesting(std::string_view text) {
+    int depth = 0;
+    int deepest = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
         }
-        return true;
-    };
+    }
+    return deepest;
+}
+
+json parse_json(std::string_view text, const read_context& context) {
+    if (nesting(text) > deepest_json) {
+        throw convert_error(context.file, "",
+                            "JSON nested more than " + std::to_string(deepest_json) + " deep");
+    }
     try {
-        return json::parse(text.begin(), text.end(), too_deep);
-    } catch (const json::parse_error& e) {
+        return json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+        // A syntax error, or a number beyond a double (out_of_range).
         std::string reason = e.what();
         if (const std::size_t bracket = reason.find("] "); bracket != std::string::npos) {
             reason.erase(0, bracket + 2);

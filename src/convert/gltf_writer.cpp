@@ -92,7 +92,7 @@ public:
         doc["nodes"] = std::move(nodes);
         if (!meshes.empty()) {
             doc["meshes"] = std::move(meshes);
-            if (!used_materials_.empty()) {
+            if (!used_surfaces_.empty()) {
                 doc["materials"] = materials();
             }
             doc["accessors"] = std::move(accessors_);
@@ -103,24 +103,27 @@ public:
     }
 
 private:
-    std::size_t gltf_material(std::uint32_t m) {
-        const auto found = std::find(used_materials_.begin(), used_materials_.end(), m);
-        if (found != used_materials_.end()) {
-            return static_cast<std::size_t>(found - used_materials_.begin());
+    // The glTF material of a model material: one for each surface value,
+    // as its name is the value's (two materials of one value would be read
+    // back as one).
+    std::uint32_t gltf_material(std::uint32_t m) {
+        const std::uint16_t value = model_.materials[m].surface.value_or(0);
+        const auto found = std::find(used_surfaces_.begin(), used_surfaces_.end(), value);
+        if (found != used_surfaces_.end()) {
+            return static_cast<std::uint32_t>(found - used_surfaces_.begin());
         }
-        used_materials_.push_back(m);
-        return used_materials_.size() - 1;
+        used_surfaces_.push_back(value);
+        return static_cast<std::uint32_t>(used_surfaces_.size() - 1);
     }
 
     json materials() const {
         json out = json::array();
-        for (const std::uint32_t m : used_materials_) {
-            const material& paint = model_.materials[m];
+        for (const std::uint16_t value : used_surfaces_) {
             // The colour the page draws the value in, whatever colour the
             // material came with: the name says the value, and read again
             // it gives this colour, so a second conversion writes the same.
-            const srgb_bytes bytes = surface_bytes(paint.surface.value_or(0));
-            out.push_back({{"name", surface_material_name(paint.surface.value_or(0))},
+            const srgb_bytes bytes = surface_bytes(value);
+            out.push_back({{"name", surface_material_name(value)},
                            {"pbrMetallicRoughness",
                             {{"baseColorFactor",
                               {gltf::linear_of_byte(bytes[0]), gltf::linear_of_byte(bytes[1]),
@@ -206,7 +209,7 @@ private:
         std::string polygons = "[";
         std::string polygon_materials = "[";
         for (std::size_t p = 0; p < o.polygon_count(); ++p) {
-            const std::uint32_t m = o.polygon_material[p];
+            const std::uint32_t m = gltf_material(o.polygon_material[p]);
             auto found = std::find(order.begin(), order.end(), m);
             if (found == order.end()) {
                 order.push_back(m);
@@ -241,7 +244,7 @@ private:
             if (p > 0) {
                 polygon_materials += ',';
             }
-            append_number(polygon_materials, gltf_material(m));
+            append_number(polygon_materials, m);
         }
         json primitives = json::array();
         for (std::size_t k = 0; k < order.size(); ++k) {
@@ -252,7 +255,7 @@ private:
                 primitive["indices"] = add_indices(points[k], o.vertex_count());
                 primitive["mode"] = 0;
             }
-            primitive["material"] = gltf_material(order[k]);
+            primitive["material"] = order[k];
             primitives.push_back(std::move(primitive));
         }
         if (primitives.empty()) {
@@ -303,7 +306,7 @@ private:
     std::string file_;  // the output's name, for an error
     object scratch_;
     std::vector<std::array<std::uint32_t, 3>> triangles_;
-    std::vector<std::uint32_t> used_materials_;
+    std::vector<std::uint16_t> used_surfaces_;
     std::vector<std::string> texts_;
     json accessors_ = json::array();
     json views_ = json::array();

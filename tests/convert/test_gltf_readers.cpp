@@ -4,8 +4,10 @@
 // the tool's object of each row of the argument sets, and the glTF
 // fixtures read and written again.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,50 @@ TEST(GltfReaders, EveryOutputIsReadByTheValidatorAndAssimp) {
     const std::string log = dir.path().string() + "/readers.log";
     const int status = std::system((command + " >" + shell_quoted(log) + " 2>&1").c_str());
     EXPECT_EQ(status, 0) << tolvaran::testing::read_file(log).value_or("(no log)");
+}
+
+// Every hostile glTF is refused with status 1 and no output, by the
+// command under a 256 MiB address-space limit: a count of billions,
+// chunks and accessors that lie, and a mesh without a buffer view used by
+// 200,000 nodes, which would ask for gigabytes.
+TEST(GltfReader, HostileInputsAreRefusedWithinAnAddressSpaceOf256MiB) {
+#if defined(TOLVARAN_SANITIZED)
+    GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
+#endif
+    const tolvaran::testing::scratch_dir dir;
+    const std::string folder = dir.path().string() + "/";
+    std::string bomb =
+        R"({"asset":{"version":"2.0"},"scene":0,"accessors":[{"componentType":5126,)"
+        R"("count":999,"type":"VEC3"}],"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
+        R"("nodes":[)";
+    for (int i = 0; i < 200000; ++i) {
+        bomb += i == 0 ? R"({"mesh":0})" : R"(,{"mesh":0})";
+    }
+    bomb += R"(],"scenes":[{"nodes":[0)";
+    for (int i = 1; i < 200000; ++i) {
+        bomb += "," + std::to_string(i);
+    }
+    bomb += "]}]}";
+    tolvaran::testing::write_file(folder + "bomb.gltf", bomb);
+    std::vector<std::string> inputs{folder + "bomb.gltf"};
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(TOLVARAN_SOURCE_DIR) / "tests/fixtures/convert/gltf/bad")) {
+        inputs.push_back(entry.path().string());
+    }
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        const std::string output = folder + "out.plg";
+        const std::string log = folder + "err.log";
+        const std::string command = "ulimit -v 262144 && exec " +
+                                    shell_quoted(TOLVARAN_CONVERT_EXE) + " " + shell_quoted(input) +
+                                    " " + shell_quoted(output) + " 2>" + shell_quoted(log);
+        const int status = std::system(("sh -c " + shell_quoted(command)).c_str());
+        const std::string err = tolvaran::testing::read_file(log).value_or("");
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+        EXPECT_EQ(err.find("bad_alloc"), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
 }
 
 }  // namespace
