@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,21 @@ void ignore_write_signals();
 // typed them, in UTF-8: the bytes given on POSIX, the wide command line
 // converted on Windows. argv[0] is kept as given.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
+
+// A program as its main runs it: the name its messages begin with, its work
+// (the arguments in UTF-8 ending in a null pointer, standard output and
+// standard error, giving the exit status) and the status of a failure that
+// escapes that work as an exception.
+struct program {
+    const char* name;
+    int (*body)(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+    int failure_status;
+};
+
+// Everything every program's main does around its work: write signals
+// ignored, the arguments as UTF-8, and no exception past main (one line
+// "name: reason" on `err` and the failure status instead).
+int run_program(const program& what, int argc, char** argv, std::FILE* out, std::FILE* err);
 
 struct opened_file {
     int fd = -1;    // an open descriptor, or -1
