@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,7 +50,7 @@ std::string spliced(const json& document, const std::vector<std::string>& texts)
         out += texts[k];
         from = at + pattern.size();
     }
-    out.append(dumped, from, std::string::npos);
+    out += std::string_view(dumped).substr(from);
     return out;
 }
 
