@@ -35,7 +35,7 @@ for i in $(seq 57); do sed "s/^big /big_$i /" big.plg; done >many.plg
 "$convert" many.plg many.obj 2>/dev/null
 
 # KEY: the input, our output format, assimp's input and its format.
-declare -A input ours theirs_input theirs
+declare -A input ours theirs_input theirs extension
 input=([gltf]=big.plg [obj]=big.plg [ply]=big.plg [plg100]=many.obj [glb100]=many.obj)
 ours=([gltf]=gltf [obj]=obj [ply]=ply [plg100]=plg [glb100]=glb)
 theirs_input=([gltf]=big.obj [obj]=big.obj [ply]=big.obj [plg100]=many.obj [glb100]=many.obj)

@@ -48,7 +48,8 @@ function optionsOf(words) {
 const extension = (name) => name.slice(name.lastIndexOf('.') + 1);
 
 // The native converter on the same input under the names convert() gives
-// it, in a folder of its own: its status, files and standard error.
+// it, with the formats named as convert() names them (--from, --to), in a
+// folder of its own: its status, files and standard error.
 function nativeConversion(folder, input, options) {
   const from = options.from;
   const to = options.to;
@@ -56,7 +57,7 @@ function nativeConversion(folder, input, options) {
   const words = [];
   for (const [name, option, type] of convertOptionTable) {
     const value = options[name];
-    if (value === undefined || name === 'from' || name === 'to' || name === 'json') {
+    if (value === undefined || name === 'json') {
       continue;
     }
     words.push(...(type === 'boolean' ? (value ? [option] : []) : [option, String(value)]));
