@@ -191,7 +191,7 @@ set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/cpack-options.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/deb-normalise.cmake")
 
 set(CPACK_PACKAGE_CONTACT "${TOLVARAN_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write a sphere as a PLG polygon object, and check PLG files")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write a sphere as a PLG polygon object, check and convert PLG files")
 # Lines under 80 columns; an empty line starts a paragraph.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "tolvaran builds a sphere as a polygon mesh from a radius, a number of
@@ -200,7 +200,10 @@ byte for byte as one object in the PLG polygon-object text format, for
 programs that read PLG objects.
 
 tolvaran-check reads PLG files from any writer and reports every fault
-with its line and column, as compilers do, in text or JSON.")
+with its line and column, as compilers do, in text or JSON.
+
+tolvaran-convert converts models between PLG and OBJ, STL, PLY, glTF and
+GLB, keeping each polygon's vertex order and surface value.")
 set(CPACK_GENERATOR DEB)
 # A cross build is packaged for the architecture it runs on, not this one:
 # the one TOLVARAN_DEBIAN_ARCH names, else the one its processor has. A

@@ -1,4 +1,4 @@
-# Builds the native release tool and checker (no tests) with the machine's
+# Builds the native release tool, checker and converter (no tests) with the machine's
 # compiler, as the reference the WebAssembly builds must equal. Static, so
 # that the tool also runs alone in an empty root, as the in-memory folder's
 # reference:
@@ -8,7 +8,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${BUILD}" -G Ninja
                         -DTOLVARAN_PORTABLE=ON
                 RESULT_VARIABLE result OUTPUT_QUIET)
 if(result EQUAL 0)
-  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD}" --target tolvaran tolvaran-check
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD}" --target tolvaran tolvaran-check tolvaran-convert
                   RESULT_VARIABLE result OUTPUT_QUIET)
 endif()
 if(NOT result EQUAL 0)

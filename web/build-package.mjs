@@ -1,15 +1,17 @@
 // Stages the npm package and packs it:
 //   node build-package.mjs --version V --node tolvaran-node.cjs
 //        --module tolvaran-module.mjs --check-node tolvaran-check-node.cjs
-//        --check-module tolvaran-check-module.mjs --out STAGING --pack FOLDER
+//        --check-module tolvaran-check-module.mjs
+//        --convert-node tolvaran-convert-node.cjs
+//        --convert-module tolvaran-convert-module.mjs --out STAGING --pack FOLDER
 // Each module's .wasm lies beside its .js (and the checker command's
 // .worker.js, its threads' script, packed as .worker.cjs). The package's files come from
 // web/package, with the version written into package.json and index.js,
 // the modules' SHA-256 into index.js and the commands, and their interfaces
-// into core.js and check-core.js. The commands, bin/tolvaran.js and bin/tolvaran-check.js
-// with the arguments.js they import, are bundled by esbuild into one
-// CommonJS file each, bin/tolvaran.cjs and bin/tolvaran-check.cjs: Node
-// starts that sooner than an ES module.
+// into core.js, check-core.js and convert-core.js. The commands,
+// bin/tolvaran.js, bin/tolvaran-check.js and bin/tolvaran-convert.js with
+// the arguments.js they import, are bundled by esbuild into one CommonJS
+// file each (bin/COMMAND.cjs): Node starts that sooner than an ES module.
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -25,6 +27,8 @@ const { values } = parseArgs({
     module: { type: 'string' },
     'check-node': { type: 'string' },
     'check-module': { type: 'string' },
+    'convert-node': { type: 'string' },
+    'convert-module': { type: 'string' },
     out: { type: 'string' },
     pack: { type: 'string' },
   },
@@ -50,6 +54,7 @@ const settings = [
   ["export const version = '0.0.0';", `export const version = '${values.version}';`],
   ["const moduleDigest = '@MODULE_SHA256@';", `const moduleDigest = '${digestOf(values.module)}';`],
   ["const checkerDigest = '@CHECKER_SHA256@';", `const checkerDigest = '${digestOf(values['check-module'])}';`],
+  ["const converterDigest = '@CONVERTER_SHA256@';", `const converterDigest = '${digestOf(values['convert-module'])}';`],
 ];
 let settled = api;
 for (const [line, value] of settings) {
@@ -60,11 +65,17 @@ for (const [line, value] of settings) {
 }
 writeFileSync(join(out, 'index.js'), settled);
 
-for (const name of ['arguments.js', 'check-options.js', 'interface.js', 'index.d.ts', 'README.md']) {
+for (const name of ['arguments.js', 'check-options.js', 'convert-options.js', 'interface.js', 'index.d.ts', 'README.md']) {
   copyFileSync(join(source, name), join(out, name));
 }
 copyFileSync(join(here, '..', 'LICENSE'), join(out, 'LICENSE'));
-for (const command of ['tolvaran', 'tolvaran-check']) {
+// Each command and the placeholder of its module's digest.
+const commands = {
+  tolvaran: ['@NODE_SHA256@', values.node],
+  'tolvaran-check': ['@CHECK_NODE_SHA256@', values['check-node']],
+  'tolvaran-convert': ['@CONVERT_NODE_SHA256@', values['convert-node']],
+};
+for (const [command, [placeholder, glue]] of Object.entries(commands)) {
   await build({
     entryPoints: [join(source, 'bin', `${command}.js`)],
     outfile: join(out, 'bin', `${command}.cjs`),
@@ -81,12 +92,11 @@ for (const command of ['tolvaran', 'tolvaran-check']) {
   });
   // The command holds its module's bytes to their SHA-256.
   const bundled = join(out, 'bin', `${command}.cjs`);
-  const placeholder = command === 'tolvaran' ? '@NODE_SHA256@' : '@CHECK_NODE_SHA256@';
   const text = readFileSync(bundled, 'utf8');
   if (text.split(placeholder).length !== 2) {
     throw new Error(`bin/${command}.js has no one ${placeholder} to set`);
   }
-  writeFileSync(bundled, text.replace(placeholder, digestOf(values[command === 'tolvaran' ? 'node' : 'check-node'])));
+  writeFileSync(bundled, text.replace(placeholder, digestOf(glue)));
   chmodSync(bundled, 0o755);
 }
 const built = [
@@ -100,6 +110,10 @@ const built = [
   [values['check-node'].replace(/\.cjs$/, '.worker.js'), 'tolvaran-check-node.worker.cjs'],
   [values['check-module'], 'tolvaran-check-module.mjs'],
   [withWasm(values['check-module']), 'tolvaran-check-module.wasm'],
+  [values['convert-node'], 'tolvaran-convert-node.cjs'],
+  [withWasm(values['convert-node']), 'tolvaran-convert-node.wasm'],
+  [values['convert-module'], 'tolvaran-convert-module.mjs'],
+  [withWasm(values['convert-module']), 'tolvaran-convert-module.wasm'],
 ];
 for (const [from, name] of built) {
   copyFileSync(from, join(out, 'dist', name));
@@ -107,13 +121,14 @@ for (const [from, name] of built) {
   chmodSync(join(out, 'dist', name), 0o644);
 }
 
-// core.js and check-core.js are told the imports and exports of the module
+// core.js, check-core.js and convert-core.js are told the imports and exports of the module
 // each runs, so that they can refuse any other; they are read by the
 // package's own interfaceOf, from the staged copy.
 const { interfaceOf } = await import(pathToFileURL(join(out, 'interface.js')).href);
 for (const [file, name, placeholder, wasm] of [
   ['core.js', 'toolInterface', '@TOOL_INTERFACE@', 'tolvaran-module.wasm'],
   ['check-core.js', 'checkerInterface', '@CHECKER_INTERFACE@', 'tolvaran-check-module.wasm'],
+  ['convert-core.js', 'converterInterface', '@CONVERTER_INTERFACE@', 'tolvaran-convert-module.wasm'],
 ]) {
   const text = readFileSync(join(source, file), 'utf8');
   const line = `const ${name} = '${placeholder}';`;

@@ -26,7 +26,10 @@ struct position_hash {
         std::uint64_t h = k.x * 0x9E3779B97F4A7C15ULL;
         h ^= k.y + 0x7F4A7C15ULL + (h << 6) + (h >> 2);
         h ^= k.z + 0x9E3779B9ULL + (h << 6) + (h >> 2);
-        return static_cast<std::size_t>(h);
+        // The high half folded in: a whole coordinate's low bits are all
+        // zero, and a 32-bit size_t (wasm32, i686) would keep the low half
+        // alone, putting most vertices in a few buckets.
+        return static_cast<std::size_t>(h ^ (h >> 32U));
     }
 };
 std::uint64_t bits_of(double v) { return bits_as<std::uint64_t>(v == 0 ? 0.0 : v); }
@@ -250,7 +253,11 @@ std::vector<object_summary> prepare(scene& model, const step_options& options,
             throw convert_error(input, "",
                                 "--fit needs a model with an extent, this one is a point");
         }
-        factor = *options.fit / largest;
+        // Stored as a double before it is used: x87 would otherwise keep
+        // the quotient in extended precision, and 32-bit x86 would scale
+        // by another factor than every other platform.
+        const volatile double rounded = *options.fit / largest;
+        factor = rounded;
     }
     if (factor != 1) {
         for (object& o : model.objects) {

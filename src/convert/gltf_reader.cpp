@@ -213,7 +213,11 @@ private:
         }
         const json& array = root_[key];
         if (!array.is_array()) {
-            fail("/" + std::string(key), "not an array");
+            // Appended, not summed: g++ 12 at -O3 warns of an overlap in
+            // the sum on aarch64.
+            std::string where = "/";
+            where += key;
+            fail(where, "not an array");
         }
         return array.size();
     }

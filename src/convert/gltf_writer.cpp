@@ -267,8 +267,18 @@ private:
         mesh["name"] = o.name;
         mesh["primitives"] = std::move(primitives);
         mesh["extras"] = placeholder(texts_.size());
-        texts_.push_back("{" + json(gltf::polygons_key).dump() + ":" + polygons + "]," +
-                         json(gltf::materials_key).dump() + ":" + polygon_materials + "]}");
+        // Appended piece by piece: g++ 12 at -O3 warns of an overlap in the
+        // sums on 32-bit targets.
+        std::string extras = "{";
+        extras += json(gltf::polygons_key).dump();
+        extras += ":";
+        extras += polygons;
+        extras += "],";
+        extras += json(gltf::materials_key).dump();
+        extras += ":";
+        extras += polygon_materials;
+        extras += "]}";
+        texts_.push_back(std::move(extras));
         return mesh;
     }
 

@@ -223,3 +223,100 @@ export function check(input: string | ArrayBuffer | ArrayBufferView, options?: C
  * the tool's.
  */
 export function compileChecker(options?: Pick<CheckOptions, 'wasmBinary'>): Promise<WebAssembly.Module>;
+
+/** One object of a conversion's report. */
+export interface ConvertObject {
+  name: string;
+  vertices: number;
+  polygons: number;
+  /** 'outward', 'inward', or 'open' for an object that is not closed. */
+  faces: string;
+  mergedVertices: number;
+  droppedPolygons: number;
+}
+
+/** The converter's JSON report, as `tolvaran-convert --json` writes it. */
+export interface ConvertReport {
+  input: string;
+  output: string;
+  from: string;
+  to: string;
+  objects: ConvertObject[];
+  warnings: string[];
+}
+
+/** What one conversion gives. */
+export interface ConvertResult {
+  /**
+   * The converter's exit status: 0 converted, 1 the input cannot be
+   * converted as asked, 3 it cannot be read.
+   */
+  status: number;
+  /** The output's bytes, or null when nothing was written. */
+  bytes: Uint8Array | null;
+  /** The files written beside the output, by name (an OBJ's output.mtl). */
+  files: Record<string, Uint8Array>;
+  /**
+   * Once converted, the JSON report parsed, or with `json: false` the
+   * summary lines as text; null otherwise.
+   */
+  report: ConvertReport | string | null;
+  /** Standard error exactly as the converter wrote it (warnings, the error). */
+  stderr: string;
+}
+
+/** The converter's formats, by their extensions. */
+export type ConvertFormat = 'plg' | 'obj' | 'stl' | 'ply' | 'gltf' | 'glb';
+
+export interface ConvertOptions {
+  /** The input's format. */
+  from: ConvertFormat;
+  /** The output's format. */
+  to: ConvertFormat;
+  /** Multiply every coordinate by this, as --scale. */
+  scale?: number;
+  /** Scale so that the largest extent is this, as --fit. */
+  fit?: number;
+  /** PLG: write coordinates with up to this many decimals (0 to 9), as --decimals. */
+  decimals?: number;
+  /** Paint every polygon without a PLG value with this value, as --surface. */
+  surface?: number;
+  /** Convert what can be, as --force. */
+  force?: boolean;
+  /** Refuse an object over 32767 vertices or polygons, as --no-split. */
+  noSplit?: boolean;
+  /** PLY: write ASCII rather than binary, as --ascii. */
+  ascii?: boolean;
+  /** The report as the JSON document (default true) or as the summary's text. */
+  json?: boolean;
+  /**
+   * The bytes of this package's dist/tolvaran-convert-module.wasm, held to
+   * its SHA-256 as run() holds the tool's.
+   */
+  wasmBinary?: BufferSource;
+  /**
+   * A module that this package's compileConverter() gave; no other is taken.
+   * Given beside `wasmBinary`, the bytes are held to the SHA-256 all the same.
+   */
+  wasmModule?: WebAssembly.Module;
+}
+
+/**
+ * Converts `input`, a file's bytes or text (a string, read as its UTF-8),
+ * from `options.from` to `options.to` as `tolvaran-convert OPTIONS
+ * input.FROM output.TO` converts a file of those bytes in an otherwise empty
+ * folder (so an OBJ's MTL and a glTF's side buffer are not found).
+ * Conversions asked for together take their turns. Rejects before any
+ * conversion with a TypeError when `input` is neither, an option is unknown
+ * or of the wrong kind, or the module is not this package's converter, and
+ * with a TypeError giving the converter's words when it refuses a value
+ * (status 2 of the command).
+ */
+export function convert(input: string | ArrayBuffer | ArrayBufferView, options: ConvertOptions): Promise<ConvertResult>;
+
+/**
+ * The converter's compiled module, made once and shared by the
+ * conversions; from `options.wasmBinary` when given, held to its SHA-256
+ * as compile() holds the tool's.
+ */
+export function compileConverter(options?: Pick<ConvertOptions, 'wasmBinary'>): Promise<WebAssembly.Module>;

@@ -1,18 +1,23 @@
-// The tool and its checker as JavaScript functions: run(args) resolves to
-// the exit status, the console text and the file's bytes, check(input) to
-// the checker's reports of a PLG file, without touching any file system.
+// The tool, its checker and its converter as JavaScript functions:
+// run(args) resolves to the exit status, the console text and the file's
+// bytes, check(input) to the checker's reports of a PLG file, and
+// convert(input, { from, to }) to the converted bytes and the converter's
+// report, without touching any file system.
 // Works under Node (18 or later) and in browsers, directly or bundled.
 import { argumentLimits, checkArguments, kindOf } from './arguments.js';
 import { checkCheckedModule } from './check-core.js';
 import { checkSettings, inputBytes } from './check-options.js';
+import { convertCheckedModule } from './convert-core.js';
+import { convertSettings } from './convert-options.js';
 import { runCheckedModule } from './core.js';
 
 export { argumentLimits };
 
-// The SHA-256 of dist/tolvaran-module.wasm and dist/tolvaran-check-module.wasm,
-// written in when the package is made.
+// The SHA-256 of dist/tolvaran-module.wasm, dist/tolvaran-check-module.wasm
+// and dist/tolvaran-convert-module.wasm, written in when the package is made.
 const moduleDigest = '@MODULE_SHA256@';
 const checkerDigest = '@CHECKER_SHA256@';
+const converterDigest = '@CONVERTER_SHA256@';
 
 // The package's two modules: each one's digest, its file, how messages
 // name it, the compiled module once made, and every module this package
@@ -34,6 +39,14 @@ const checker = {
   compiled: null,
   madeHere: new WeakSet(),
 };
+const converter = {
+  digest: converterDigest,
+  file: 'dist/tolvaran-convert-module.wasm',
+  title: 'the tolvaran-convert module',
+  maker: 'compileConverter()',
+  compiled: null,
+  madeHere: new WeakSet(),
+};
 
 function isNode() {
   return typeof process === 'object' && process !== null && typeof process.versions?.node === 'string';
@@ -44,7 +57,9 @@ async function loadWasm(which) {
   const url =
     which === tool
       ? new URL('./dist/tolvaran-module.wasm', import.meta.url)
-      : new URL('./dist/tolvaran-check-module.wasm', import.meta.url);
+      : which === checker
+        ? new URL('./dist/tolvaran-check-module.wasm', import.meta.url)
+        : new URL('./dist/tolvaran-convert-module.wasm', import.meta.url);
   if (isNode()) {
     // A specifier in a variable, so that bundlers for the browser leave it.
     const fsModule = 'node:fs/promises';
@@ -185,6 +200,11 @@ export async function compileChecker(options = {}) {
   return compileModule(checker, options, 'compileChecker');
 }
 
+// The converter's compiled module, as compile() gives the tool's.
+export async function compileConverter(options = {}) {
+  return compileModule(converter, options, 'compileConverter');
+}
+
 // Runs the tool with `args`, the words after the command name, as the
 // command line would pass them: run(['ball.plg', 'ball', '300', '30', '15',
 // '10']). The file is written in an empty in-memory folder and returned.
@@ -210,6 +230,26 @@ export async function check(input, options = {}) {
   const settings = checkSettings(rest, 'check', ['wasmBinary', 'wasmModule']);
   const bytes = inputBytes(input, 'check');
   return checkCheckedModule(await moduleFor(checker, { wasmBinary, wasmModule }, 'check'), bytes, settings, 'check');
+}
+
+// Converts `input` (a string, as UTF-8, or bytes) from the format
+// options.from to options.to as `tolvaran-convert OPTIONS input.FROM
+// output.TO` would, the other options being the converter's (scale, fit,
+// decimals, surface, force, noSplit, ascii, json). Resolves to { status,
+// bytes, files, report, stderr }: the exit status (0, or 1 for an input that
+// cannot be converted as asked, 3 for a file that cannot be read), the
+// output's bytes (null when none was written), the files written beside it
+// by name (an OBJ's output.mtl), the report (the JSON document parsed, or
+// with json false its text; null unless converted) and standard error as
+// written. Conversions asked for together take their turns. Rejects with a
+// TypeError for input or options it cannot take (the converter's refusal
+// of a value included) and a module that is not the converter's.
+export async function convert(input, options = {}) {
+  checkOptions(options, 'convert');
+  const settings = convertSettings(options, 'convert');
+  const bytes = inputBytes(input, 'convert');
+  const { wasmBinary, wasmModule } = options;
+  return convertCheckedModule(await moduleFor(converter, { wasmBinary, wasmModule }, 'convert'), bytes, settings, 'convert');
 }
 
 export const version = '0.0.0';

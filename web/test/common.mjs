@@ -1,7 +1,7 @@
 // What the web tests share: the native tool they are held to, argument sets,
 // and runs of a command in a fresh folder.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { isAbsolute, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -96,6 +96,45 @@ export function argumentRows(surface) {
     }
   }
   return rows;
+}
+
+// The rows of tests/conversions.tsv, each as its name, the status the
+// converter gives, its input (a path below tests/fixtures/convert, or the
+// file name of a tool's output), whether that is given on standard input,
+// its output and its option words. The table's head says how a row is
+// written.
+export function conversionRows() {
+  const table = readFileSync(fileURLToPath(new URL('../../tests/conversions.tsv', import.meta.url)), 'utf8');
+  const shapes = new Map(argumentRows('platforms').concat(argumentRows('all')).map((row) => [row.name, row.args]));
+  const rows = [];
+  for (const line of table.split('\n')) {
+    const fields = line.split(/[ \t]+/).filter((field) => field !== '');
+    if (fields.length === 0 || fields[0].startsWith('#')) {
+      continue;
+    }
+    const [name, status, given, output, ...options] = fields;
+    const stdin = given.startsWith('<');
+    let input = stdin ? given.slice(1) : given;
+    let shape = null;
+    if (input.startsWith('tool:')) {
+      shape = shapes.get(input.slice(5));
+      input = shape[0];
+    }
+    rows.push({ name, status: Number(status), input, stdin, output, options, shape });
+  }
+  return rows;
+}
+
+// A folder holding what every conversion starts from: a copy of
+// tests/fixtures/convert and the native tool's outputs the table names.
+export function conversionFiles(folder, nativeTool) {
+  cpSync(fileURLToPath(new URL('../../tests/fixtures/convert', import.meta.url)), folder, { recursive: true });
+  for (const row of conversionRows()) {
+    if (row.shape !== null && !existsSync(join(folder, row.input))) {
+      execFileSync(nativeTool, row.shape, { cwd: folder, stdio: 'ignore' });
+    }
+  }
+  return folder;
 }
 
 // The argument a field of the table stands for: '' the empty argument, @N a
