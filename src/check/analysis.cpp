@@ -158,16 +158,27 @@ void analysis::bounds_and_surfaces() {
 // vertices count once each (a writer may repeat the first at the end, or a
 // vertex twice in a row), in the order they first appear.
 void analysis::polygons_alone() {
+    constexpr std::uint32_t small_polygon = 8;
     s_.seen_in.assign(o_.vertex_count(), 0);
     for (std::size_t p = 0; p < o_.polygon_count(); ++p) {
         const std::uint16_t* idx = polygon_indices(p);
         const std::uint32_t n = polygon_size(p);
         const auto mark = static_cast<std::uint32_t>(p + 1);
         s_.corners.clear();
-        for (std::uint32_t k = 0; k < n; ++k) {
-            if (s_.seen_in[idx[k]] != mark) {
-                s_.seen_in[idx[k]] = mark;
-                s_.corners.push_back(idx[k]);
+        if (n <= small_polygon) {
+            // Most polygons have a few vertices: compared with the kept
+            // ones, rather than marked in a table as large as the object.
+            for (std::uint32_t k = 0; k < n; ++k) {
+                if (std::find(s_.corners.begin(), s_.corners.end(), idx[k]) == s_.corners.end()) {
+                    s_.corners.push_back(idx[k]);
+                }
+            }
+        } else {
+            for (std::uint32_t k = 0; k < n; ++k) {
+                if (s_.seen_in[idx[k]] != mark) {
+                    s_.seen_in[idx[k]] = mark;
+                    s_.corners.push_back(idx[k]);
+                }
             }
         }
         if (s_.corners.size() < 3) {

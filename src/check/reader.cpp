@@ -170,13 +170,25 @@ std::size_t first_stray(const char* data, std::size_t from, std::size_t to) {
     std::size_t i = from;
 #if defined(__GNUC__)
     using bytes16 = unsigned char __attribute__((vector_size(16)));
-    for (; i + 16 <= to; i += 16) {
+    const auto strays = [data](std::size_t at) {
         bytes16 v;
         bytes16 next;
-        std::memcpy(&v, data + i, sizeof v);
-        std::memcpy(&next, data + i + 1, sizeof next);
-        const auto stray = ((v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r')) | (v == 0x7F) |
-                           ((v == '\r') & (next != '\n'));
+        std::memcpy(&v, data + at, sizeof v);
+        std::memcpy(&next, data + at + 1, sizeof next);
+        return ((v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r')) | (v == 0x7F) |
+               ((v == '\r') & (next != '\n'));
+    };
+    // Two blocks a test: the test, not the comparisons, is what costs.
+    for (; i + 32 <= to; i += 32) {
+        const auto stray = strays(i) | strays(i + 16);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &stray, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) {
+            break;
+        }
+    }
+    for (; i + 16 <= to; i += 16) {
+        const auto stray = strays(i);
         std::uint64_t halves[2];
         std::memcpy(halves, &stray, sizeof halves);
         if ((halves[0] | halves[1]) != 0) {
@@ -728,6 +740,11 @@ private:
     void scan_for_strays();
     void read_lines();
     void read_line(const char* first, const char* end, line_ending ending, std::size_t next_offset);
+    // Counts the common lines of a section, from `first` and its LF `lf`
+    // on: clean, ended as the file's first line, neither blank nor a
+    // comment, and not the section's last. Returns the LF of the first line
+    // left to read_line (begin_ is its start).
+    const char* count_section_lines(const char* first, const char* lf);
     void judge_ending(line_ending ending, const char* end);
     void read_object_line(const char* p, const char* end, std::size_t raw_offset, bool has_stray);
     void finish_section(std::size_t next_offset);
@@ -892,6 +909,10 @@ void splitter::read_lines() {
     while (!facts_.stopped) {
         const char* first = base + begin_;
         const char* lf = find_lf(first, base + end_);
+        if (section_ != section::object_line) {
+            lf = count_section_lines(first, lf);
+            first = base + begin_;
+        }
         // A CR alone ends a line too (classic Mac text); each is a stray
         // byte, so a line before the next stray byte ends at its LF.
         const std::size_t judged =
@@ -943,6 +964,38 @@ void splitter::read_lines() {
         read_line(first, content_end, crlf ? line_ending::crlf : line_ending::lf, next);
         begin_ = next;
     }
+}
+
+const char* splitter::count_section_lines(const char* first, const char* lf) {
+    char* const base = buffer_.get();
+    const bool crlf = first_ending_ == line_ending::crlf;
+    if (!crlf && first_ending_ != line_ending::lf) {
+        return lf;
+    }
+    // The section's last line is read_line's, which closes the section.
+    while (left_ > 1 && lf != nullptr) {
+        const auto lf_at = static_cast<std::size_t>(lf - base);
+        if (lf_at >= scanned_ || (stray_ != no_stray && stray_ <= lf_at) ||
+            (lf > first && lf[-1] == '\r') != crlf) {
+            return lf;
+        }
+        const char* content_end = crlf ? lf - 1 : lf;
+        if (static_cast<std::size_t>(content_end - first) > max_line_length) {
+            return lf;
+        }
+        const char* p = skip_blanks(first, content_end);
+        if (p == content_end || is_comment_line(p)) {
+            return lf;
+        }
+        ++line_;
+        --left_;
+        last_line_ended_ = true;
+        begin_ = lf_at + 1;
+        first = lf + 1;
+        lf = find_lf(first, base + end_);
+    }
+    facts_.lines = line_;
+    return lf;
 }
 
 void splitter::read_line(const char* first, const char* end, line_ending ending,
