@@ -19,7 +19,7 @@ export version npm_version
 # with its manual as PROGRAM.html, and the licence as LICENSE.txt. The two
 # lists, in name order, are what scripts/dist stages and scripts/check-dist
 # holds every archive to.
-programs="tolvaran tolvaran-check"
+programs="tolvaran tolvaran-check tolvaran-convert"
 linux_tarball_files=$({ printf '%s\n' LICENSE README.md
                         for program in $programs; do printf '%s\n' "$program" "$program.1"; done
                       } | LC_ALL=C sort | paste -s -d ' ')

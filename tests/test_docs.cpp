@@ -265,7 +265,7 @@ TEST(DocumentExamples, EveryExampleOfTheManualIsWhatTheToolDoes) {
     if (sanitized) {
         GTEST_SKIP() << "the documents are checked against the plain builds";
     }
-    for (const char* page : {"tolvaran.1", "tolvaran-check.1"}) {
+    for (const char* page : {"tolvaran.1", "tolvaran-check.1", "tolvaran-convert.1"}) {
         std::string fault;
         const std::vector<session> sessions =
             manual_sessions(page, document(std::string("man/") + page), fault);

@@ -75,6 +75,10 @@ opened_file open_for_reading(const std::string& utf8_name);
 // a text mode (Windows), so that its bytes are read as a file's are.
 int standard_input();
 
+// Sets standard output to binary mode where the system has a text mode
+// (Windows), so that a binary file written there keeps its bytes.
+void binary_standard_output();
+
 // The processors this process may run on (its affinity where the system
 // tells it, as taskset sets it), at least 1.
 unsigned usable_processors();

@@ -113,6 +113,8 @@ opened_file open_for_reading(const std::string& utf8_name) {
 
 int standard_input() { return 0; }
 
+void binary_standard_output() {}
+
 unsigned usable_processors() {
 #if defined(__linux__)
     cpu_set_t set;

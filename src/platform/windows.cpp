@@ -156,6 +156,11 @@ int standard_input() {
     return 0;
 }
 
+void binary_standard_output() {
+    // Text mode would turn every LF byte of a binary STL into CR LF.
+    ::_setmode(1, _O_BINARY);
+}
+
 std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
     const auto count = static_cast<unsigned int>(size < INT_MAX ? size : INT_MAX);
     return ::_read(fd, data, count);

@@ -1,0 +1,49 @@
+#include "convert/model.hpp"
+
+#include <utility>
+
+#include "convert/colour.hpp"
+
+namespace tolvaran::convert {
+
+namespace {
+
+std::string error_line(const std::string& file, const std::string& place,
+                       const std::string& reason) {
+    std::string line = file;
+    if (!place.empty()) {
+        line += ": " + place;
+    }
+    return line + ": " + reason;
+}
+
+}  // namespace
+
+convert_error::convert_error(std::string file_name, std::string where, std::string why)
+    : std::runtime_error(error_line(file_name, where, why)),
+      file(std::move(file_name)),
+      place(std::move(where)),
+      reason(std::move(why)) {}
+
+std::uint32_t scene::material_named(std::string_view name, std::optional<rgb> colour) {
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        if (materials[i].name == name) {
+            if (!materials[i].colour && colour) {
+                materials[i].colour = colour;
+            }
+            return static_cast<std::uint32_t>(i);
+        }
+    }
+    material m{std::string(name), surface_of_material_name(name), colour};
+    if (m.surface && !m.colour) {
+        m.colour = surface_colour(*m.surface);
+    }
+    materials.push_back(std::move(m));
+    return static_cast<std::uint32_t>(materials.size() - 1);
+}
+
+std::uint32_t scene::material_of_surface(std::uint16_t surface) {
+    return material_named(surface_material_name(surface));
+}
+
+}  // namespace tolvaran::convert

@@ -1,0 +1,26 @@
+# Hostile files under a 256 MiB address-space limit: each bad fixture, and
+# files whose counts claim billions of rows, are refused with status 1 and
+# one line, never by running out of memory.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(WRITE ${WORK}/claims.ply "ply\nformat ascii 1.0\nelement vertex 4000000000\nproperty double x\nproperty double y\nproperty double z\nelement face 4000000000\nproperty list uint uint vertex_indices\nend_header\n0 0 0\n")
+file(WRITE ${WORK}/claims.obj "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 4000000000\n")
+file(GLOB inputs ${FIXTURES}/bad/*)
+list(APPEND inputs ${WORK}/claims.ply ${WORK}/claims.obj)
+set(faults "")
+foreach(input IN LISTS inputs)
+  execute_process(COMMAND bash -c "ulimit -v 262144 && exec \"$0\" \"$1\" \"$2\"" ${CONVERT} ${input} ${WORK}/out.plg
+                  RESULT_VARIABLE status ERROR_VARIABLE errors)
+  string(REGEX MATCHALL "\n" lines "${errors}")
+  list(LENGTH lines count)
+  if(NOT status EQUAL 1 OR NOT count EQUAL 1 OR NOT errors MATCHES "^tolvaran-convert: ")
+    string(APPEND faults "${input}: status ${status}, said: ${errors}\n")
+  endif()
+  if(EXISTS ${WORK}/out.plg)
+    string(APPEND faults "${input}: left ${WORK}/out.plg behind\n")
+    file(REMOVE ${WORK}/out.plg)
+  endif()
+endforeach()
+if(NOT faults STREQUAL "")
+  message(FATAL_ERROR "${faults}")
+endif()
