@@ -254,9 +254,14 @@ void analysis::check_planar(std::size_t p) {
                           -(g_b.z + g_c.z + g_d.z)};
         const double volume = dot(w, g_d);
         const double q = (1 + 1e-9) * written_q * scale;
+        // The first order alone is no more than the bound (the other terms
+        // are not negative), and most polygons are within it.
+        const double first_order = q * (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d));
+        if (std::fabs(volume) <= first_order) {
+            continue;
+        }
         const double edges1 = norm1(u) + norm1(v) + norm1(w);
-        const double bound = q * (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d)) +
-                             8 * q * q * edges1 + 48 * q * q * q +
+        const double bound = first_order + 8 * q * q * edges1 + 48 * q * q * q +
                              1e-12 * norm1(u) * norm1(v) * norm1(w);
         if (std::fabs(volume) <= bound) {
             continue;
@@ -742,15 +747,18 @@ void analysis::duplicate_vertices() {
         h = (h ^ (h >> 29U) ^ bits(v, 1)) * 0xBF58476D1CE4E5B9ULL;
         h = (h ^ (h >> 31U) ^ bits(v, 2)) * 0x94D049BB133111EBULL;
         std::size_t slot = static_cast<std::size_t>(h >> 20U) & (size - 1);
+        // A slot holds the hash's top half beside 1 + the vertex, so that
+        // most vertices met on the way are passed without reading theirs.
+        const std::uint64_t tag = h & 0xFFFFFFFF00000000ULL;
         while (true) {
-            const std::uint32_t held = s_.same_place[slot];
+            const std::uint64_t held = s_.same_place[slot];
             if (held == 0) {
-                s_.same_place[slot] = static_cast<std::uint32_t>(v + 1);
+                s_.same_place[slot] = tag | (v + 1);
                 break;
             }
-            const std::size_t other = held - 1;
-            if (bits(other, 0) == bits(v, 0) && bits(other, 1) == bits(v, 1) &&
-                bits(other, 2) == bits(v, 2)) {
+            const std::size_t other = static_cast<std::size_t>(held & 0xFFFFFFFFU) - 1;
+            if ((held & 0xFFFFFFFF00000000ULL) == tag && bits(other, 0) == bits(v, 0) &&
+                bits(other, 1) == bits(v, 1) && bits(other, 2) == bits(v, 2)) {
                 warn_vertex(finding_code::duplicate_vertex, v, [&] {
                     return "vertex " + count_text(v) + " has the same coordinates as vertex " +
                            count_text(other) + " (line " + grouped(o_.vertex_line[other]) + ")";

@@ -142,6 +142,24 @@ std::uint64_t load8(const char* p) {
 // since most lines are a few dozen bytes and a call costs as much as the
 // search; bytes past `end` are readable but not looked at.
 const char* find_lf(const char* p, const char* end) {
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__))
+    // Sixteen bytes a step where the machine has vectors (elsewhere they
+    // would be taken apart byte by byte): most lines are found in two.
+    using bytes16 = unsigned char __attribute__((vector_size(16)));
+    while (end - p >= 16) {
+        bytes16 v;
+        std::memcpy(&v, p, sizeof v);
+        const auto lf = v == '\n';
+        char lanes[16];
+        std::memcpy(lanes, &lf, sizeof lanes);
+        const std::uint64_t low = load8(lanes);
+        const std::uint64_t high = load8(lanes + 8);
+        if ((low | high) != 0) {
+            return low != 0 ? p + std::countr_zero(low) / 8 : p + 8 + std::countr_zero(high) / 8;
+        }
+        p += 16;
+    }
+#endif
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
     while (end - p >= 8) {
