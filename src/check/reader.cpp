@@ -141,7 +141,7 @@ std::uint64_t load8(const char* p) {
 // The first LF in [p, end), or nullptr: eight bytes at a time, inline,
 // since most lines are a few dozen bytes and a call costs as much as the
 // search; bytes past `end` are readable but not looked at.
-const char* find_lf(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* find_lf(const char* p, const char* end) {
 #if defined(__GNUC__) && (defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__))
     // Sixteen bytes a step where the machine has vectors (elsewhere they
     // would be taken apart byte by byte): most lines are found in two.
