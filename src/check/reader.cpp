@@ -188,28 +188,26 @@ std::size_t first_stray(const char* data, std::size_t from, std::size_t to) {
     std::size_t i = from;
 #if defined(__GNUC__)
     using bytes16 = unsigned char __attribute__((vector_size(16)));
+    // Non-zero when one of the 16 bytes from `at` is stray.
     const auto strays = [data](std::size_t at) {
         bytes16 v;
         bytes16 next;
         std::memcpy(&v, data + at, sizeof v);
         std::memcpy(&next, data + at + 1, sizeof next);
-        return ((v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r')) | (v == 0x7F) |
-               ((v == '\r') & (next != '\n'));
+        const auto stray = ((v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r')) | (v == 0x7F) |
+                           ((v == '\r') & (next != '\n'));
+        std::uint64_t halves[2];
+        std::memcpy(halves, &stray, sizeof halves);
+        return halves[0] | halves[1];
     };
     // Two blocks a test: the test, not the comparisons, is what costs.
     for (; i + 32 <= to; i += 32) {
-        const auto stray = strays(i) | strays(i + 16);
-        std::uint64_t halves[2];
-        std::memcpy(halves, &stray, sizeof halves);
-        if ((halves[0] | halves[1]) != 0) {
+        if ((strays(i) | strays(i + 16)) != 0) {
             break;
         }
     }
     for (; i + 16 <= to; i += 16) {
-        const auto stray = strays(i);
-        std::uint64_t halves[2];
-        std::memcpy(halves, &stray, sizeof halves);
-        if ((halves[0] | halves[1]) != 0) {
+        if (strays(i) != 0) {
             break;
         }
     }
