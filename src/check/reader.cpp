@@ -48,6 +48,9 @@ constexpr std::size_t block_size = std::size_t{256} * 1024;
 // fields can be read eight bytes at a time.
 constexpr std::size_t buffer_size = max_line_length + block_size;
 constexpr std::size_t buffer_slack = 32;
+// Bytes a line of an object is expected to take, at most, for the room
+// kept for its bytes.
+constexpr std::size_t reserved_per_line = 32;
 constexpr std::size_t no_stray = static_cast<std::size_t>(-1);
 
 // Lines before the first object are gathered with it for identity only up
@@ -1204,6 +1207,12 @@ void splitter::read_object_line(const char* p, const char* end, std::size_t raw_
         gathering_ = true;
     }
     gathering_prefix_ = false;
+    // Room for the object's lines at the length of the tool's, so that its
+    // bytes are not copied as they grow; room never written costs no
+    // memory. Longer lines grow the bytes as before.
+    object_.bytes.reserve(object_.bytes.size() +
+                          (std::size_t{object_.declared_vertices} + object_.declared_polygons) *
+                              reserved_per_line);
 
     left_ = counts[0];
     section_ = section::vertices;
