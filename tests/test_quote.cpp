@@ -69,4 +69,45 @@ TEST(QuoteName, ShowsEveryByteSafelyOnOneLine) {
     }
 }
 
+// The checker's stricter rule: the characters that reverse or isolate the
+// text after them, or break the line, are escaped byte by byte; the tool's
+// rule shows them as they are, as it always has.
+TEST(QuoteName, TheCheckersRuleEscapesWhatReordersTheLine) {
+    struct quote_case {
+        std::string name;
+        std::string tool;     // quoting::controls
+        std::string checker;  // quoting::reading_order
+    };
+    const quote_case cases[] = {
+        {"ball.plg", "'ball.plg'", "'ball.plg'"},
+        {"kugel_\xc3\xa4.plg", "'kugel_\xc3\xa4.plg'", "'kugel_\xc3\xa4.plg'"},
+        // U+202E RIGHT-TO-LEFT OVERRIDE: "gnp.plg" reads as "gpl.png".
+        {"x\xe2\x80\xaegnp.plg", "'x\xe2\x80\xaegnp.plg'", "'x'$'\\342\\200\\256''gnp.plg'"},
+        {"\xe2\x80\xaa", "'\xe2\x80\xaa'", "$'\\342\\200\\252'"},  // U+202A, the first
+        {"\xe2\x80\xad", "'\xe2\x80\xad'", "$'\\342\\200\\255'"},  // U+202D
+        {"\xe2\x81\xa6", "'\xe2\x81\xa6'", "$'\\342\\201\\246'"},  // U+2066, an isolate
+        {"\xe2\x81\xa9", "'\xe2\x81\xa9'", "$'\\342\\201\\251'"},  // U+2069, the last
+        {"a\xe2\x80\xa8"
+         "b",
+         "'a\xe2\x80\xa8"
+         "b'",
+         "'a'$'\\342\\200\\250''b'"},                              // U+2028
+        {"\xe2\x80\xa9", "'\xe2\x80\xa9'", "$'\\342\\200\\251'"},  // U+2029
+        // Their neighbours are ordinary text.
+        {"\xe2\x80\xa7", "'\xe2\x80\xa7'", "'\xe2\x80\xa7'"},  // U+2027
+        {"\xe2\x80\xaf", "'\xe2\x80\xaf'", "'\xe2\x80\xaf'"},  // U+202F
+        {"\xe2\x81\xa5", "'\xe2\x81\xa5'", "'\xe2\x81\xa5'"},  // U+2065
+        {"\xe2\x81\xaa", "'\xe2\x81\xaa'", "'\xe2\x81\xaa'"},  // U+206A
+        // With a control byte, one run of escapes.
+        {"\n\xe2\x80\xae", "$'\\n''\xe2\x80\xae'", "$'\\n\\342\\200\\256'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tolvaran::quote_name(c.name), c.tool);
+        EXPECT_EQ(tolvaran::quote_name(c.name, tolvaran::quoting::reading_order), c.checker);
+        EXPECT_EQ(tolvaran::is_printable(c.name, tolvaran::quoting::reading_order),
+                  c.checker == "'" + c.name + "'")
+            << c.checker;
+    }
+}
+
 }  // namespace

@@ -141,7 +141,14 @@ void analysis::bounds_and_surfaces() {
         s_.surface_count.assign(65536, 0);
     }
     s_.surface_used.clear();
-    for (const std::uint16_t value : o_.surface) {
+    // A refused value is not the file's: left out, not counted as 0.
+    auto unread = o_.unread_surface.begin();
+    for (std::size_t p = 0; p < o_.surface.size(); ++p) {
+        if (unread != o_.unread_surface.end() && *unread == p) {
+            ++unread;
+            continue;
+        }
+        const std::uint16_t value = o_.surface[p];
         if (s_.surface_count[value]++ == 0) {
             s_.surface_used.push_back(value);
         }

@@ -10,6 +10,11 @@ void finding_group::clear() {
     kept_.clear();
 }
 
+bool finding_group::empty() const {
+    return kept_.empty() &&
+           std::all_of(counts_.begin(), counts_.end(), [](std::uint64_t n) { return n == 0; });
+}
+
 std::vector<finding>& finding_group::sorted() {
     std::stable_sort(kept_.begin(), kept_.end(), [](const finding& a, const finding& b) {
         return std::tie(a.line, a.column, a.code) < std::tie(b.line, b.column, b.code);

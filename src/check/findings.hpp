@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/codes.hpp"
+#include "text/quote.hpp"
 
 namespace tolvaran::check {
 
@@ -57,6 +59,8 @@ public:
         kept_.push_back(std::move(f));
     }
     void clear();
+    // Whether it holds nothing: no finding counted or kept.
+    [[nodiscard]] bool empty() const;
 
     // Sorted by line and column, then code, for reporting.
     std::vector<finding>& sorted();
@@ -76,5 +80,20 @@ std::string grouped(std::uint64_t n);
 
 // "1 vertex", "31,997 vertices": a count and the word that fits it.
 std::string plural(std::uint64_t n, const char* one, const char* many);
+
+// Names in the checker's messages, quoted by the stricter rule
+// (quoting::reading_order): a name from a file sits inside the checker's
+// own words, and a character that reverses the line would make them lie.
+// Within this namespace these are the ones an unqualified call finds, so
+// every message of the checker follows the rule.
+inline std::string quote_name(std::string_view name) {
+    return tolvaran::quote_name(name, quoting::reading_order);
+}
+inline std::string display_name(std::string_view name) {
+    return tolvaran::display_name(name, quoting::reading_order);
+}
+inline std::string shell_word(std::string_view word) {
+    return tolvaran::shell_word(word, quoting::reading_order);
+}
 
 }  // namespace tolvaran::check

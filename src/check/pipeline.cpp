@@ -1,10 +1,8 @@
 #include "check/pipeline.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <exception>
 #include <utility>
-#include <vector>
 
 #if !defined(TOLVARAN_CHECK_IN_ORDER)
 #include <condition_variable>
@@ -16,64 +14,106 @@
 
 namespace tolvaran::check {
 
-#if defined(TOLVARAN_CHECK_IN_ORDER)
+// An object to judge, and what its judging gives.
+struct pipeline_entry {
+    explicit pipeline_entry(const code_policy& policy) : object(policy) {}
+    parsed_object object;
+    judged_object judged;
+};
 
-struct object_pipeline::pool {};
+// Objects handed to a thread together, and the findings of the gaps
+// between them, which wait for the objects before them; kept with their
+// arrays' capacity for the next batch (objects and gaps apart, so that an
+// object's arrays go on serving objects).
+struct object_pipeline::batch {
+    const pipeline_stages* stages = nullptr;
+    std::vector<std::unique_ptr<pipeline_entry>> objects;
+    std::vector<std::unique_ptr<finding_group>> gaps;
+    std::vector<bool> is_gap;  // the file's order of both
+    std::size_t objects_used = 0;
+    std::size_t gaps_used = 0;
+    std::size_t bytes = 0;
+    bool done = false;
+    std::exception_ptr failure;  // thrown while judging, rethrown on the reader's thread
 
-object_pipeline::object_pipeline(pipeline_stages& stages, const code_policy& /*policy*/,
-                                 unsigned /*threads*/)
-    : stages_(stages) {}
+    pipeline_entry& next_object(const code_policy& policy) {
+        if (objects_used == objects.size()) {
+            objects.push_back(std::make_unique<pipeline_entry>(policy));
+        }
+        is_gap.push_back(false);
+        return *objects[objects_used++];
+    }
+    finding_group& next_gap(const code_policy& policy) {
+        if (gaps_used == gaps.size()) {
+            gaps.push_back(std::make_unique<finding_group>(policy));
+        }
+        is_gap.push_back(true);
+        return *gaps[gaps_used++];
+    }
+    void judge(analysis_scratch& scratch) {
+        try {
+            for (std::size_t i = 0; i < objects_used; ++i) {
+                pipeline_entry& e = *objects[i];
+                stages->judge(e.object, scratch, e.judged);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+};
 
-object_pipeline::~object_pipeline() = default;
-
-unsigned object_pipeline::default_threads() { return 0; }
-
-void object_pipeline::gap(finding_group& findings) { stages_.publish_gap(findings); }
-
-void object_pipeline::object(parsed_object& object) {
+void object_pipeline::judge_in_order(parsed_object& object) {
     judged_object judged;
     stages_.judge(object, scratch_, judged);
     stages_.publish(object, judged);
 }
 
-void object_pipeline::finish() {}
+object_pipeline::batch& object_pipeline::filling() {
+    if (!filling_) {
+        if (free_.empty()) {
+            filling_ = std::make_unique<batch>();
+        } else {
+            filling_ = std::move(free_.back());
+            free_.pop_back();
+        }
+        filling_->stages = &stages_;
+        filling_->objects_used = 0;
+        filling_->gaps_used = 0;
+        filling_->is_gap.clear();
+        filling_->bytes = 0;
+        filling_->done = false;
+    }
+    return *filling_;
+}
+
+#if defined(TOLVARAN_CHECK_IN_ORDER)
+
+struct judge_threads::state {};
+
+// No threads in this build: none is ever wanted.
+judge_threads::judge_threads(unsigned /*wanted*/, bool at_once) : wanted_(0), at_once_(at_once) {}
+judge_threads::~judge_threads() = default;
+judge_threads judge_threads::by_default() { return judge_threads(0, false); }
+unsigned judge_threads::start() { return wanted_; }
+
+object_pipeline::~object_pipeline() = default;
+
+void object_pipeline::submit() {}
+
+void object_pipeline::publish_front(bool /*wait*/) {}
 
 #else
 
-// One entry of the file's order: an object to judge, or the findings of a
-// gap, which wait for the objects before them.
-struct slot {
-    explicit slot(const code_policy& policy) : object(policy), gap(policy) {}
-    bool is_gap = false;
-    bool done = false;
-    parsed_object object;
-    finding_group gap;
-    judged_object judged;
-    std::exception_ptr failure;  // thrown while judging, rethrown on the reader's thread
-};
+constexpr std::size_t thread_stack_bytes = std::size_t{1} << 20U;
 
-struct object_pipeline::pool {
-    pool(pipeline_stages& to_run, const code_policy& policy, unsigned threads) : stages(to_run) {
-        const unsigned in_flight = std::min(max_in_flight, 2 * threads);
-        for (unsigned i = 0; i < in_flight + 1; ++i) {
-            free.push_back(std::make_unique<slot>(policy));
-        }
-        for (unsigned i = 0; i < threads; ++i) {
-            workers.emplace_back([this] { work(); });
-        }
-    }
-    ~pool() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-        }
-        wake_worker.notify_all();
-        for (std::thread& t : workers) {
-            t.join();
-        }
-    }
-    pool(const pool&) = delete;
-    pool& operator=(const pool&) = delete;
+struct judge_threads::state {
+    std::mutex mutex;
+    std::condition_variable wake_worker;
+    std::condition_variable wake_reader;
+    std::deque<object_pipeline::batch*> jobs;
+    std::vector<std::thread> workers;
+    bool started = false;
+    bool stopping = false;
 
     void work() {
         analysis_scratch scratch;
@@ -83,142 +123,169 @@ struct object_pipeline::pool {
             if (jobs.empty()) {
                 return;
             }
-            slot* s = jobs.front();
+            object_pipeline::batch* b = jobs.front();
             jobs.pop_front();
             lock.unlock();
-            try {
-                stages.judge(s->object, scratch, s->judged);
-            } catch (...) {
-                s->failure = std::current_exception();
-            }
+            b->judge(scratch);
             lock.lock();
-            s->done = true;
-            wake_reader.notify_one();
+            b->done = true;
+            wake_reader.notify_all();
         }
     }
-
-    // Publishes the entries at the front that are done; with `wait`, first
-    // waits for the front one.
-    void publish_front(bool wait) {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (wait && !order.empty()) {
-            wake_reader.wait(lock, [&] { return order.front()->done; });
-        }
-        while (!order.empty() && order.front()->done) {
-            std::unique_ptr<slot> s = std::move(order.front());
-            order.pop_front();
-            lock.unlock();
-            if (s->failure) {
-                std::rethrow_exception(std::exchange(s->failure, nullptr));
-            }
-            if (s->is_gap) {
-                stages.publish_gap(s->gap);
-            } else {
-                stages.publish(s->object, s->judged);
-            }
-            lock.lock();
-            free.push_back(std::move(s));
-        }
-    }
-
-    std::unique_ptr<slot> take_free() {
-        while (true) {
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                if (!free.empty()) {
-                    std::unique_ptr<slot> s = std::move(free.back());
-                    free.pop_back();
-                    return s;
-                }
-            }
-            publish_front(true);
-        }
-    }
-
-    pipeline_stages& stages;
-    std::mutex mutex;
-    std::condition_variable wake_worker;
-    std::condition_variable wake_reader;
-    std::deque<slot*> jobs;
-    std::deque<std::unique_ptr<slot> > order;
-    std::vector<std::unique_ptr<slot> > free;
-    std::vector<std::thread> workers;
-    bool stopping = false;
 };
 
-object_pipeline::object_pipeline(pipeline_stages& stages, const code_policy& policy,
-                                 unsigned threads)
-    : stages_(stages) {
-    if (threads > 0) {
-        pool_ = std::make_unique<pool>(stages, policy, threads);
-    }
-}
+judge_threads::judge_threads(unsigned wanted, bool at_once)
+    : wanted_(std::min(wanted, object_pipeline::max_threads)),
+      at_once_(at_once),
+      state_(std::make_unique<state>()) {}
 
-object_pipeline::~object_pipeline() = default;
-
-unsigned object_pipeline::default_threads() {
-    const unsigned cores = platform::usable_processors();
-    return cores <= 1 ? 0 : std::min(cores - 1, max_threads);
-}
-
-void object_pipeline::gap(finding_group& findings) {
-    if (!pool_) {
-        stages_.publish_gap(findings);
-        return;
-    }
-    pool_->publish_front(false);
+judge_threads::~judge_threads() {
     {
-        const std::lock_guard<std::mutex> lock(pool_->mutex);
-        if (pool_->order.empty()) {
-            // Nothing waits before it.
-            stages_.publish_gap(findings);
-            return;
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->wake_worker.notify_all();
+    for (std::thread& t : state_->workers) {
+        t.join();
+    }
+}
+
+judge_threads judge_threads::by_default() {
+    const unsigned cores = platform::usable_processors();
+    return judge_threads(cores <= 1 ? 0 : std::min(cores - 1, object_pipeline::max_threads), false);
+}
+
+unsigned judge_threads::start() {
+    if (!state_->started) {
+        state_->started = true;
+        // Judging calls go a few frames deep and keep their arrays on the
+        // heap: a small stack each lets the threads fit where the address
+        // space is limited.
+        platform::use_thread_stacks_of(thread_stack_bytes);
+        try {
+            state_->workers.reserve(wanted_);
+            for (unsigned i = 0; i < wanted_; ++i) {
+                state_->workers.emplace_back([s = state_.get()] { s->work(); });
+            }
+        } catch (const std::exception&) {
+            // Out of threads or of memory for a stack: the ones that
+            // started are enough, and none is enough too.
         }
     }
-    std::unique_ptr<slot> s = pool_->take_free();
-    s->is_gap = true;
-    s->done = true;
-    std::swap(s->gap, findings);
-    findings.clear();
-    const std::lock_guard<std::mutex> lock(pool_->mutex);
-    pool_->order.push_back(std::move(s));
+    return static_cast<unsigned>(state_->workers.size());
 }
 
-void object_pipeline::object(parsed_object& object) {
-    if (!pool_) {
-        judged_object judged;
-        stages_.judge(object, scratch_, judged);
-        stages_.publish(object, judged);
+object_pipeline::~object_pipeline() {
+    if (order_.empty()) {
         return;
     }
-    std::unique_ptr<slot> s = pool_->take_free();
-    s->is_gap = false;
-    s->done = false;
-    std::swap(s->object, object);
+    judge_threads::state& s = *threads_.state_;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.wake_reader.wait(lock, [&] {
+        return std::all_of(order_.begin(), order_.end(),
+                           [](const std::unique_ptr<batch>& b) { return b->done; });
+    });
+}
+
+void object_pipeline::submit() {
+    const std::size_t in_flight = std::min<std::size_t>(max_in_flight, std::size_t{2} * running_);
+    while (order_.size() >= in_flight) {
+        publish_front(true);
+    }
+    judge_threads::state& s = *threads_.state_;
     {
-        const std::lock_guard<std::mutex> lock(pool_->mutex);
-        pool_->jobs.push_back(s.get());
-        pool_->order.push_back(std::move(s));
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.jobs.push_back(filling_.get());
     }
-    pool_->wake_worker.notify_one();
-    pool_->publish_front(false);
+    order_.push_back(std::move(filling_));
+    s.wake_worker.notify_one();
 }
 
-void object_pipeline::finish() {
-    if (!pool_) {
-        return;
-    }
-    while (true) {
+void object_pipeline::publish_front(bool wait) {
+    judge_threads::state& s = *threads_.state_;
+    while (!order_.empty()) {
+        batch& front = *order_.front();
         {
-            const std::lock_guard<std::mutex> lock(pool_->mutex);
-            if (pool_->order.empty()) {
+            std::unique_lock<std::mutex> lock(s.mutex);
+            if (wait) {
+                s.wake_reader.wait(lock, [&] { return front.done; });
+                wait = false;
+            } else if (!front.done) {
                 return;
             }
         }
-        pool_->publish_front(true);
+        std::unique_ptr<batch> b = std::move(order_.front());
+        order_.pop_front();
+        if (b->failure) {
+            std::rethrow_exception(std::exchange(b->failure, nullptr));
+        }
+        std::size_t object = 0;
+        std::size_t gap = 0;
+        for (const bool is_gap : b->is_gap) {
+            if (is_gap) {
+                stages_.publish_gap(*b->gaps[gap++]);
+            } else {
+                pipeline_entry& e = *b->objects[object++];
+                stages_.publish(e.object, e.judged);
+            }
+        }
+        free_.push_back(std::move(b));
     }
 }
 
 #endif
+
+object_pipeline::object_pipeline(pipeline_stages& stages, const code_policy& policy,
+                                 judge_threads& threads)
+    : stages_(stages), policy_(policy), threads_(threads) {
+    if (threads.at_once()) {
+        running_ = threads.start();
+    }
+}
+
+void object_pipeline::gap(finding_group& findings) {
+    if (running_ == 0 || (order_.empty() && !filling_)) {
+        // Nothing waits before it.
+        stages_.publish_gap(findings);
+        return;
+    }
+    if (findings.empty()) {
+        return;  // nothing to publish, so nothing to keep in order
+    }
+    std::swap(filling().next_gap(policy_), findings);
+    findings.clear();
+}
+
+void object_pipeline::object(parsed_object& object) {
+    if (running_ == 0) {
+        bytes_in_order_ += object.byte_count;
+        ++objects_in_order_;
+        judge_in_order(object);
+        if (bytes_in_order_ >= pool_after &&
+            bytes_in_order_ >= pool_object_bytes * objects_in_order_) {
+            running_ = threads_.start();
+            if (running_ > 0) {
+                scratch_ = analysis_scratch{};  // the threads have their own
+            }
+        }
+        return;
+    }
+    batch& b = filling();
+    b.bytes += object.byte_count;
+    std::swap(b.next_object(policy_).object, object);
+    if (b.bytes >= batch_bytes) {
+        submit();
+    }
+    publish_front(false);
+}
+
+void object_pipeline::finish() {
+    if (filling_) {
+        submit();
+    }
+    while (!order_.empty()) {
+        publish_front(true);
+    }
+}
 
 }  // namespace tolvaran::check

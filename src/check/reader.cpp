@@ -33,6 +33,7 @@ void parsed_object::reset_geometry() {
     polygon_start.assign(1, 0);
     indices.clear();
     surface.clear();
+    unread_surface.clear();
     polygon_line.clear();
     polygon_column.clear();
     findings.clear();
@@ -613,11 +614,13 @@ void object_parser::read_polygon_line(const char* p, const char* end) {
                 return "the surface value " + quoted_field(p, e) +
                        " is out of range (-32,768 to 65,535, or 0x0 to 0xFFFF)";
             });
+            o_.unread_surface.push_back(static_cast<std::uint32_t>(polygon));
             push();
             return;
         }
         if (status != number_status::ok) {
             field_error(status, p, e, "the surface value");
+            o_.unread_surface.push_back(static_cast<std::uint32_t>(polygon));
             push();
             return;
         }

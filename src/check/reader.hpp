@@ -61,6 +61,9 @@ struct parsed_object {
     std::vector<std::uint32_t> polygon_start;  // polygon p's indices are [start[p], start[p + 1])
     std::vector<std::uint16_t> indices;
     std::vector<std::uint16_t> surface;  // the 16 bits of each polygon's surface value
+    // Polygons whose surface value was refused (their `surface` is 0), in
+    // order: left out of the surface values reported.
+    std::vector<std::uint32_t> unread_surface;
     std::vector<std::uint64_t> polygon_line;
     std::vector<std::uint32_t> polygon_column;
 

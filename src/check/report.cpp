@@ -1,7 +1,10 @@
 #include "check/report.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "text/quote.hpp"
 
@@ -28,7 +31,7 @@ class text_writer : public report_writer {
 public:
     explicit text_writer(std::FILE* out) : out_(out) {}
 
-    void begin_file(const std::string& /*name*/) override {}
+    void begin_file(const std::string& /*name*/, const std::string& /*given*/) override {}
     void finding(const std::string& name, const check::finding& f, severity level) override {
         put(out_, finding_line(name, f, level) + "\n");
     }
@@ -69,30 +72,98 @@ std::string json_number(double value) {
 
 std::string json_index(std::int64_t value) { return value < 0 ? "null" : std::to_string(value); }
 
+// Text that goes out later than it is made (a file's findings follow its
+// objects in the document): held in memory up to a bound, past it in a
+// scratch file, so that a file of a million findings costs no more memory
+// than one of a hundred. Without a scratch file it stays in memory.
+class deferred_text {
+public:
+    static constexpr std::size_t held_at_most = std::size_t{1} << 20U;
+
+    explicit deferred_text(std::FILE* (*scratch)()) : scratch_(scratch) {}
+    ~deferred_text() {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    deferred_text(const deferred_text&) = delete;
+    deferred_text& operator=(const deferred_text&) = delete;
+
+    void append(const std::string& text) {
+        held_ += text;
+        if (held_.size() >= held_at_most && error_ == 0 && spill()) {
+            held_.clear();
+        }
+    }
+    // Everything appended, in order, to `out`; then empty again.
+    void drain(std::FILE* out) {
+        if (spilled_ > 0 && error_ == 0) {
+            std::rewind(file_);
+            std::vector<char> block(std::size_t{64} * 1024);
+            std::size_t left = spilled_;
+            while (left > 0) {
+                const std::size_t n =
+                    std::fread(block.data(), 1, std::min(left, block.size()), file_);
+                if (n == 0) {
+                    error_ = std::ferror(file_) != 0 && errno != 0 ? errno : EIO;
+                    break;
+                }
+                std::fwrite(block.data(), 1, n, out);
+                left -= n;
+            }
+            std::rewind(file_);
+        }
+        spilled_ = 0;
+        put(out, held_);
+        held_.clear();
+    }
+    [[nodiscard]] int error() const { return error_; }
+
+private:
+    bool spill() {
+        if (file_ == nullptr && !no_file_) {
+            file_ = scratch_ != nullptr ? scratch_() : nullptr;
+            no_file_ = file_ == nullptr;
+        }
+        if (file_ == nullptr) {
+            return false;
+        }
+        errno = 0;
+        if (std::fwrite(held_.data(), 1, held_.size(), file_) != held_.size()) {
+            error_ = errno != 0 ? errno : EIO;
+            return false;
+        }
+        spilled_ += held_.size();
+        return true;
+    }
+
+    std::FILE* (*scratch_)();
+    std::string held_;
+    std::FILE* file_ = nullptr;
+    bool no_file_ = false;  // none could be made: keep to memory
+    std::size_t spilled_ = 0;
+    int error_ = 0;
+};
+
 class json_writer : public report_writer {
 public:
-    explicit json_writer(std::FILE* out) : out_(out) {
+    json_writer(std::FILE* out, std::FILE* (*scratch)()) : out_(out), findings_(scratch) {
         put(out_,
             "{\"program\":\"tolvaran-check\",\"version\":\"" TOLVARAN_VERSION "\",\"files\":[");
     }
 
-    void begin_file(const std::string& name) override {
-        put(out_, std::string(files_ > 0 ? "," : "") + "\n{\"file\":" + json_string(name) +
-                      ",\"objects\":[");
-        ++files_;
+    void begin_file(const std::string& name, const std::string& given) override {
+        open_file(name, given);
         begun_ = true;
-        objects_ = 0;
-        findings_.clear();
-        finding_count_ = 0;
     }
     void finding(const std::string& /*name*/, const check::finding& f, severity level) override {
-        findings_ +=
+        findings_.append(
             std::string(finding_count_ > 0 ? "," : "") + "\n{\"line\":" + std::to_string(f.line) +
             ",\"column\":" + std::to_string(f.column) + ",\"severity\":\"" +
             std::string(severity_name(level)) + "\",\"code\":\"" + std::string(code_name(f.code)) +
             "\",\"message\":" + json_string(f.message) + ",\"more\":" + std::to_string(f.more) +
             ",\"object\":" + json_index(f.object) + ",\"polygon\":" + json_index(f.polygon) +
-            ",\"vertex\":" + json_index(f.vertex) + "}";
+            ",\"vertex\":" + json_index(f.vertex) + "}");
         ++finding_count_;
     }
     void object(const object_summary& s, const identity_result& identity,
@@ -138,13 +209,12 @@ public:
     }
     void end_file(const file_result& r) override {
         if (!begun_) {
-            put(out_, std::string(files_ > 0 ? "," : "") + "\n{\"file\":" + json_string(r.name) +
-                          ",\"objects\":[");
-            ++files_;
+            open_file(r.name, r.given);
         }
         begun_ = false;
-        std::string text = "],\"findings\":[" + findings_ +
-                           "],\"findings_left_out\":" + std::to_string(r.left_out) +
+        put(out_, "],\"findings\":[");
+        findings_.drain(out_);
+        std::string text = "],\"findings_left_out\":" + std::to_string(r.left_out) +
                            ",\"counts\":{\"error\":" + std::to_string(r.errors) +
                            ",\"warning\":" + std::to_string(r.warnings) +
                            ",\"note\":" + std::to_string(r.notes) + "},\"codes\":{";
@@ -176,13 +246,26 @@ public:
                       ",\"note\":" + std::to_string(total_notes_) +
                       "},\"exit_status\":" + std::to_string(status) + "}\n");
     }
+    [[nodiscard]] int lost() const override { return findings_.error(); }
 
 private:
+    // A file's record up to its objects. Its name is the bytes given; where
+    // the text report quotes it, the quoted form (which gives back every
+    // byte in a POSIX shell) stands beside it.
+    void open_file(const std::string& name, const std::string& given) {
+        put(out_, std::string(files_ > 0 ? "," : "") + "\n{\"file\":" + json_string(given) +
+                      (name != given ? ",\"file_quoted\":" + json_string(name) : std::string()) +
+                      ",\"objects\":[");
+        ++files_;
+        objects_ = 0;
+        finding_count_ = 0;
+    }
+
     std::FILE* out_;
     std::size_t files_ = 0;
     bool begun_ = false;
     std::size_t objects_ = 0;
-    std::string findings_;
+    deferred_text findings_;
     std::size_t finding_count_ = 0;
     std::uint64_t total_errors_ = 0;
     std::uint64_t total_warnings_ = 0;
@@ -194,9 +277,9 @@ public:
     paired_writer(std::unique_ptr<report_writer> first, std::unique_ptr<report_writer> second)
         : first_(std::move(first)), second_(std::move(second)) {}
 
-    void begin_file(const std::string& name) override {
-        first_->begin_file(name);
-        second_->begin_file(name);
+    void begin_file(const std::string& name, const std::string& given) override {
+        first_->begin_file(name, given);
+        second_->begin_file(name, given);
     }
     void finding(const std::string& name, const check::finding& f, severity level) override {
         first_->finding(name, f, level);
@@ -215,6 +298,9 @@ public:
         first_->end(status);
         second_->end(status);
     }
+    [[nodiscard]] int lost() const override {
+        return first_->lost() != 0 ? first_->lost() : second_->lost();
+    }
 
 private:
     std::unique_ptr<report_writer> first_;
@@ -227,8 +313,8 @@ std::unique_ptr<report_writer> text_report(std::FILE* out) {
     return std::make_unique<text_writer>(out);
 }
 
-std::unique_ptr<report_writer> json_report(std::FILE* out) {
-    return std::make_unique<json_writer>(out);
+std::unique_ptr<report_writer> json_report(std::FILE* out, std::FILE* (*scratch)()) {
+    return std::make_unique<json_writer>(out, scratch);
 }
 
 std::unique_ptr<report_writer> both_reports(std::unique_ptr<report_writer> first,
@@ -259,7 +345,8 @@ std::string json_string(std::string_view text) {
         if (code == '"' || code == '\\') {
             out += '\\';
             out += static_cast<char>(code);
-        } else if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) {
+        } else if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0) ||
+                   reorders_text(code)) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
             out += escape;

@@ -17,6 +17,7 @@ namespace tolvaran::check {
 
 struct file_result {
     std::string name;      // as the report shows it
+    std::string given;     // as given (its bytes), "<stdin>" for standard input
     bool readable = true;  // false: it could not be opened, or a read failed
     std::string failure;   // then why, as "cannot open 'x.plg': No such file or directory"
     std::array<std::uint64_t, code_count> counts{};  // by code; muted codes are not counted
@@ -37,8 +38,9 @@ public:
     report_writer(const report_writer&) = delete;
     report_writer& operator=(const report_writer&) = delete;
 
-    // For a file that could be opened; end_file follows for every file.
-    virtual void begin_file(const std::string& name) = 0;
+    // For a file that could be opened, by the name shown and the name as
+    // given; end_file follows for every file.
+    virtual void begin_file(const std::string& name, const std::string& given) = 0;
     virtual void finding(const std::string& name, const finding& f, severity level) = 0;
     // `command` is the tool's command that the object was compared with,
     // or empty when it was not.
@@ -46,10 +48,17 @@ public:
                         const std::string& command) = 0;
     virtual void end_file(const file_result& result) = 0;
     virtual void end(int status) = 0;
+    // An errno value when the report could not keep what it holds back
+    // for later (the JSON findings, past what memory holds, go to a
+    // scratch file), else 0.
+    [[nodiscard]] virtual int lost() const { return 0; }
 };
 
 std::unique_ptr<report_writer> text_report(std::FILE* out);
-std::unique_ptr<report_writer> json_report(std::FILE* out);
+// `scratch` makes a file for the findings held back past 1 MiB (a file's
+// findings follow its objects); without one, or when it gives none, they
+// are held in memory.
+std::unique_ptr<report_writer> json_report(std::FILE* out, std::FILE* (*scratch)() = nullptr);
 // Every call handed to `first`, then to `second`: two reports (the text
 // and the JSON) from one reading of a file.
 std::unique_ptr<report_writer> both_reports(std::unique_ptr<report_writer> first,
@@ -58,8 +67,9 @@ std::unique_ptr<report_writer> both_reports(std::unique_ptr<report_writer> first
 // One finding's line without its line feed.
 std::string finding_line(const std::string& name, const finding& f, severity level);
 
-// A JSON string literal of any bytes: valid UTF-8 as it is (controls
-// escaped), each byte that is not valid UTF-8 as U+FFFD.
+// A JSON string literal of any bytes: valid UTF-8 as it is (controls,
+// bidirectional controls and line separators escaped), each byte that is
+// not valid UTF-8 as U+FFFD.
 std::string json_string(std::string_view text);
 
 }  // namespace tolvaran::check

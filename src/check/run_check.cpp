@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -32,7 +33,7 @@ void complain(std::FILE* err, const std::string& text, std::FILE* out = nullptr)
 std::string usage_text() {
     std::string text =
         "Usage: tolvaran-check [--json] [--ignore CODE]... [--error CODE]...\n"
-        "                      [--max-findings N] [--] FILE...\n"
+        "                      [--max-findings N] [--threads N] [--] FILE...\n"
         "Checks PLG polygon-object files: each finding on a line FILE:LINE:COL, then a\n"
         "summary line per file ending in its verdict. FILE - is standard input.\n"
         "\n"
@@ -113,11 +114,6 @@ bool apply_code_option(std::string_view option, std::string_view value, code_pol
     }
     policy.ignore(*code);
     return true;
-}
-
-// The name a file is shown by, and the one the tool's command would give.
-std::string shown_name(const std::string& file) {
-    return file == "-" ? std::string("<stdin>") : display_name(file);
 }
 
 struct fd_source {
@@ -307,27 +303,81 @@ private:
     std::string first_identity_;
 };
 
+// The threads the options ask for: --threads N from the first object of
+// every file, else the default, once a file's bytes justify them.
+judge_threads threads_for(const check_options& options) {
+    if (options.threads < 0) {
+        return judge_threads::by_default();
+    }
+    return judge_threads(static_cast<unsigned>(options.threads), true);
+}
+
+// How a file is named: as the report shows it (`shown`), as given, and as
+// the tool's command would name it (empty for standard input).
+struct file_names {
+    std::string shown;
+    std::string given;
+    std::string tool;
+};
+
+file_names names_of(const std::string& file) {
+    if (file == "-") {
+        return {"<stdin>", "<stdin>", {}};
+    }
+    return {display_name(file), file, shell_word(file)};
+}
+
 // Reads one source through the checker; gives whether it could be read.
-bool check_source(const check_options& options, report_writer& report, const std::string& name,
-                  const std::string& tool_file, byte_source source, file_result& result) {
-    report.begin_file(name);
-    file_checker checker(options, report, name, tool_file);
+// An object too large for the memory at hand ends this file's check, not
+// the run's: the file fails, named, and the next one is checked.
+bool check_source(const check_options& options, report_writer& report, judge_threads& threads,
+                  const file_names& names, byte_source source, file_result& result) {
+    report.begin_file(names.shown, names.given);
+    file_checker checker(options, report, names.shown, names.tool);
     file_facts facts;
-    {
-        object_pipeline pipeline(checker, options.policy,
-                                 options.threads < 0 ? object_pipeline::default_threads()
-                                                     : static_cast<unsigned>(options.threads));
+    bool out_of_memory = false;
+    try {
+        object_pipeline pipeline(checker, options.policy, threads);
         facts = read_plg(source, options.policy, pipeline);
         pipeline.finish();
+    } catch (const std::bad_alloc&) {
+        out_of_memory = true;
     }
     result = checker.finish(facts);
-    if (facts.read_error != 0) {
+    result.given = names.given;
+    if (out_of_memory) {
         result.readable = false;
-        result.failure =
-            "cannot read " + quote_name(name) + ": " + platform::error_text(facts.read_error);
+        result.failure = "cannot check " + quote_name(names.given) + ": not enough memory";
+    } else if (facts.read_error != 0) {
+        result.readable = false;
+        result.failure = "cannot read " + quote_name(names.given) + ": " +
+                         platform::error_text(facts.read_error);
     }
     report.end_file(result);
     return result.readable;
+}
+
+// Whether everything written to `out` got out; if not, says so on `err`.
+bool all_written(std::FILE* out, std::FILE* err) {
+    errno = 0;
+    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+        complain(err, std::string("cannot write standard output: ") +
+                          platform::error_text(errno != 0 ? errno : EIO));
+        return false;
+    }
+    return true;
+}
+
+// The end of a run: the report's last words, then whether all of it got
+// out; a lost write turns any status into a failure.
+int end_report(report_writer& report, int status, std::FILE* out, std::FILE* err) {
+    report.end(status);
+    if (report.lost() != 0) {
+        complain(err, std::string("cannot keep the findings for the report: ") +
+                          platform::error_text(report.lost()));
+        status = check_failed;
+    }
+    return all_written(out, err) ? status : check_failed;
 }
 
 }  // namespace
@@ -409,19 +459,21 @@ int parse_check_options(int argc, const char* const* argv, check_options& option
 
 int check_files(const check_options& options, std::FILE* out, std::FILE* err) {
     const std::unique_ptr<report_writer> report =
-        options.json ? json_report(out) : text_report(out);
+        options.json ? json_report(out, platform::scratch_file) : text_report(out);
+    judge_threads threads = threads_for(options);
     bool any_errors = false;
     bool any_failed = false;
     for (const std::string& file : options.files) {
-        const std::string name = shown_name(file);
+        const file_names names = names_of(file);
         file_result result;
         if (file == "-") {
             fd_source input{platform::standard_input()};
-            check_source(options, *report, name, {}, {fd_source::read, &input}, result);
+            check_source(options, *report, threads, names, {fd_source::read, &input}, result);
         } else {
             const platform::opened_file opened = platform::open_for_reading(file);
             if (opened.fd < 0) {
-                result.name = name;
+                result.name = names.shown;
+                result.given = names.given;
                 result.readable = false;
                 result.failure =
                     "cannot open " + quote_name(file) + ": " + platform::error_text(opened.error);
@@ -431,8 +483,7 @@ int check_files(const check_options& options, std::FILE* out, std::FILE* err) {
                 continue;
             }
             fd_source input{opened.fd};
-            check_source(options, *report, name, shell_word(file), {fd_source::read, &input},
-                         result);
+            check_source(options, *report, threads, names, {fd_source::read, &input}, result);
             platform::close_file(opened.fd);
         }
         if (!result.readable) {
@@ -441,24 +492,19 @@ int check_files(const check_options& options, std::FILE* out, std::FILE* err) {
         }
         any_errors = any_errors || result.errors > 0;
     }
-    int status = any_failed ? check_failed : any_errors ? check_errors : check_ok;
-    report->end(status);
-    errno = 0;
-    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-        complain(err, std::string("cannot write standard output: ") +
-                          platform::error_text(errno != 0 ? errno : EIO));
-        status = check_failed;
-    }
-    return status;
+    const int status = any_failed ? check_failed : any_errors ? check_errors : check_ok;
+    return end_report(*report, status, out, err);
 }
 
 int check_bytes(const check_options& options, const std::string& name, std::string_view bytes,
                 std::FILE* out) {
     const std::unique_ptr<report_writer> report =
         options.json ? json_report(out) : text_report(out);
+    judge_threads threads = threads_for(options);
     memory_source input{bytes};
     file_result result;
-    check_source(options, *report, name, shell_word(name), {memory_source::read, &input}, result);
+    check_source(options, *report, threads, {name, name, shell_word(name)},
+                 {memory_source::read, &input}, result);
     const int status = result.errors > 0 ? check_errors : check_ok;
     report->end(status);
     std::fflush(out);
@@ -477,9 +523,9 @@ int check_named(const check_options& options, const std::string& file, byte_sour
     } else {
         throw std::invalid_argument("check_named: no stream for the report");
     }
+    judge_threads threads = threads_for(options);
     file_result result;
-    check_source(options, *report, shown_name(file), file == "-" ? std::string() : shell_word(file),
-                 source, result);
+    check_source(options, *report, threads, names_of(file), source, result);
     const int status = !result.readable    ? check_failed
                        : result.errors > 0 ? check_errors
                                            : check_ok;
@@ -496,8 +542,8 @@ int run_check(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
     check_options options;
     const int parsed = parse_check_options(argc, argv, options, out, err);
     if (parsed >= 0) {
-        std::fflush(out);
-        return parsed;
+        // --help and --version too: text that did not get out is a failure.
+        return all_written(out, err) ? parsed : check_failed;
     }
     return check_files(options, out, err);
 }

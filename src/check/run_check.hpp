@@ -50,7 +50,8 @@ struct check_options {
     std::vector<std::string> files;  // "-" for standard input
     geometry_sink geometry{nullptr, nullptr};
     // Threads judging objects beside the reader: -1 as many as the machine
-    // spares (at most 3), 0 none.
+    // spares (at most 8), started only once a file's bytes justify them; 0
+    // none; N that many from the first object of every file.
     int threads = -1;
 };
 

@@ -16,6 +16,9 @@ constexpr std::array format_table{
     format{"stl", "stl", "STL, read binary or ASCII, written binary", read_stl, write_stl, true},
     format{"ply", "ply", "PLY, read ASCII or binary, written binary (--ascii: ASCII)", read_ply,
            write_ply, true},
+    format{"gltf", "gltf", "glTF 2.0 (JSON; written with its buffer embedded)", read_gltf,
+           write_gltf, false},
+    format{"glb", "glb", "GLB, glTF 2.0 in one binary file", read_glb, write_glb, true},
 };
 
 }  // namespace

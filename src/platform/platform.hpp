@@ -87,4 +87,16 @@ unsigned usable_processors();
 // on a failure; an interrupted read is retried.
 std::ptrdiff_t read_some(int fd, void* data, std::size_t size);
 
+// Threads started after this call reserve `bytes` for their stacks rather
+// than the system's default (on Linux the stack limit, often 8 MiB each):
+// for threads whose calls go not deep, so that several fit in a small
+// address space. Where the system gives no such default, nothing changes.
+void use_thread_stacks_of(std::size_t bytes);
+
+// A file of the process's own for text kept for later, read back and
+// gone when closed: in the system's folder for temporary files (TMPDIR,
+// else /tmp; Windows: GetTempPath), removed from it at once where the
+// system allows. nullptr, with errno set, when none can be made.
+std::FILE* scratch_file();
+
 }  // namespace tolvaran::platform

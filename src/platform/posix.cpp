@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -7,7 +8,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.hpp"
 
@@ -135,6 +138,39 @@ std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
             return n;
         }
     }
+}
+
+void use_thread_stacks_of(std::size_t bytes) {
+#if defined(__GLIBC__)
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) {
+        return;
+    }
+    if (::pthread_attr_setstacksize(&attributes, bytes) == 0) {
+        ::pthread_setattr_default_np(&attributes);
+    }
+    ::pthread_attr_destroy(&attributes);
+#else
+    static_cast<void>(bytes);
+#endif
+}
+
+std::FILE* scratch_file() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+    name += "/tolvaran-check-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        return nullptr;
+    }
+    ::unlink(name.c_str());
+    std::FILE* file = ::fdopen(fd, "w+b");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 }  // namespace tolvaran::platform

@@ -166,4 +166,27 @@ std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
     return ::_read(fd, data, count);
 }
 
+void use_thread_stacks_of(std::size_t /*bytes*/) {
+    // Windows reserves a thread's stack from the program's own setting,
+    // which is small already.
+}
+
+std::FILE* scratch_file() {
+    // The C library's tmpfile makes its file in the drive's root, which a
+    // user may not write to; this one goes where the system keeps them.
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || ::GetTempFileNameW(folder, L"tvc", 0, name) == 0) {
+        errno = EACCES;
+        return nullptr;
+    }
+    // "D": deleted when closed; "T": kept in memory while it fits.
+    std::FILE* file = ::_wfopen(name, L"w+bTD");
+    if (file == nullptr) {
+        ::DeleteFileW(name);
+    }
+    return file;
+}
+
 }  // namespace tolvaran::platform

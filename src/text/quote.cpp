@@ -44,17 +44,26 @@ std::size_t decode_utf8(std::string_view text, char32_t& code) {
     return length;
 }
 
+bool reorders_text(char32_t code) {
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) ||
+           code == 0x2028 || code == 0x2029;
+}
+
 namespace {
 
-// A printable character: not a C0 or C1 control, not DEL.
-bool printable_code(char32_t code) { return code >= 0xA0 || (code >= 0x20 && code < 0x7F); }
+// A printable character: not a C0 or C1 control, not DEL; by the stricter
+// rule, nothing that reorders the line either.
+bool printable_code(char32_t code, quoting rule) {
+    const bool plain = code >= 0xA0 || (code >= 0x20 && code < 0x7F);
+    return plain && (rule == quoting::controls || !reorders_text(code));
+}
 
 // The length of the valid UTF-8 sequence at the start of `text` that encodes
 // a printable character, or 0.
-std::size_t printable_length(std::string_view text) {
+std::size_t printable_length(std::string_view text, quoting rule) {
     char32_t code = 0;
     const std::size_t length = decode_utf8(text, code);
-    return length != 0 && printable_code(code) ? length : 0;
+    return length != 0 && printable_code(code, rule) ? length : 0;
 }
 
 void append_escape(std::string& out, unsigned char byte) {
@@ -91,7 +100,7 @@ void append_escape(std::string& out, unsigned char byte) {
 
 }  // namespace
 
-std::string quote_name(std::string_view name) {
+std::string quote_name(std::string_view name, quoting rule) {
     std::string out = "'";
     bool in_escape = false;  // inside a $'...' run of escapes
     const auto leave_escape = [&] {
@@ -113,7 +122,7 @@ std::string quote_name(std::string_view name) {
             ++i;
             continue;
         }
-        if (const std::size_t length = printable_length(name.substr(i)); length != 0) {
+        if (const std::size_t length = printable_length(name.substr(i), rule); length != 0) {
             leave_escape();
             out.append(name.substr(i, length));
             i += length;
@@ -136,10 +145,10 @@ std::string quote_name(std::string_view name) {
     return out;
 }
 
-bool is_printable(std::string_view text) {
+bool is_printable(std::string_view text, quoting rule) {
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t length = printable_length(text.substr(i));
+        const std::size_t length = printable_length(text.substr(i), rule);
         if (length == 0) {
             return false;
         }
@@ -148,18 +157,18 @@ bool is_printable(std::string_view text) {
     return true;
 }
 
-std::string display_name(std::string_view name) {
-    return is_printable(name) ? std::string(name) : quote_name(name);
+std::string display_name(std::string_view name, quoting rule) {
+    return is_printable(name, rule) ? std::string(name) : quote_name(name, rule);
 }
 
-std::string shell_word(std::string_view word) {
+std::string shell_word(std::string_view word, quoting rule) {
     // Characters no POSIX shell gives a meaning to in a plain word.
     constexpr std::string_view plain =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@%+=:,./-";
     if (!word.empty() && word.find_first_not_of(plain) == std::string_view::npos) {
         return std::string(word);
     }
-    return quote_name(word);
+    return quote_name(word, rule);
 }
 
 }  // namespace tolvaran

@@ -74,6 +74,11 @@ TEST(CheckCommandLine, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: tolvaran-check [--json] [--ignore CODE]...", 0), 0U)
         << help.out;
+    // Every option of the list is in the usage line too.
+    const std::string usage = help.out.substr(0, help.out.find("\n\n"));
+    for (const char* option : {"--json", "--ignore", "--error", "--max-findings", "--threads"}) {
+        EXPECT_NE(usage.find(std::string("[") + option), std::string::npos) << option << usage;
+    }
     for (const char* code :
          {"not-a-number (error)", "reversed-face (warning)", "differs-from-tool (note)"}) {
         EXPECT_NE(help.out.find(code), std::string::npos) << code;
@@ -135,6 +140,57 @@ TEST(CheckCommandLine, StatusOverSeveralFiles) {
     EXPECT_NE(json.out.find("\"exit_status\":2}\n"), std::string::npos) << json.out;
 }
 
+// The record of `file` in a JSON report: from its "file" key to the next
+// record or the end of the list.
+std::string json_record(const std::string& json, const std::string& file) {
+    const std::size_t start = json.find("{\"file\":\"" + file + "\"");
+    if (start == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = json.find("\n{\"file\":", start + 1);
+    return json.substr(start, (end == std::string::npos ? json.find("\n],", start) : end) - start);
+}
+
+// Each file's record holds its own findings only, whatever came before it:
+// one that cannot be opened, or a sound one, after a file with findings.
+TEST(CheckCommandLine, EachJsonRecordHoldsItsOwnFindingsOnly) {
+    scratch_dir dir;
+    const std::string flipped = dir.file("flipped.plg");
+    const std::string good = dir.file("good.plg");
+    const std::string missing = dir.file("missing.plg");
+    write_file(flipped, fixture("check/box-reversed.plg"));
+    write_file(good, fixture("check/box.plg"));
+    const struct {
+        std::vector<std::string> files;
+        int status;
+    } cases[] = {
+        {{flipped, missing}, 2},
+        {{flipped, good}, 0},
+        {{flipped, missing, good}, 2},
+        {{flipped, flipped, missing}, 2},
+    };
+    for (const auto& c : cases) {
+        table_row(std::to_string(c.files.size()) + " files", [&] {
+            std::vector<std::string> args{"--json"};
+            args.insert(args.end(), c.files.begin(), c.files.end());
+            const auto r = run_check_tool(args);
+            EXPECT_EQ(r.status, c.status) << r.err;
+            for (const std::string& file : c.files) {
+                const std::string record = json_record(r.out, file);
+                const bool has_findings = file == flipped;
+                EXPECT_EQ(record.find("\"findings\":[]") == std::string::npos, has_findings)
+                    << record;
+                if (has_findings) {
+                    EXPECT_NE(record.find("\"code\":\"reversed-face\""), std::string::npos)
+                        << record;
+                }
+            }
+            const std::string end = "\"exit_status\":" + std::to_string(c.status) + "}\n";
+            EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
+        });
+    }
+}
+
 TEST(CheckCommandLine, NamesAsGivenOrQuoted) {
     scratch_dir dir;
     const std::string cap = fixture("cap.plg");
@@ -160,6 +216,36 @@ TEST(CheckCommandLine, NamesAsGivenOrQuoted) {
         "/bad'$'\\n''name.plg':1:4: error: the object line has no polygon count "
         "[missing-field]\n";
     EXPECT_NE(controlled.out.find(quoted), std::string::npos) << controlled.out;
+
+    // A right-to-left override would show "rtl<U+202E>gnp.plg" as "rtlgpl.png"
+    // and turn the rest of the line around: escaped as a control byte is.
+    const std::string rtl = dir.file("rtl\xe2\x80\xaegnp.plg");
+    write_file(rtl, "x 1\n");
+    const auto reversed = run_check_tool({rtl});
+    EXPECT_EQ(reversed.out.rfind(
+                  "'" + dir.path().string() + "/rtl'$'\\342\\200\\256''gnp.plg':1:4: error: ", 0),
+              0U)
+        << reversed.out;
+
+    // JSON gives the name's bytes, and where the text quotes it, the quoted
+    // form beside it, from which a shell gives back every byte.
+    const std::string latin = dir.file("caf\xe9.plg");
+    write_file(latin, fixture("check/box.plg"));
+    const auto json = run_check_tool({"--json", latin, rtl, dir.file("my cap.plg")});
+    EXPECT_NE(json.out.find("{\"file\":\"" + dir.path().string() +
+                            "/caf\\ufffd.plg\",\"file_quoted\":\"'" + dir.path().string() +
+                            "/caf'$'\\\\351''.plg'\",\"objects\":["),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("{\"file\":\"" + dir.path().string() +
+                            "/rtl\\u202egnp.plg\",\"file_quoted\":\"'" + dir.path().string() +
+                            "/rtl'$'\\\\342\\\\200\\\\256''gnp.plg'\",\"objects\":["),
+              std::string::npos)
+        << json.out;
+    // An ordinary name, blanks and all, is the name alone.
+    EXPECT_NE(json.out.find("{\"file\":\"" + dir.file("my cap.plg") + "\",\"objects\":["),
+              std::string::npos)
+        << json.out;
 }
 
 TEST(CheckCommandLine, ThreadsChangeNothingInTheReport) {
@@ -197,9 +283,21 @@ TEST(CheckCommandLine, AReportThatCannotBeWrittenIsAFailure) {
     write_file(dir.file("box.plg"), fixture("check/box.plg"));
     child_env env;
     env.out = tolvaran::testing::stdout_kind::full;
-    const auto r = run_check_tool({dir.file("box.plg")}, env);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "tolvaran-check: cannot write standard output: No space left on device\n");
+    // --help and --version as much as a report: text lost is a failure.
+    const std::vector<std::string> cases[] = {
+        {dir.file("box.plg")},
+        {"--json", dir.file("box.plg")},
+        {"--help"},
+        {"--version"},
+    };
+    for (const auto& args : cases) {
+        table_row(args.front(), [&] {
+            const auto r = run_check_tool(args, env);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err,
+                      "tolvaran-check: cannot write standard output: No space left on device\n");
+        });
+    }
 }
 
 // 100 MB of the tool's largest objects, one after another as a file of
@@ -290,6 +388,125 @@ TEST(CheckScale, HugeCountsAndLinesUnderAnAddressSpaceLimit) {
     EXPECT_EQ(line.out, dir.file("line.plg") +
                             ":1:262145: error: line longer than 262,144 bytes [too-long]\n" +
                             dir.file("line.plg") + ": no object: 1 error\n");
+}
+
+// Every finding --max-findings lets through goes into the JSON document,
+// which is written as the file is read: 312,500 findings (65 MB of JSON)
+// under a 64 MiB address-space limit, in which keeping them all until the
+// file's end does not fit.
+TEST(CheckScale, JsonOfManyFindingsUnderAnAddressSpaceLimit) {
+    if (sanitized) {
+        GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
+    }
+    scratch_dir dir;
+    {
+        // Four vertices no polygon uses (and no polygon: not closed).
+        std::ofstream out(dir.file("unused.plg"), std::ios::binary);
+        for (int i = 0; i < 62'500; ++i) {
+            out << "u 4 0\n0 0 0\n1 0 0\n2 0 0\n3 0 0\n";
+        }
+        ASSERT_TRUE(out.flush());
+    }
+    child_env env;
+    env.max_address_space = 64UL << 20U;
+    const auto r =
+        run_check_tool({"--json", "--max-findings", "1000000", dir.file("unused.plg")}, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::size_t findings = 0;
+    for (std::size_t at = r.out.find("\"code\":\"unused-vertex\""); at != std::string::npos;
+         at = r.out.find("\"code\":\"unused-vertex\"", at + 1)) {
+        ++findings;
+    }
+    EXPECT_EQ(findings, 250'000U);
+    EXPECT_NE(r.out.find("\"findings_left_out\":0,"), std::string::npos);
+    EXPECT_NE(r.out.find("\"unused-vertex\":250000}"), std::string::npos);
+    const std::string end = "},\"exit_status\":0}\n";
+    EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
+
+    // With no folder for a scratch file the findings stay in memory (no
+    // limit here), and the document is the same.
+    child_env no_folder;
+    no_folder.through = {"env", "TMPDIR=/no/such/folder"};
+    const auto in_memory =
+        run_check_tool({"--json", "--max-findings", "1000000", dir.file("unused.plg")}, no_folder);
+    EXPECT_EQ(in_memory.status, 0) << in_memory.err;
+    EXPECT_TRUE(in_memory.out == r.out) << "the documents differ";
+}
+
+// An object too large for the memory at hand fails its file, which is
+// named, and the files after it are checked: a polygon of 30,000 indices
+// on each of 1,000 lines (60 MB) under a 128 MiB limit, then a sound box.
+TEST(CheckScale, AnObjectTooLargeForMemoryFailsItsFileAlone) {
+    if (sanitized) {
+        GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
+    }
+    scratch_dir dir;
+    {
+        std::ofstream out(dir.file("huge.plg"), std::ios::binary);
+        std::string polygon = "1 30000";
+        for (int i = 0; i < 30'000; ++i) {
+            polygon += i % 3 == 0 ? " 0" : i % 3 == 1 ? " 1" : " 2";
+        }
+        out << "huge 3 1000\n0 0 0\n1 0 0\n0 1 0\n";
+        for (int i = 0; i < 1000; ++i) {
+            out << polygon << '\n';
+        }
+        ASSERT_TRUE(out.flush());
+    }
+    write_file(dir.file("box.plg"), fixture("check/box.plg"));
+    child_env env;
+    env.max_address_space = 128UL << 20U;
+    for (const char* threads : {"0", "2"}) {
+        table_row(std::string("--threads ") + threads, [&] {
+            const auto r = run_check_tool(
+                {"--threads", threads, dir.file("huge.plg"), dir.file("box.plg")}, env);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, "tolvaran-check: cannot check '" + dir.file("huge.plg") +
+                                 "': not enough memory\n");
+            EXPECT_NE(r.out.find(dir.file("box.plg") +
+                                 ": 1 object, 8 vertices, 6 polygons, closed, faces outward: "
+                                 "ok\n"),
+                      std::string::npos)
+                << r.out;
+        });
+    }
+}
+
+// A thread that cannot start (no room for its stack under a 64 MiB
+// address-space limit) is no failure: the objects are judged on the threads
+// that started, or in order, and the report is the one of --threads 0.
+TEST(CheckScale, ThreadsThatCannotStartAreDoneWithout) {
+    if (sanitized) {
+        GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
+    }
+    scratch_dir dir;
+    write_file(dir.file("cap.plg"), fixture("cap.plg"));
+    {
+        // Over 4 MiB of small objects, where the default starts its threads.
+        std::ofstream out(dir.file("caps.plg"), std::ios::binary);
+        const std::string cap = fixture("cap.plg");
+        for (std::size_t bytes = 0; bytes < (std::size_t{6} << 20U); bytes += cap.size()) {
+            out << cap;
+        }
+        ASSERT_TRUE(out.flush());
+    }
+    child_env limited;
+    limited.max_address_space = 64UL << 20U;
+    for (const char* file : {"cap.plg", "caps.plg"}) {
+        const auto in_order = run_check_tool({"--threads", "0", dir.file(file)});
+        for (const std::vector<std::string>& threads :
+             {std::vector<std::string>{}, std::vector<std::string>{"--threads", "8"}}) {
+            table_row(std::string(file) + (threads.empty() ? "" : " --threads 8"), [&] {
+                std::vector<std::string> args = threads;
+                args.push_back(dir.file(file));
+                const auto r = run_check_tool(args, limited);
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(r.out, in_order.out);
+            });
+        }
+    }
 }
 
 }  // namespace

@@ -522,6 +522,32 @@ TEST(CheckFindings, SummariesGiveThePlainVerdict) {
     }
 }
 
+// A surface value the checker refuses is not reported as a value of the
+// file's (as 0): it is left out of the object's surfaces.
+TEST(CheckFindings, RefusedSurfaceValuesAreLeftOutOfTheSurfaces) {
+    const struct {
+        std::string label;
+        std::string bytes;
+        std::string surfaces;
+    } cases[] = {
+        {"sound", pyramid(), "\"surfaces\":[{\"value\":2,\"count\":5}]"},
+        {"65536", pyramid_with(8, "65536 3 0 1 4"), "\"surfaces\":[{\"value\":2,\"count\":4}]"},
+        {"-32769", pyramid_with(8, "-32769 3 0 1 4"), "\"surfaces\":[{\"value\":2,\"count\":4}]"},
+        {"0x10000", pyramid_with(7, "0x10000 4 0 3 2 1"),
+         "\"surfaces\":[{\"value\":2,\"count\":4}]"},
+        {"not a number", pyramid_with(11, "x1 3 3 0 4"),
+         "\"surfaces\":[{\"value\":2,\"count\":4}]"},
+        {"a written 0 stays", pyramid_with(8, "0 3 0 1 4"),
+         "\"surfaces\":[{\"value\":0,\"count\":1},{\"value\":2,\"count\":4}]"},
+    };
+    for (const auto& c : cases) {
+        table_row(c.label, [&] {
+            const auto outcome = check_text(c.bytes, "t.plg", {"--json"});
+            EXPECT_NE(outcome.report.find(c.surfaces), std::string::npos) << outcome.report;
+        });
+    }
+}
+
 // Many findings of one code in one object: the first three, then the fourth
 // standing for the rest; a cap on the lines a file prints.
 TEST(CheckFindings, RepeatedFindingsAreGroupedAndCapped) {
@@ -568,6 +594,35 @@ TEST(CheckFindings, ThePoolReportsAsTheOneThreadDoes) {
         const auto pooled = check_text(bytes, "t.plg", {}, 3);
         EXPECT_EQ(pooled.report, in_order.report);
         EXPECT_EQ(pooled.status, in_order.status);
+    }
+    // Objects go to the threads in batches: findings between objects (a
+    // control byte in a comment line) keep their place among the objects'
+    // over many batches; and by default the threads start only past the
+    // first 4 MiB, in the middle of the file.
+    std::string spread;
+    for (int i = 0; i < 2000; ++i) {
+        spread += (i % 7 == 0 ? pyramid_with(9, "2 3 4 2 1") : pyramid()) + "# \a\n";
+    }
+    std::string long_spread;
+    while (long_spread.size() < (std::size_t{6} << 20U)) {
+        long_spread += fixture("cap.plg") + "# \a\n" + fixture("check/box-reversed.plg");
+    }
+    const std::vector<std::string> all_findings{"--max-findings", "100000000"};
+    const struct {
+        const char* label;
+        const std::string& bytes;
+        int threads;
+    } cases[] = {{"2,000 pyramids, 3 threads", spread, 3},
+                 {"2,000 pyramids, 1 thread", spread, 1},
+                 {"6 MiB, the default", long_spread, -1}};
+    for (const auto& c : cases) {
+        table_row(c.label, [&] {
+            const auto in_order = check_text(c.bytes, "t.plg", all_findings, 0);
+            const auto pooled = check_text(c.bytes, "t.plg", all_findings, c.threads);
+            EXPECT_EQ(pooled.report, in_order.report);
+            EXPECT_EQ(pooled.status, in_order.status);
+            EXPECT_GT(finding_codes(in_order.report, "t.plg").size(), 2000U);
+        });
     }
 }
 

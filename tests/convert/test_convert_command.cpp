@@ -63,12 +63,12 @@ TEST(ConvertCommand, AWrongCommandLineExitsWithStatusTwo) {
         {{"a.3ds", "b.plg"},
          "tolvaran-convert: cannot tell the format of \"a.3ds\" from its extension: give --from "
          "FORMAT "
-         "(known: plg, obj, stl, ply)\n"},
+         "(known: plg, obj, stl, ply, gltf, glb)\n"},
         {{"-", "b.plg"},
          "tolvaran-convert: cannot tell the format of \"-\" from its extension: give --from FORMAT "
-         "(known: plg, obj, stl, ply)\n"},
+         "(known: plg, obj, stl, ply, gltf, glb)\n"},
         {{"--to", "fbx", "a.obj", "-"},
-         "tolvaran-convert: unknown format \"fbx\" (known: plg, obj, stl, ply)\n"},
+         "tolvaran-convert: unknown format \"fbx\" (known: plg, obj, stl, ply, gltf, glb)\n"},
     };
     for (const usage_case& c : cases) {
         std::string label;

@@ -9,8 +9,9 @@
 // object), and click to drawn for the largest object
 // (big.plg big 16000 181 181 5), without and with its edges; a file
 // opened (dropped onto the page), from the drop to the frame that shows its
-// verdict and its objects drawn: that largest object (1.76 MB) and twelve
-// of it in one file (21 MB), with the longest task the page's main thread
+// verdict and its objects drawn: that largest object (1.76 MB), twelve
+// of it in one file (21 MB) and 100,000 small objects (a triangle each,
+// 5.7 MB, made in the page), with the longest task the page's main thread
 // ran meanwhile (PerformanceObserver's longtask entries, 50 ms or more; 0
 // when there was none). Then the installed npm command on the usage example
 // against `node -e 0`. Each figure is printed as its median and its range.
@@ -115,21 +116,29 @@ try {
   // Opening files: their bytes handed to the page first (the largest
   // object, and twelve of it made there), then dropped; timed in the page.
   const bigFile = (await runIn(mkdtempSync(join(tmpdir(), 'tolvaran-bench-')), [native], big)).file;
-  const files = { 'big.plg': bigFile.length, 'twelve.plg': 12 * bigFile.length };
-  await page.evaluate((base64) => {
+  const manyObjects = 100000;
+  const files = { 'big.plg': bigFile.length, 'twelve.plg': 12 * bigFile.length, 'many.plg': 0 };
+  files['many.plg'] = await page.evaluate(([base64, count]) => {
     const one = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
     const twelve = new Uint8Array(12 * one.length);
     for (let i = 0; i < 12; i++) {
       twelve.set(one, i * one.length);
     }
-    self.benchFiles = { 'big.plg': one, 'twelve.plg': twelve };
+    // Many objects cost by their number, not their bytes.
+    const parts = [];
+    for (let i = 0; i < count; i++) {
+      parts.push(`o${i} 3 1\r\n${i} 0 0\r\n${i + 1} 0 0\r\n${i} 1 0\r\n10 3 0 1 2\r\n`);
+    }
+    const many = new TextEncoder().encode(parts.join(''));
+    self.benchFiles = { 'big.plg': one, 'twelve.plg': twelve, 'many.plg': many };
     self.longest = 0;
     new PerformanceObserver((list) => {
       for (const entry of list.getEntries()) {
         self.longest = Math.max(self.longest, entry.duration);
       }
     }).observe({ type: 'longtask' });
-  }, bigFile.toString('base64'));
+    return many.length;
+  }, [bigFile.toString('base64'), manyObjects]);
   for (const name of Object.keys(files)) {
     const samples = [];
     const longest = [];

@@ -114,7 +114,14 @@ export interface CheckObject {
 
 /** The report of one file. */
 export interface CheckFileReport {
+  /** The name as given; bytes that are not UTF-8 as U+FFFD. */
   file: string;
+  /**
+   * Only where the text report quotes the name (control bytes, bytes that
+   * are not UTF-8, characters that reorder the line): the name quoted as a
+   * POSIX shell takes it, which gives back every byte.
+   */
+  file_quoted?: string;
   objects: CheckObject[];
   findings: CheckFinding[];
   findings_left_out: number;

@@ -4,7 +4,8 @@
 // the native checker's verdict and findings. Headless Firefox may have no
 // WebGL on a machine without a GPU; then the page must say so in the view
 // and still give the results, the file, the table of surface values, the
-// findings and the exports.
+// findings and the exports; and the faults the page once had
+// (page-faults.mjs) stay fixed there too.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
@@ -14,6 +15,8 @@ import { join } from 'node:path';
 import { readPlg } from './plg-reader.mjs';
 import { describeSet, fields, findBrowser, freshFolder, required, runIn, sameFile, showcaseSets } from './common.mjs';
 import { assertExported } from './exports.mjs';
+import { faultCases, probeKit, runFault } from './page-faults.mjs';
+import { exportButtonId, exportFormats } from '../site/lib/formats.js';
 import { serve } from './server.mjs';
 
 const native = [required('TOLVARAN_NATIVE')];
@@ -53,6 +56,10 @@ function watch(page) {
     // three.js reports a missing WebGL on the console; the page shows it too.
     if (message.type() === 'error' && !message.text().startsWith('THREE.WebGLRenderer')) {
       problems.push(`console error: ${message.text()}`);
+    }
+    // three.js warns of a second copy of itself on the page.
+    if (message.type() === 'warn' && message.text().includes('Multiple instances of Three.js')) {
+      problems.push(`console warning: ${message.text()}`);
     }
   });
 }
@@ -153,11 +160,14 @@ test('in Firefox, with or without a 3D view, the legend lists the values and the
   assert.deepEqual(rows, [['0x11C2', '4546', 'lit by angle (cosine)', '1 red', 'shade 194', '450']]);
   const ball = readPlg(readFileSync(new URL('../../tests/fixtures/ball.plg', import.meta.url)));
   const volume = (4 / 3) * Math.PI * 300 ** 3;
-  for (const format of ['glb', 'obj', 'stl']) {
+  // The page's buttons, formats.js's formats each.
+  const buttons = await page.$$eval('#exports button', (all) => all.map((button) => button.id));
+  assert.deepEqual(buttons, exportFormats.map(({ format }) => exportButtonId(format)), "the export buttons are not formats.js's");
+  for (const { format } of exportFormats) {
     await page.click(`#export-${format}`);
     await page.waitForFunction((f) => document.getElementById('export-note').textContent.startsWith(`ball.${f}: `), { timeout: 30000 }, format);
     const bytes = Buffer.from(await lastBlob(page), 'base64');
-    assert.equal(await page.$eval('#export-note', (note) => note.textContent), `ball.${format}: ${bytes.length} bytes.`);
+    assert.equal(await page.$eval('#export-note', (note) => note.textContent), `ball.${format}: ${bytes.length} bytes, facing outward, as the file does.`);
     await assertExported(format, bytes, [ball], { volumes: [[0.9 * volume, volume]], convex: true, what: `ball.${format} in Firefox` });
   }
   await page.close();
@@ -206,6 +216,19 @@ test('in Firefox dropped files give the checker\'s verdict, summary and findings
   }
   await page.close();
 });
+
+// A page of its own for a case of page-faults.mjs.
+async function openFaultPage(query) {
+  const page = await browser.newPage();
+  watch(page);
+  await page.evaluateOnNewDocument(probeKit);
+  await page.goto(`${site.url}index.html${query}`);
+  return { evaluate: (probe, arg) => page.evaluate(probe, arg), close: () => page.close() };
+}
+
+for (const fault of faultCases) {
+  test(`in Firefox, ${fault.what}`, () => runFault(fault, openFaultPage, 'firefox'));
+}
 
 test('nothing went wrong on any page in Firefox', () => {
   assert.deepEqual(problems, []);

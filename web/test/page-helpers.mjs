@@ -9,6 +9,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
+import { exportButtonId, exportFormats } from '../site/lib/formats.js';
 import { decodeSurface, surfaceColour } from '../site/lib/surface.js';
 import { fields, freshFolder, launchChromium, required, runIn, sameFile } from './common.mjs';
 import { serve } from './server.mjs';
@@ -64,6 +65,10 @@ export function watch(page, server) {
   page.on('console', (message) => {
     if (message.type() === 'error') {
       problems.push(`console error: ${message.text()}`);
+    }
+    // three.js warns of a second copy of itself on the page.
+    if (message.type() === 'warning' && message.text().includes('Multiple instances of Three.js')) {
+      problems.push(`console warning: ${message.text()}`);
     }
   });
   page.on('request', (request) => {
@@ -211,7 +216,18 @@ export async function openWorkedExample(context) {
 
 export const fixtureText = (name) => readFileSync(new URL(`fixtures/${name}`, import.meta.url), 'utf8');
 
-// A page of the test's own around the built view.js and export.js, with the
+// The export formats whose buttons the page shows, in their order: they
+// must be formats.js's, each with its button, and the tests' loops take them
+// from here, so that each button is pressed and a button that does nothing
+// fails by its name.
+export async function exportButtons(page) {
+  const ids = await page.$$eval('#exports button', (buttons) => buttons.map((button) => button.id));
+  const wanted = exportFormats.map(({ format }) => exportButtonId(format));
+  assert.deepEqual(ids, wanted, "the export buttons are not formats.js's");
+  return exportFormats.map(({ format }) => format);
+}
+
+// A page of the test's own around the built view.js (the exporters in it), with the
 // page's reader: objects that did not come from the tool are handed to the
 // view as the page hands it the tool's. `show(texts, options, direction)`
 // there shows the objects of PLG `texts` with the view's `options`, seen
@@ -223,7 +239,7 @@ export async function openViewPage() {
   // The site's own worker.js, loaded as a plain script as the page loads it
   // where no worker can start: the objects come from the checker, as the
   // page's do.
-  for (const name of ['view.js', 'export.js', 'worker.js']) {
+  for (const name of ['view.js', 'worker.js']) {
     cpSync(join(required('TOLVARAN_SITE'), name), join(folder, name));
   }
   writeFileSync(join(folder, 'index.html'), `<!doctype html>
@@ -232,7 +248,6 @@ export async function openViewPage() {
 <body><canvas id="view"></canvas>
 <script>self.tolvaranKeepDrawing = true;</script>
 <script src="view.js"></script>
-<script src="export.js"></script>
 <script src="worker.js"></script>
 <script>
 const canvas = document.getElementById('view');

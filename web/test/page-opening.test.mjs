@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { fields, freshFolder, required, runIn, sameFile } from './common.mjs';
 import { assertExported } from './exports.mjs';
-import { axeViolations, canvasView, centrePixel, drawn, fixtureText, native, near, openAxePage, openPage, session, submit, useBrowser, waitForRuns, watch } from './page-helpers.mjs';
+import { axeViolations, canvasView, centrePixel, drawn, exportButtons, fixtureText, native, near, openAxePage, openPage, session, submit, useBrowser, waitForRuns, watch } from './page-helpers.mjs';
 import { readPlg } from './plg-reader.mjs';
 
 const nothingWentWrong = useBrowser();
@@ -233,7 +233,7 @@ test('an opened file\'s exports read back unmirrored and outward, a mesh per obj
   const objects = [readPlg(Buffer.from(box)), readPlg(Buffer.from(fixtureText('wedge.plg')))];
   const exact = (v) => [v * (1 - 1e-6), v * (1 + 1e-6)];
   const volumes = [exact(6 - (0.5 * 0.75 * 1.5) / 6), exact(1 / 6)];
-  for (const format of ['glb', 'obj', 'stl']) {
+  for (const format of await exportButtons(page)) {
     const [file] = await Promise.all([page.waitForEvent('download'), page.click(`#export-${format}`)]);
     assert.equal(file.suggestedFilename(), `two.${format}`);
     await assertExported(format, readFileSync(await file.path()), objects, { volumes, convex: true, what: `two.${format}` });

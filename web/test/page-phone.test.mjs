@@ -45,10 +45,11 @@ test('the heading is on screen after the page\'s own run, and the status and the
     const page = await openPage('', viewport);
     const heading = await onScreen(page, 'h1');
     assert.ok(heading.top >= 0 && heading.bottom <= heading.height, `${what} the heading is at ${JSON.stringify(heading)}`);
-    await page.fill('#lat', '1');
-    await page.evaluate(() => scrollTo(0, 0));
+    // (the page's own run's summary, which a change of the form takes away)
     const before = await onScreen(page, '#summary');
     assert.equal(before.bottom > before.height, below, `${what} the summary is at ${JSON.stringify(before)} before the run`);
+    await page.fill('#lat', '1');
+    await page.evaluate(() => scrollTo(0, 0));
     await page.keyboard.press('Enter');
     await waitForRuns(page, 2);
     const box = await onScreen(page, '#summary');

@@ -1,13 +1,29 @@
 // The page's states in chromium: each run's download against the native
 // tool's file, refusals and the zero stop in the tool's words, runs the page
 // cannot give the tool clearing the last one, what every state says in the
-// view and beside the form, and the run in the page where no worker starts.
+// view and beside the form, the run in the page where no worker starts, and
+// the faults the page once had (page-faults.mjs), as in Firefox.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { argumentRows, describeSet, freshFolder, randomShapes, runIn, sameFile } from './common.mjs';
-import { apart, canvasView, download, drawn, native, openPage, openWorkedExample, session, shown, submit, useBrowser } from './page-helpers.mjs';
+import { faultCases, probeKit, runFault } from './page-faults.mjs';
+import { apart, canvasView, download, drawn, native, openPage, openWorkedExample, session, shown, submit, useBrowser, watch } from './page-helpers.mjs';
 
 const nothingWentWrong = useBrowser();
+
+// A page of its own for a case of page-faults.mjs.
+async function openFaultPage(query) {
+  const context = await session.browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1000 } });
+  await context.addInitScript(probeKit);
+  const page = await context.newPage();
+  watch(page, session.site);
+  await page.goto(`${session.site.url}index.html${query}`);
+  return { evaluate: (probe, arg) => page.evaluate(probe, arg), close: () => context.close() };
+}
+
+for (const fault of faultCases) {
+  test(fault.what, () => runFault(fault, openFaultPage, 'chromium'));
+}
 
 // Each { label, args }: the table's page rows, named, and random shapes.
 function downloadCases() {

@@ -7,12 +7,14 @@ import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { readPlg } from './plg-reader.mjs';
+import { exportFormats } from '../site/lib/formats.js';
 import { background } from '../site/lib/surface.js';
 import { describeSet, launchChromium } from './common.mjs';
 import { assertExported, readExport } from './exports.mjs';
+import { openPicturedPage, sectionsIn, sectionsOf } from './picture.mjs';
 import {
-  boxFaces, canvasView, centrePixel, drawn, facesSeen, fixtureText, formatViewer, homeRadius, legendRows, near, openPage,
-  openViewPage, openWorkedExample, submit, useBrowser,
+  boxFaces, canvasView, centrePixel, drawn, exportButtons, facesSeen, fixtureText, formatViewer, homeRadius, legendRows, near, openPage,
+  openViewPage, openWorkedExample, session, submit, useBrowser,
 } from './page-helpers.mjs';
 
 const nothingWentWrong = useBrowser();
@@ -173,6 +175,16 @@ test('the view shows an object as the format\'s viewers do: unmirrored, each fac
     // Culling the sides the format's viewers leave out changes nothing seen.
     await view.show([box], { cull: true }, direction);
     assert.deepEqual(await view.pixelsAt(faces.map(({ centre }) => viewer.project(centre))), seen, `culled, from ${direction ?? 'home'}`);
+    // Drawn in one shape with another small object (the wedge, beside it),
+    // before it and after it, the box's faces are where and as they were.
+    for (const texts of [[fixtureText('wedge.plg'), box], [box, fixtureText('wedge.plg')]]) {
+      const after = formatViewer(await view.show(texts, {}, direction));
+      const withWedge = await view.pixelsAt(faces.map(({ centre }) => after.project(centre)));
+      for (const [i, { face, colour }] of faces.entries()) {
+        const where = `from ${direction ?? 'home'}, with the wedge ${texts[0] === box ? 'after' : 'before'} it`;
+        assert.ok(near(withWedge[i], colour), `${where}, the ${face} face shows ${withWedge[i]}, not ${colour}`);
+      }
+    }
   }
   assert.equal(checked.size, boxFaces.length, `only these faces were seen: ${[...checked].join(' ')}`);
 
@@ -209,6 +221,9 @@ test('the tool\'s sphere faces outward: its front seen from outside, whole when 
   const [nr, , nb] = await centrePixel(page);
   assert.ok(nb > nr + 60, `from outside, a negative radius shows red ${nr} and blue ${nb}, not the back's colour`);
   await page.uncheck('#sides');
+  // Unlit, as a PLG viewer draws fixed colours: the shape light shades the
+  // rim's back polygons apart from the front ones they meet there.
+  await page.check('#unlit');
   for (const args of [['ball.plg', 'ball', '300', '30', '15', '10'], ['cap.plg', 'cap', '100', '4', '3', '7']]) {
     await submit(page, args);
     await page.uncheck('#cull');
@@ -248,19 +263,20 @@ test('the legend lists the surface value in hex and decimal, its kind, hue, brig
 // not much less.
 const ballVolume = (4 / 3) * Math.PI * 300 ** 3;
 
-test('the exports read back unmirrored and outward, and their script is read only when one is asked for', async () => {
+test('each export button writes its format, read back unmirrored and outward, and says how it faces', async () => {
   const page = await openPage();
-  const exportScript = () => page.evaluate(() => performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/export.js')).length);
-  assert.equal(await exportScript(), 0, 'export.js was read before an export');
   const ball = readPlg(readFileSync(new URL('../../tests/fixtures/ball.plg', import.meta.url)));
-  for (const format of ['glb', 'obj', 'stl']) {
-    const [file] = await Promise.all([page.waitForEvent('download'), page.click(`#export-${format}`)]);
+  assert.equal(await page.textContent('#exports-facing'), "The object for today's 3D tools, not mirrored, facing outward, as the file does:");
+  for (const format of await exportButtons(page)) {
+    const [file] = await Promise.all([
+      page.waitForEvent('download', { timeout: 10000 }).catch(() => assert.fail(`the button ${format} gave no download`)),
+      page.click(`#export-${format}`),
+    ]);
     assert.equal(file.suggestedFilename(), `ball.${format}`);
     const bytes = readFileSync(await file.path());
     await assertExported(format, bytes, [ball], { volumes: [[0.9 * ballVolume, ballVolume]], convex: true, what: `ball.${format}` });
-    assert.match(await page.textContent('#export-note'), new RegExp(`^ball\\.${format}: ${bytes.length} bytes\\.$`));
+    assert.equal(await page.textContent('#export-note'), `ball.${format}: ${bytes.length} bytes, facing outward, as the file does.`);
   }
-  assert.equal(await exportScript(), 1);
   // The file's name without a .plg of any case; a name without one, whole.
   for (const [filename, name] of [['Kugel.PLG', 'Kugel.obj'], ['kugel', 'kugel.obj'], ['.plg', 'cap.obj']]) {
     await submit(page, [filename, 'cap', '100', '4', '3', '7']);
@@ -280,7 +296,7 @@ test('the exports read back unmirrored and outward, and their script is read onl
   const exact = (v) => [v * (1 - 1e-6), v * (1 + 1e-6)];
   for (const [texts, volumes] of [[[box], [exact(boxVolume)]], [[box, wedge], [exact(boxVolume), exact(1 / 6)]]]) {
     const objects = texts.map((text) => readPlg(Buffer.from(text)));
-    for (const format of ['glb', 'obj', 'stl']) {
+    for (const { format } of exportFormats) {
       const bytes = await view.page.evaluate(
         async ([t, f]) => Array.from((await self.TolvaranExports.exportObjects(await self.objectsOf(t), f)).bytes),
         [texts, format],
@@ -300,6 +316,17 @@ test('the exports read back unmirrored and outward, and their script is read onl
     }
   }
   await view.close();
+});
+
+// README's picture is made from the page (screenshot.mjs) and names what
+// it shows: the page must still show just that.
+test("README's picture, docs/web.png, shows the page's sections and controls as they are", async () => {
+  const pictured = sectionsIn(readFileSync(new URL('../../docs/web.png', import.meta.url)));
+  assert.notEqual(pictured, null, 'docs/web.png names no sections: make it with node web/screenshot.mjs');
+  const page = await openPicturedPage(session.browser, session.site.url);
+  const shown = await sectionsOf(page);
+  await page.context().close();
+  assert.deepEqual(shown, pictured, 'the page has changed since docs/web.png was made: make it again with node web/screenshot.mjs');
 });
 
 nothingWentWrong();

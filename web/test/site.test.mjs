@@ -1,6 +1,7 @@
 // The built site against its rooms in web/site (static/ copied as it is,
 // entries/ one built script each, lib/ their modules) and its list,
-// files.json; and its size: every file of it, gzipped, at most 600 KB in all.
+// files.json; its size: every file of it, gzipped, at most 600 KB in all;
+// one copy of three.js; and a writer for each export format, named in README.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -78,4 +79,32 @@ test('the whole site is at most 600 KB gzipped', () => {
   }
   console.log(`site, gzipped: ${total} bytes (${sizes.join(', ')})`);
   assert.ok(total <= 600 * 1024, `the site is ${total} bytes gzipped`);
+});
+
+// three.js in two scripts is twice its bytes, and it warns of the second
+// copy on the console: each copy carries that warning's words.
+test('the built site holds one copy of three.js', () => {
+  const site = required('TOLVARAN_SITE');
+  const holding = readdirSync(site).filter((name) => readFileSync(join(site, name), 'latin1').includes('Multiple instances of Three.js'));
+  assert.deepEqual(holding, ['view.js'], 'the files that hold three.js');
+});
+
+// The export formats' list is the one place a format is named: each must
+// have its writer, and no writer is left without its format.
+test("every export format of formats.js has its writer in exports.js, and every writer a format", async () => {
+  const { exportFormats } = await import('../site/lib/formats.js');
+  const { writers } = await import('../site/lib/exports.js');
+  const listed = exportFormats.map(({ format }) => format);
+  assert.deepEqual(beyond(listed, Object.keys(writers)), [], 'formats of formats.js without a writer in exports.js');
+  assert.deepEqual(beyond(Object.keys(writers), listed), [], 'writers of exports.js for no format of formats.js');
+});
+
+// README's page section names the formats the buttons export to, by their
+// buttons' words (without the extension).
+test("README's page section names every export format", async () => {
+  const { exportFormats } = await import('../site/lib/formats.js');
+  const readme = readFileSync(join(rooms, '..', '..', 'README.md'), 'utf8');
+  const section = readme.slice(readme.indexOf('## In the browser'), readme.indexOf('## With Node')).replace(/\s+/g, ' ');
+  const missing = exportFormats.map(({ label }) => label.replace(/ \(\.\w+\)$/, '')).filter((name) => !section.includes(name));
+  assert.deepEqual(missing, [], "export formats README's page section does not name");
 });

@@ -6,15 +6,17 @@
 // in the same worker, each with its verdict, summary and findings, and shown
 // in the same view.
 // Every text the tool or the address supplies is put on the page as text,
-// never as markup.
+// never as markup, and isolated from the page's own direction (words.js).
 // The view (three.js, most of the page's bytes) comes in a script of its
-// own, view.js, which runs after this one: the tool's first run is then on
-// its way in the worker while the browser reads three.js. The exporters,
-// export.js, are read only when an export is asked for.
+// own, view.js, with the exporters, which runs after this one: the tool's
+// first run is then on its way in the worker while the browser reads
+// three.js.
 import { checkArguments } from 'tolvaran-package/arguments.js';
+import { exportButtonId, exportFormats } from '../lib/formats.js';
 import { startOpening } from '../lib/opening.js';
 import { startRunner } from '../lib/runner.js';
-import { countedUses, surfaceColour, surfaceWords } from '../lib/surface.js';
+import { countedUses, decodeSurface, surfaceColour, surfaceWords } from '../lib/surface.js';
+import { isolated, putWords } from '../lib/words.js';
 
 const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
 // The view's options, each a checkbox, a key of the address and a setting
@@ -28,13 +30,27 @@ const options = [
     label: "only the sides the format's viewers show (they leave out the others)",
   },
   { key: 'plain', id: 'plain', label: "every polygon in one shaded colour, not its surface value's" },
+  {
+    key: 'unlit',
+    id: 'unlit',
+    label: "fixed surfaces unlit, one flat colour each, as the format's viewers draw them",
+  },
 ];
-// The exports: each a button and its format, which is its file's extension.
-const exportFormats = [
-  { format: 'glb', id: 'export-glb' },
-  { format: 'obj', id: 'export-obj' },
-  { format: 'stl', id: 'export-stl' },
-];
+// How an export faces, by the checker's reading of its objects (facing:
+// 'outward', 'inward', 'flat' or null where it is not closed): the exports
+// keep the file's winding, whichever way it runs.
+const facingWords = {
+  outward: 'facing outward, as the file does',
+  inward: 'facing inward, as the file does (a viewer that culls shows their backs: the inside)',
+};
+function facingOf(objects) {
+  const ways = new Set(objects.map(({ facing }) => facing ?? null));
+  const [way] = ways;
+  if (ways.size === 1 && facingWords[way]) {
+    return facingWords[way];
+  }
+  return 'each polygon facing as the file has it';
+}
 // The most surface values the legend lists; the rest are counted in a last row.
 const legendRows = 256;
 // The page always gives six arguments, so no usage text: only these.
@@ -125,7 +141,8 @@ function viewFailed(error) {
 }
 
 function viewOptions() {
-  return Object.fromEntries(options.map(({ key, id }) => [key, $(id).checked]));
+  const chosen = Object.fromEntries(options.map(({ key, id }) => [key, $(id).checked]));
+  return { ...chosen, shapeLight: fixedOnly && !chosen.unlit };
 }
 
 // The options' checkboxes, in the view's fieldset.
@@ -147,10 +164,10 @@ function markDrawn() {
 }
 
 // A short text in the view's box, where the eye is when nothing is drawn
-// (or an empty text to take it away).
+// (or an empty text to take it away): a string, or parts for putWords.
 function noteInView(text) {
-  setText('view-note', text);
-  $('view-note').hidden = text === '';
+  putWords($('view-note'), text);
+  $('view-note').hidden = $('view-note').textContent === '';
 }
 
 function removeDownload() {
@@ -213,24 +230,13 @@ function showSurfaces(objects) {
   $('surfaces-box').hidden = false;
 }
 
-// The exporters' script, read the first time an export is asked for.
-let exporterLoading = null;
-function exporter() {
-  exporterLoading ??= new Promise((resolve, reject) => {
-    if (self.TolvaranExports) {
-      resolve(self.TolvaranExports);
-      return;
-    }
-    const script = document.createElement('script');
-    script.src = 'export.js';
-    script.onload = () => (self.TolvaranExports ? resolve(self.TolvaranExports) : reject(new Error('export.js offers no exporter')));
-    script.onerror = () => reject(new Error('export.js could not be read'));
-    document.head.append(script);
-  }).catch((error) => {
-    exporterLoading = null; // another try may find it
-    throw error;
-  });
-  return exporterLoading;
+// The exporters, which come with the view in view.js.
+async function exporter() {
+  await viewScriptRead;
+  if (!self.TolvaranExports) {
+    throw new Error('view.js, which holds the exporters, could not be read');
+  }
+  return self.TolvaranExports;
 }
 
 // The name of an export of `filename`: its last part without a .plg
@@ -248,7 +254,7 @@ async function exportShown(format) {
   if (!shown) {
     return;
   }
-  const buttons = exportFormats.map(({ id }) => $(id));
+  const buttons = exportFormats.map(({ format: each }) => $(exportButtonId(each)));
   for (const button of buttons) {
     button.disabled = true;
   }
@@ -268,7 +274,7 @@ async function exportShown(format) {
     document.body.append(link);
     link.click();
     link.remove();
-    setText('export-note', `${link.download}: ${bytes.length} bytes.`);
+    putWords($('export-note'), [isolated(link.download), `: ${bytes.length} bytes, ${facingOf(shown.objects)}.`]);
   } catch (error) {
     setText('export-note', `The page could not export the object: ${error.message}`);
   } finally {
@@ -287,7 +293,7 @@ function showFile(filename, result) {
   downloadUrl = URL.createObjectURL(new Blob([file], { type: 'application/octet-stream' }));
   link.href = downloadUrl;
   link.download = filename;
-  link.textContent = `Download ${filename}`;
+  link.append('Download ', isolated(filename));
   $('file-line').prepend(link);
 
   const text = new TextDecoder('utf-8').decode(file.subarray(0, 4096));
@@ -295,9 +301,35 @@ function showFile(filename, result) {
   setText('head', `${lines.join('\n')}\n…`);
   $('head-box').hidden = false;
   setText('counts', `${object.xyz.length / 3} vertices, ${object.surfaces.length} polygons, ${file.length} bytes`);
-  exportable = { filename, objects: [{ object, mesh: result.mesh, surfaces: result.surfaces }] };
+  exportable = { filename, objects: [{ object, mesh: result.mesh, surfaces: result.surfaces, facing: result.facing }] };
   showSurfaces(exportable.objects);
+  showExports(exportable.objects);
+}
+
+// The exports offered for `objects`, saying how their files will face.
+function showExports(objects) {
+  setText('exports-facing', `The ${objects.length === 1 ? 'object' : 'objects'} for today's 3D tools, not mirrored, ${facingOf(objects)}:`);
   $('exports').hidden = false;
+}
+
+// Whether every polygon of `objects` has a fixed surface value, drawn unlit:
+// then the view shows their shape by a light that keeps their hue, unless
+// asked to draw them as the format's viewers do. The note under the view
+// says which.
+let fixedOnly = false;
+function showShape(objects) {
+  fixedOnly =
+    objects.length > 0 &&
+    objects.every(({ mesh, surfaces }) => mesh.kind === 'solid' && surfaces.every(({ value }) => decodeSurface(value).kind === 'fixed'));
+  view?.setOptions(viewOptions());
+  const unlit = $('unlit').checked;
+  setText(
+    'shape-note',
+    unlit
+      ? "Drawn as the format's viewers draw it: every polygon has a fixed surface value, unlit, one flat colour each, so a sphere looks like a disc."
+      : "Every polygon here has a fixed surface value, which the format's viewers draw unlit, one flat colour each (a sphere looks like a disc to them): here a light shows the shape without changing any colour's hue.",
+  );
+  $('shape-note').hidden = !fixedOnly;
 }
 
 // The view's part: the object drawn, or a note where it would be.
@@ -306,6 +338,7 @@ function showInView(result) {
   markChosenFile();
   if (result.object) {
     noteInView(viewNotes[result.mesh.kind] ?? '');
+    showShape([{ mesh: result.mesh, surfaces: result.surfaces }]);
     try {
       view?.show([{ object: result.object, mesh: result.mesh }]);
     } catch (error) {
@@ -314,6 +347,7 @@ function showInView(result) {
     return;
   }
   view?.clear();
+  showShape([]);
   const refusal = result.stderr.split('\n')[0];
   noteInView(result.status === 3 ? viewNotes.zero : refusal || viewNotes.none);
 }
@@ -334,7 +368,11 @@ async function showOpened(entry, note) {
     $('surfaces-box').hidden = true;
     $('surfaces').tBodies[0].replaceChildren();
   }
-  $('exports').hidden = !exportable;
+  if (exportable) {
+    showExports(objects);
+  } else {
+    $('exports').hidden = true;
+  }
   await viewReady();
   if (shownFile !== entry) {
     return; // another file or run has taken its place meanwhile
@@ -342,6 +380,7 @@ async function showOpened(entry, note) {
   if (exportable) {
     const kinds = new Set(objects.map(({ mesh }) => mesh.kind));
     noteInView(kinds.size === 1 ? (viewNotes[[...kinds][0]] ?? '') : '');
+    showShape(objects);
     try {
       view?.show(objects);
     } catch (error) {
@@ -349,6 +388,7 @@ async function showOpened(entry, note) {
     }
   } else {
     view?.clear();
+    showShape([]);
     noteInView(note);
   }
   markDrawn();
@@ -389,6 +429,7 @@ startOpening({
       addressArguments.delete(name);
       form.elements[name].value = args[i];
     });
+    formChanged();
     $('run').focus();
   },
 });
@@ -439,8 +480,18 @@ function clearResults() {
   }
   $('head-box').hidden = true;
   $('summary').hidden = true;
+  $('shape-note').hidden = true;
   view?.clear();
   noteInView('');
+}
+
+// The form no longer holds the last run's arguments: its status line goes,
+// and so does the word on address values it no longer holds.
+function formChanged() {
+  $('summary').hidden = true;
+  setText('summary-status', '');
+  setText('summary-message', '');
+  showAddressNote();
 }
 
 // A run the tool never saw: why, in the results, beside the form and in the
@@ -507,8 +558,14 @@ async function runForm({ fromUser }) {
   }
 }
 
-for (const { format, id } of exportFormats) {
-  $(id).addEventListener('click', () => exportShown(format));
+// A button for each export format, in formats.js's order.
+for (const { format, label } of exportFormats) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.id = exportButtonId(format);
+  button.textContent = label;
+  button.addEventListener('click', () => exportShown(format));
+  $('export-buttons').append(button);
 }
 form.addEventListener('submit', (event) => {
   event.preventDefault();
@@ -518,22 +575,68 @@ addOptionBoxes();
 for (const { id } of options) {
   $(id).addEventListener('change', () => {
     $('legend').hidden = !$('sides').checked;
-    view?.setOptions(viewOptions());
+    showShape(exportable?.objects ?? []);
     markDrawn();
     keepInAddress(lastArgs);
   });
 }
 
+// The names of the address's values that are not UTF-8 once their
+// %-escapes are read (%FF): the page, as any browser, reads each byte it
+// cannot as U+FFFD, so the tool does not get what the address says.
+function notUtf8(search) {
+  const strict = new TextDecoder('utf-8', { fatal: true });
+  const names = new Set();
+  for (const pair of search.replace(/^\?/, '').split('&')) {
+    const [key, value = ''] = pair.split(/=(.*)/s);
+    const bytes = [];
+    const text = value.replaceAll('+', ' ');
+    for (let i = 0; i < text.length; i++) {
+      if (text[i] === '%' && /^[0-9a-fA-F]{2}$/.test(text.slice(i + 1, i + 3))) {
+        bytes.push(parseInt(text.slice(i + 1, i + 3), 16));
+        i += 2;
+      } else {
+        bytes.push(...new TextEncoder().encode(text[i]));
+      }
+    }
+    try {
+      strict.decode(new Uint8Array(bytes));
+    } catch {
+      names.add(new URLSearchParams(`${key}=`).keys().next().value);
+    }
+  }
+  return names;
+}
+
+// Says which of the form's fields hold an address value the page could not
+// read as it is (notUtf8), until each is edited.
+function showAddressNote() {
+  const names = fields.filter((name) => notText.has(name));
+  setText(
+    'address-note',
+    names.length === 0
+      ? ''
+      : `The address's ${names.join(', ')} ${names.length === 1 ? 'is' : 'are'} not UTF-8 text once its %-escapes are read: the page gives the tool U+FFFD (EF BF BD) in place of each byte it cannot read, not the address's bytes.`,
+  );
+  $('address-note').hidden = names.length === 0;
+}
+
 // An address with arguments fills the form, and its options are set; the
 // page then runs it, as it runs the usage example when the address has none.
 const query = new URLSearchParams(location.search);
+const notText = notUtf8(location.search);
 for (const name of fields) {
   if (query.has(name)) {
     addressArguments.set(name, query.get(name));
     form.elements[name].value = query.get(name);
   }
-  form.elements[name].addEventListener('input', () => addressArguments.delete(name));
+  form.elements[name].addEventListener('input', () => {
+    addressArguments.delete(name);
+    notText.delete(name);
+    formChanged();
+  });
 }
+showAddressNote();
 for (const { key, id } of options) {
   $(id).checked = query.get(key) === '1';
 }

@@ -9,15 +9,18 @@ import { checkWithModule } from 'tolvaran-package/check-core.js';
 import { runModule } from 'tolvaran-package/core.js';
 import checkerBytes from 'tolvaran-package/dist/tolvaran-check-module.wasm';
 import wasmBytes from 'tolvaran-package/dist/tolvaran-module.wasm';
+import { pack } from '../lib/handover.js';
 import { meshOf } from '../lib/mesh.js';
 
 const compiled = WebAssembly.compile(wasmBytes);
 const checkerCompiled = WebAssembly.compile(checkerBytes);
 
 // The checker's reading of `input` (bytes or text) as tolvaran-check reads a
-// file named `name`: { status, report, text, objects }, objects being each
-// sound object's arrays, its mesh and its surface values with their counts
-// (the report's), { object, mesh, surfaces }.
+// file named `name`: { status, report, text, objects, utf8 }, objects being
+// each sound object's arrays, its mesh, its surface values with their counts
+// and which way it faces (the report's), { object, mesh, surfaces, facing };
+// utf8 whether a file that is the tool's output is UTF-8 text (its object
+// name is the only part that may not be): a form cannot hold other bytes.
 async function check(input, name, onProgress = null) {
   const checked = await checkWithModule(await checkerCompiled, input, { name, geometry: true, onProgress });
   const summaries = new Map(checked.report.files[0].objects.map((summary) => [summary.index, summary]));
@@ -25,8 +28,19 @@ async function check(input, name, onProgress = null) {
     object,
     mesh: meshOf(object),
     surfaces: summaries.get(object.index).surfaces,
+    facing: summaries.get(object.index).facing,
   }));
-  return { status: checked.status, report: checked.report, text: checked.text, objects };
+  const utf8 = typeof input === 'string' || checked.report.files[0].identical_to === null || isUtf8(input);
+  return { status: checked.status, report: checked.report, text: checked.text, objects, utf8 };
+}
+
+function isUtf8(bytes) {
+  try {
+    new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 // { status, stdout, stderr, file, object?, mesh? }: object and mesh when the
@@ -51,17 +65,6 @@ async function open({ file, text, name }, onProgress) {
   return check(input, name, onProgress);
 }
 
-// The buffers a result hands over rather than copies.
-function buffersOf(result) {
-  const shown = result.objects ?? (result.object ? [result] : []);
-  const arrays = [result.file];
-  for (const { object, mesh } of shown) {
-    arrays.push(object.xyz, object.polygonStarts, object.indices, object.surfaces, object.polygonLines,
-      mesh.triangles, mesh.edges, mesh.vertices, mesh.corners, mesh.tints);
-  }
-  return arrays.filter((array) => array).map((array) => array.buffer);
-}
-
 const inWorker = typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope;
 if (inWorker) {
   self.onmessage = async (event) => {
@@ -69,7 +72,8 @@ if (inWorker) {
     try {
       const progress = (offset, total) => self.postMessage({ id, progress: { offset, total } });
       const result = opened ? await open(opened, progress) : await run(args);
-      self.postMessage({ id, ...result }, buffersOf(result));
+      const buffers = pack(result);
+      self.postMessage({ id, ...result }, buffers);
     } catch (error) {
       self.postMessage({ id, error: String(error) });
     }

@@ -8,38 +8,34 @@
 // own in glTF, in the colour the page draws it; OBJ and STL carry the shape
 // alone.
 //
-// The page loads this script (export.js, three.js's exporters inside) only
-// when an export is asked for.
+// They come in view.js, with the view: one copy of three.js serves both.
 import { BufferAttribute, BufferGeometry, Mesh, MeshBasicMaterial, MeshStandardMaterial, Scene, SRGBColorSpace } from 'three';
 import { GLTFExporter } from 'three/addons/exporters/GLTFExporter.js';
 import { OBJExporter } from 'three/addons/exporters/OBJExporter.js';
 import { STLExporter } from 'three/addons/exporters/STLExporter.js';
+import { exportFormats } from './formats.js';
 import { polygonSizes } from './mesh.js';
 import { decodeSurface, hex, looks, surfaceColour } from './surface.js';
 
-// Each format's file name extension, media type and writer.
-export const formats = {
-  glb: {
-    type: 'model/gltf-binary',
-    write: async (scene) => new Uint8Array(await new GLTFExporter().parseAsync(scene, { binary: true })),
-  },
-  obj: {
-    type: 'model/obj',
-    write: (scene) => new TextEncoder().encode(new OBJExporter().parse(scene)),
-  },
-  stl: {
-    type: 'model/stl',
-    write: (scene) => {
-      const data = new STLExporter().parse(scene, { binary: true });
-      return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
-    },
+// Each format's writer, by the format's name in formats.js.
+export const writers = {
+  glb: async (scene) => new Uint8Array(await new GLTFExporter().parseAsync(scene, { binary: true })),
+  obj: (scene) => new TextEncoder().encode(new OBJExporter().parse(scene)),
+  stl: (scene) => {
+    const data = new STLExporter().parse(scene, { binary: true });
+    return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
   },
 };
 
-// `objects` ({ object, mesh } each: the checker's geometry and meshOf's) in `format`
-// ('glb', 'obj' or 'stl'): { bytes, type }.
+// `objects` ({ object, mesh } each: the checker's geometry and meshOf's) in
+// `format`, one of formats.js's: { bytes, type }.
 export async function exportObjects(objects, format) {
-  const { type, write } = formats[format];
+  const listed = exportFormats.find((entry) => entry.format === format);
+  const write = writers[format];
+  if (!listed || !write) {
+    throw new Error(`no writer for the format '${format}'`);
+  }
+  const { type } = listed;
   const scene = sceneOf(objects);
   const bytes = await write(scene);
   for (const child of scene.children) {

@@ -99,8 +99,11 @@ export function meshOf(object) {
 // colour (tints: linear r g b per corner), the triangles grouped by the kind
 // of surface (groups: lookOrder's index, first corner and number of corners
 // of each kind used).
+// Each surface value's look and colour once it is first drawn, 16 bits to
+// { look, rgb }: a file of many objects has few values.
+const seen = new Map();
+
 function surfaceOf(sizes, colors, triangles, vertices) {
-  const seen = new Map(); // 16 bits -> { look, rgb }
   const looksOf = new Uint8Array(sizes.length);
   const groupSizes = new Array(lookOrder.length).fill(0);
   for (let p = 0; p < sizes.length; p++) {

@@ -3,14 +3,19 @@
 // module in the page's worker (nothing leaves the machine), and kept in a
 // list to switch between; the one chosen shows its verdict, the checker's
 // summary and its findings grouped by code, in the checker's words (always
-// as text, never as markup). Choosing a finding shows its line and column
+// as text, never as markup, and each name and message isolated from the
+// page's direction: words.js). Choosing a finding shows its line and column
 // and highlights its polygon or vertex in the view.
 //
 // `page` gives what this needs of the rest of the page: runner (worker.js's
 // open), show(entry, note) to put a file's objects in the view, shown() the
 // file in the view, mark(place) to highlight one, and fill(args) to put a
 // command's arguments in the form.
+import { isolated, putWords } from './words.js';
+
 const $ = (id) => document.getElementById(id);
+// The most objects left out that the report names; the rest are counted.
+const leftOutNamed = 10;
 
 export function startOpening(page) {
   const opened = [];
@@ -31,7 +36,7 @@ export function startOpening(page) {
   async function openOne(input, show) {
     const progress = $('open-progress');
     const words = $('open-progress-words');
-    words.textContent = `Reading and checking ${input.name}…`;
+    putWords(words, ['Reading and checking ', isolated(input.name), '…']);
     progress.value = 0;
     $('open-busy').hidden = false;
     const entry = { key: String(opened.length + 1), name: input.name };
@@ -42,7 +47,7 @@ export function startOpening(page) {
       if (result.error) {
         throw new Error(result.error);
       }
-      Object.assign(entry, { report: result.report.files[0], text: result.text, objects: result.objects });
+      Object.assign(entry, { report: result.report.files[0], text: result.text, objects: result.objects, utf8: result.utf8 });
     } catch (error) {
       Object.assign(entry, { problem: error.message, objects: [] });
     } finally {
@@ -64,7 +69,7 @@ export function startOpening(page) {
     button.type = 'button';
     button.dataset.file = entry.key;
     button.setAttribute('aria-pressed', 'false');
-    button.textContent = `${entry.name}: ${shortVerdict(entry)}`;
+    putWords(button, [isolated(entry.name), `: ${shortVerdict(entry)}`]);
     button.addEventListener('click', () => choose(entry));
     item.append(button);
     $('opened-files').append(item);
@@ -90,24 +95,25 @@ export function startOpening(page) {
     return counts.warning > 0 ? 'sound, with warnings' : 'sound';
   }
 
-  // The verdict in a sentence: sound, sound with warnings, or not readable
-  // as PLG with the checker's first error.
+  // The verdict in a sentence, as parts for putWords: sound, sound with
+  // warnings, or not readable as PLG with the checker's first error.
   function verdict(entry) {
+    const name = isolated(entry.name);
     if (entry.problem) {
-      return `The page could not check ${entry.name}: ${entry.problem}`;
+      return ['The page could not check ', name, ': ', isolated(entry.problem)];
     }
     const { counts, error, findings, verdict: words } = entry.report;
     if (error !== null) {
-      return `${entry.name} is not readable as PLG: ${error}.`;
+      return [name, ' is not readable as PLG: ', isolated(error), '.'];
     }
     if (counts.error > 0) {
       const first = findings.find((finding) => finding.severity === 'error');
-      return `${entry.name} is not readable as PLG (${words}): ${first?.message ?? 'see its findings'}.`;
+      return [name, ` is not readable as PLG (${words}): `, first ? isolated(first.message) : 'see its findings', '.'];
     }
     if (counts.warning > 0) {
-      return `${entry.name} is sound PLG, with ${words.replace(/^ok with /, '')}.`;
+      return [name, ` is sound PLG, with ${words.replace(/^ok with /, '')}.`];
     }
-    return `${entry.name} is sound PLG.`;
+    return [name, ' is sound PLG.'];
   }
 
   // What the view says where the file has nothing it can draw.
@@ -115,7 +121,33 @@ export function startOpening(page) {
     if (entry.objects.length > 0) {
       return '';
     }
-    return `${entry.name} has no object the page can draw: only an object read whole, without errors, is drawn.`;
+    return [isolated(entry.name), ' has no object the page can draw: only an object read whole, without errors, is drawn.'];
+  }
+
+  // The objects the report has that the view and the exports leave out
+  // (those with errors), each named with why, as parts for putWords; none
+  // when every object is drawn.
+  function leftOut(entry) {
+    const drawn = new Set(entry.objects.map(({ object }) => object.index));
+    const left = entry.report.objects.filter(({ index }) => !drawn.has(index));
+    if (left.length === 0) {
+      return [];
+    }
+    const parts = [
+      left.length === 1
+        ? 'The view and the exports leave out 1 object, as it has errors: '
+        : `The view and the exports leave out ${left.length} objects, as they have errors: `,
+    ];
+    left.slice(0, leftOutNamed).forEach(({ index, name, line }, i) => {
+      const first = entry.report.findings.find((finding) => finding.severity === 'error' && finding.object === index);
+      parts.push(i === 0 ? '' : '; ', `object ${index + 1} '`, isolated(name), `' (line ${line}): `);
+      parts.push(first ? isolated(first.message) : 'it could not be read whole');
+    });
+    if (left.length > leftOutNamed) {
+      parts.push(`; and ${left.length - leftOutNamed} more`);
+    }
+    parts.push('.');
+    return parts;
   }
 
   // The text report's lines: one per finding, in the findings' order, then
@@ -131,11 +163,12 @@ export function startOpening(page) {
   function showReport(entry) {
     $('file-report').hidden = false;
     $('file-heading').textContent = entry.name;
-    $('file-verdict').textContent = verdict(entry);
+    putWords($('file-verdict'), verdict(entry));
     $('finding-place').textContent = '';
     const findingsBox = $('findings');
     findingsBox.replaceChildren();
     $('file-identity').hidden = true;
+    $('file-left-out').hidden = true;
     if (entry.problem) {
       $('file-summary').textContent = '';
       return;
@@ -143,7 +176,15 @@ export function startOpening(page) {
     const { findings, codes, identical_to: identity } = entry.report;
     const lines = reportLines(entry);
     $('file-summary').textContent = lines.slice(findings.length).join('\n');
+    const left = leftOut(entry);
+    putWords($('file-left-out'), left);
+    $('file-left-out').hidden = left.length === 0;
     if (identity !== null) {
+      // A form holds text: an object name that is not UTF-8 reaches the
+      // tool as U+FFFD, and the run writes another file.
+      $('identity-words').textContent = entry.utf8
+        ? 'It is exactly what the tool writes for those arguments.'
+        : 'It is exactly what the tool writes for those arguments, but its object name is not UTF-8: a form holds text, so the page cannot give the tool those bytes, and a run from the form gives U+FFFD in place of each byte it cannot read, and writes another file.';
       $('file-identity').hidden = false;
     }
     // Grouped by code, in the order the codes first come in the report.
@@ -197,8 +238,10 @@ export function startOpening(page) {
     } else if (finding.vertex !== null) {
       words += `: vertex ${finding.vertex}`;
     }
+    const parts = [];
     if (object) {
-      words += `${finding.polygon !== null || finding.vertex !== null ? ' of' : ':'} object '${object.name}'`;
+      parts.push(`${words}${finding.polygon !== null || finding.vertex !== null ? ' of' : ':'} object '`, isolated(object.name));
+      words = "'";
     }
     let place = null;
     if (drawn >= 0 && finding.polygon !== null) {
@@ -214,7 +257,7 @@ export function startOpening(page) {
     } else {
       words += '.';
     }
-    $('finding-place').textContent = words;
+    putWords($('finding-place'), [...parts, words]);
     // The view where the eye can follow, if it is out of sight.
     const view = $('view').getBoundingClientRect();
     if (marked && (view.top < 0 || view.bottom > innerHeight)) {

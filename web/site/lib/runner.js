@@ -1,7 +1,10 @@
 // The tool's runs and the checker's readings for the page: in the worker
 // boot.js started where one can start, in the page itself where not (a page
 // opened from a file), by loading the worker's script as a plain script.
-// run(args) and open(what, onProgress) resolve to what worker.js gives.
+// run(args) and open(what, onProgress) resolve to what worker.js gives
+// (unpacked: handover.js).
+import { unpack } from './handover.js';
+
 export function startRunner() {
   let worker = self.tolvaranWorker ?? null;
   const waiting = new Map();
@@ -25,7 +28,7 @@ export function startRunner() {
         task?.onProgress?.(progress.offset, progress.total);
         return;
       }
-      task?.resolve(result);
+      task?.resolve(unpack(result));
       waiting.delete(id);
     };
     worker.onerror = (event) => {

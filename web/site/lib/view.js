@@ -2,7 +2,8 @@
 // them: unmirrored (frame.js) and each polygon from the side where its
 // vertices run counter-clockwise, which is three.js's front side there;
 // each polygon in the colour of its surface value (surface.js), or all in
-// one shaded colour. Turned by OrbitControls (drag, touch, Shift and the
+// one shaded colour; where every polygon is a fixed (unlit) surface, a light
+// that keeps each colour's hue shows the shape (shapeLight). Turned by OrbitControls (drag, touch, Shift and the
 // arrow keys; wheel and pinch to zoom; + and - zoom and 0 resets on the
 // focused view), with the polygons' edges and the two sides of each polygon
 // on request; one polygon or vertex highlighted and framed, where a finding
@@ -56,6 +57,9 @@ const farthest = 4;
 // from the last one's, as a share of the larger radius, and still be the
 // same size and place, seen from where the user left the camera.
 const sameSize = 0.01;
+// The most triangles an object may have to be drawn in one shape with
+// others of its kind.
+const mergedMost = 10000;
 
 export class ObjectView {
   constructor(canvas) {
@@ -81,7 +85,7 @@ export class ObjectView {
     this.controls.keyRotateSpeed = 12;
     this.controls.addEventListener('change', () => this.render());
     canvas.addEventListener('keydown', (event) => this.key(event));
-    this.options = { edges: false, sides: false, cull: false, plain: false };
+    this.options = { edges: false, sides: false, cull: false, plain: false, shapeLight: false };
     // One material of each kind for the life of the view: a run changes the
     // geometry, not the shaders.
     const offset = { polygonOffset: true, polygonOffsetFactor: 1, polygonOffsetUnits: 1 };
@@ -97,6 +101,11 @@ export class ObjectView {
         both: lookOrder.map((name) => lookMaterial(looks[name], DoubleSide, offset)),
         front: lookOrder.map((name) => lookMaterial(looks[name], FrontSide, offset)),
       },
+      // The same with the fixed surfaces shaded by shapeLitMaterial.
+      shaped: {
+        both: lookOrder.map((name) => (name === 'fixed' ? shapeLitMaterial(DoubleSide, offset) : lookMaterial(looks[name], DoubleSide, offset))),
+        front: lookOrder.map((name) => (name === 'fixed' ? shapeLitMaterial(FrontSide, offset) : lookMaterial(looks[name], FrontSide, offset))),
+      },
       edges: new LineBasicMaterial({ color: colours.edges }),
       lines: new LineBasicMaterial({ color: colours.lines }),
       point: new PointsMaterial({ color: colours.lines, size: 6, sizeAttenuation: false }),
@@ -107,7 +116,11 @@ export class ObjectView {
       highlightPoint: new PointsMaterial({ color: colours.highlight, size: 12, sizeAttenuation: false, depthTest: false }),
     };
     this.parts = [];
-    this.shapes = []; // per object: its kind, surface and edges
+    // What is drawn: the small objects shown of each kind as one shape, and
+    // each large one as its own: its surface, its edges and (for 'point')
+    // each object's point; a few geometries, whatever the number of objects.
+    this.shapes = [];
+    this.shown = []; // the objects shown, { object, mesh } each, in show's order
     this.marked = null; // the highlighted place: { object, polygon } or { object, vertex }, and its parts
     this.kind = null;
     this.home = null; // the camera's place for the object shown: centre, radius and distance
@@ -122,11 +135,12 @@ export class ObjectView {
     const triangle = new BufferGeometry();
     triangle.setAttribute('position', new BufferAttribute(new Float32Array(9), 3));
     triangle.setAttribute('color', new BufferAttribute(new Float32Array(9), 3));
-    // The tool's default colour is a fixed surface: its unlit shader alone.
-    // A lit one's is compiled when first drawn (which costs as much as it
-    // would here), so that the default view comes no later for it.
+    // The tool's default colour is a fixed surface, shown by the shape
+    // light: that shader alone. A lit one's is compiled when first drawn
+    // (which costs as much as it would here), so that the default view comes
+    // no later for it.
     const parts = [
-      new Mesh(triangle, this.materials.looks.both[lookOrder.indexOf('fixed')]),
+      new Mesh(triangle, this.materials.shaped.both[lookOrder.indexOf('fixed')]),
       new LineSegments(triangle, this.materials.edges),
     ];
     this.scene.add(...parts);
@@ -175,6 +189,7 @@ export class ObjectView {
       shape.edges.dispose();
     }
     this.shapes = [];
+    this.shown = [];
     this.kind = null;
     this.render();
   }
@@ -186,7 +201,23 @@ export class ObjectView {
     const last = this.home;
     this.clear();
     const bounds = new Box3();
-    for (const { object, mesh } of objects) {
+    this.shown = objects;
+    // Small objects of a kind drawn together; a large one alone, as copying
+    // it would cost more than its draw calls.
+    const byKind = new Map();
+    const alone = [];
+    for (const { mesh } of objects) {
+      if (mesh.triangles.length > mergedMost * 3) {
+        alone.push([mesh.kind, [mesh]]);
+        continue;
+      }
+      if (!byKind.has(mesh.kind)) {
+        byKind.set(mesh.kind, []);
+      }
+      byKind.get(mesh.kind).push(mesh);
+    }
+    for (const [kind, meshes] of [...alone, ...byKind]) {
+      const mesh = meshes.length === 1 ? meshes[0] : mergedMesh(meshes);
       const edges = new BufferGeometry();
       edges.setAttribute('position', new BufferAttribute(mesh.vertices, 3));
       edges.setIndex(new BufferAttribute(mesh.edges, 1));
@@ -204,7 +235,12 @@ export class ObjectView {
       for (const { look, start, count } of mesh.groups) {
         surface.addGroup(start, count, look);
       }
-      this.shapes.push({ kind: mesh.kind, surface, edges, object, mesh });
+      // An object at one point is drawn as that point (its first vertex).
+      const points = new Float32Array(kind === 'point' ? meshes.length * 3 : 0);
+      if (kind === 'point') {
+        meshes.forEach((each, i) => points.set(each.vertices.subarray(0, 3), i * 3));
+      }
+      this.shapes.push({ kind, surface, edges, points });
     }
     const kinds = new Set(this.shapes.map((shape) => shape.kind));
     this.kind = kinds.size === 1 ? [...kinds][0] : 'mixed';
@@ -273,7 +309,7 @@ export class ObjectView {
   // distance. False where there is no such place.
   mark({ object, polygon, vertex }) {
     this.unmark();
-    const shape = this.shapes[object];
+    const shape = this.shown[object];
     if (!shape) {
       return false;
     }
@@ -369,12 +405,12 @@ export class ObjectView {
 
   rebuild() {
     this.removeParts();
-    const { edges, sides, cull, plain } = this.options;
+    const { edges, sides, cull, plain, shapeLight } = this.options;
     const m = this.materials;
     for (const shape of this.shapes) {
       if (shape.kind === 'point') {
         const point = new BufferGeometry();
-        point.setAttribute('position', new BufferAttribute(shape.edges.attributes.position.array.slice(0, 3), 3));
+        point.setAttribute('position', new BufferAttribute(shape.points, 3));
         this.parts.push(new Points(point, m.point));
       } else if (shape.kind !== 'solid') {
         // No surface to shade: the polygons drawn as their edges.
@@ -388,7 +424,8 @@ export class ObjectView {
         } else if (plain) {
           this.parts.push(new Mesh(shape.surface, cull ? m.culled : m.surface));
         } else {
-          this.parts.push(new Mesh(shape.surface, cull ? m.looks.front : m.looks.both));
+          const byValue = shapeLight ? m.shaped : m.looks;
+          this.parts.push(new Mesh(shape.surface, cull ? byValue.front : byValue.both));
         }
         if (edges) {
           this.parts.push(new LineSegments(shape.edges, m.edges));
@@ -422,6 +459,76 @@ function lookMaterial(look, side, offset) {
     ...glass,
     ...offset,
   });
+}
+
+// How dark the shape light makes a polygon seen edge-on to it, as a share
+// of its colour in linear light (1 where it faces the light).
+const shapeShadow = 0.4;
+// A fixed surface's colour, unlit as the format draws it, multiplied by how
+// squarely its polygon faces a light from the viewer's upper right: the same
+// share of red, green and blue in linear light, so the hue stays, and a
+// polygon facing the light keeps its colour exactly. Either side of a
+// polygon is shaded alike; its normal comes from the screen-space slopes of
+// its position, so it is the polygon's own (flat) one.
+function shapeLitMaterial(side, offset) {
+  const material = new MeshBasicMaterial({ vertexColors: true, side, ...offset });
+  const place = 'varying vec3 vShapePlace;';
+  material.onBeforeCompile = (shader) => {
+    shader.vertexShader = shader.vertexShader
+      .replace('#include <common>', `#include <common>\n${place}`)
+      .replace('#include <project_vertex>', '#include <project_vertex>\nvShapePlace = mvPosition.xyz;');
+    shader.fragmentShader = shader.fragmentShader
+      .replace('#include <common>', `#include <common>\n${place}`)
+      .replace(
+        '#include <color_fragment>',
+        `#include <color_fragment>
+        vec3 shapeNormal = normalize(cross(dFdx(vShapePlace), dFdy(vShapePlace)));
+        float facingLight = abs(dot(shapeNormal, normalize(vec3(0.6, 0.8, 1.0))));
+        diffuseColor.rgb *= ${shapeShadow.toFixed(2)} + ${(1 - shapeShadow).toFixed(2)} * facingLight;`,
+      );
+  };
+  material.customProgramCacheKey = () => 'shape-light';
+  return material;
+}
+
+// The meshes of several objects (meshOf's, of one kind) as one: their
+// vertices one after another, each one's edges moved by the vertices before
+// it, and their surfaces' corners grouped by look across them all, so that
+// the whole is drawn in as many calls as one object.
+function mergedMesh(meshes) {
+  const total = (name) => meshes.reduce((sum, mesh) => sum + mesh[name].length, 0);
+  const vertices = new Float32Array(total('vertices'));
+  const edges = new Uint32Array(total('edges'));
+  let vertexAt = 0;
+  let edgeAt = 0;
+  for (const mesh of meshes) {
+    vertices.set(mesh.vertices, vertexAt);
+    const base = vertexAt / 3;
+    for (let i = 0; i < mesh.edges.length; i++) {
+      edges[edgeAt + i] = mesh.edges[i] + base;
+    }
+    vertexAt += mesh.vertices.length;
+    edgeAt += mesh.edges.length;
+  }
+  const corners = new Float32Array(total('corners'));
+  const tints = new Float32Array(total('tints'));
+  const groups = [];
+  let at = 0; // in corners, three numbers each
+  for (const look of lookOrder.keys()) {
+    const start = at;
+    for (const mesh of meshes) {
+      for (const group of mesh.groups.filter((each) => each.look === look)) {
+        const range = [group.start * 3, (group.start + group.count) * 3];
+        corners.set(mesh.corners.subarray(...range), at * 3);
+        tints.set(mesh.tints.subarray(...range), at * 3);
+        at += group.count;
+      }
+    }
+    if (at > start) {
+      groups.push({ look, start, count: at - start });
+    }
+  }
+  return { vertices, edges, corners, tints, groups };
 }
 
 // The sphere that holds every shape's vertices: centred on their box, as

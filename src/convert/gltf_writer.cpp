@@ -1,0 +1,366 @@
+// glTF 2.0 with its buffer embedded as a data: URI, and GLB: each object a
+// mesh and a node, float32 positions in glTF's frame, each material's
+// polygons as triangles (ear clipping, so that a concave polygon's stay
+// inside it), and the polygons themselves in the mesh's extras.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "convert/binary.hpp"
+#include "convert/colour.hpp"
+#include "convert/gltf_shared.hpp"
+#include "convert/model.hpp"
+#include "convert/triangles.hpp"
+
+namespace tolvaran::convert {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr int float_type = 5126;
+constexpr int uint16_type = 5123;
+constexpr int uint32_type = 5125;
+constexpr int array_buffer = 34962;
+constexpr int element_array_buffer = 34963;
+
+// The large parts of a document (each mesh's polygons, the embedded
+// buffer) are written straight as text, not built as JSON values first,
+// which would cost tens of bytes a number: the document holds a
+// placeholder string for each, and `spliced` puts the text in its place.
+std::string placeholder(std::size_t k) { return "\x01splice " + std::to_string(k); }
+
+std::string spliced(const json& document, const std::vector<std::string>& texts) {
+    const std::string dumped = document.dump();
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        // A name holding the same characters is dumped with its backslash
+        // doubled, so only the placeholder itself matches.
+        const std::string pattern = json(placeholder(k)).dump();
+        const std::size_t at = dumped.find(pattern, from);
+        out.append(dumped, from, at - from);
+        out += texts[k];
+        from = at + pattern.size();
+    }
+    out += std::string_view(dumped).substr(from);
+    return out;
+}
+
+void append_number(std::string& out, std::size_t v) {
+    std::array<char, 24> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), v);
+    out.append(digits.data(), result.ptr);
+}
+
+struct built {
+    json document;
+    std::string binary;
+    std::vector<std::string> texts;  // for the placeholders, in order
+};
+
+class gltf_builder {
+public:
+    gltf_builder(const scene& model, std::string file) : model_(model), file_(std::move(file)) {}
+
+    built build() {
+        json nodes = json::array();
+        json meshes = json::array();
+        for (const object& o : model_.objects) {
+            json node = json::object();
+            node["name"] = o.name;
+            if (o.vertex_count() > 0) {
+                node["mesh"] = meshes.size();
+                meshes.push_back(mesh_of(o));
+            }
+            nodes.push_back(std::move(node));
+        }
+        json scene_nodes = json::array();
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            scene_nodes.push_back(i);
+        }
+        json doc = json::object();
+        doc["asset"] = {{"version", "2.0"}, {"generator", "tolvaran-convert " TOLVARAN_VERSION}};
+        doc["scene"] = 0;
+        doc["scenes"] = json::array({json{{"nodes", std::move(scene_nodes)}}});
+        doc["nodes"] = std::move(nodes);
+        if (!meshes.empty()) {
+            doc["meshes"] = std::move(meshes);
+            if (!used_surfaces_.empty()) {
+                doc["materials"] = materials();
+            }
+            doc["accessors"] = std::move(accessors_);
+            doc["bufferViews"] = std::move(views_);
+            doc["buffers"] = json::array({json{{"byteLength", binary_.size()}}});
+        }
+        return {std::move(doc), std::move(binary_), std::move(texts_)};
+    }
+
+private:
+    // The glTF material of a model material: one for each surface value,
+    // as its name is the value's (two materials of one value would be read
+    // back as one).
+    std::uint32_t gltf_material(std::uint32_t m) {
+        const std::uint16_t value = model_.materials[m].surface.value_or(0);
+        const auto found = std::find(used_surfaces_.begin(), used_surfaces_.end(), value);
+        if (found != used_surfaces_.end()) {
+            return static_cast<std::uint32_t>(found - used_surfaces_.begin());
+        }
+        used_surfaces_.push_back(value);
+        return static_cast<std::uint32_t>(used_surfaces_.size() - 1);
+    }
+
+    json materials() const {
+        json out = json::array();
+        for (const std::uint16_t value : used_surfaces_) {
+            // The colour the page draws the value in, whatever colour the
+            // material came with: the name says the value, and read again
+            // it gives this colour, so a second conversion writes the same.
+            const srgb_bytes bytes = surface_bytes(value);
+            out.push_back({{"name", surface_material_name(value)},
+                           {"pbrMetallicRoughness",
+                            {{"baseColorFactor",
+                              {gltf::linear_of_byte(bytes[0]), gltf::linear_of_byte(bytes[1]),
+                               gltf::linear_of_byte(bytes[2]), 1.0}},
+                             {"metallicFactor", 0.0}}}});
+        }
+        return out;
+    }
+
+    // A buffer view of `bytes` at a multiple of 4, and its accessor.
+    std::size_t add_accessor(const std::string& bytes, int target, json accessor) {
+        while (binary_.size() % 4 != 0) {
+            binary_.push_back('\0');
+        }
+        views_.push_back({{"buffer", 0},
+                          {"byteOffset", binary_.size()},
+                          {"byteLength", bytes.size()},
+                          {"target", target}});
+        binary_ += bytes;
+        accessor["bufferView"] = views_.size() - 1;
+        accessors_.push_back(std::move(accessor));
+        return accessors_.size() - 1;
+    }
+
+    std::size_t add_indices(const std::vector<std::uint32_t>& indices, std::size_t vertices) {
+        std::string bytes;
+        const bool narrow = vertices <= 65535;
+        for (const std::uint32_t v : indices) {
+            bytes.push_back(static_cast<char>(v & 0xFFU));
+            bytes.push_back(static_cast<char>((v >> 8U) & 0xFFU));
+            if (!narrow) {
+                bytes.push_back(static_cast<char>((v >> 16U) & 0xFFU));
+                bytes.push_back(static_cast<char>((v >> 24U) & 0xFFU));
+            }
+        }
+        return add_accessor(bytes, element_array_buffer,
+                            {{"componentType", narrow ? uint16_type : uint32_type},
+                             {"count", indices.size()},
+                             {"type", "SCALAR"}});
+    }
+
+    json mesh_of(const object& o) {
+        std::vector<float> xyz(o.xyz.size());
+        std::array<float, 3> low{};
+        std::array<float, 3> high{};
+        for (std::size_t i = 0; i < o.xyz.size(); ++i) {
+            // glTF's frame: z turned round (0 stays +0, not -0).
+            const double value = i % 3 == 2 ? -o.xyz[i] + 0.0 : o.xyz[i];
+            xyz[i] = static_cast<float>(value);
+            if (!std::isfinite(xyz[i])) {
+                throw convert_error(file_, "",
+                                    "object \"" + o.name + "\": the coordinate " +
+                                        json(value).dump() +
+                                        " is beyond what a glTF's float32 holds; scale the model "
+                                        "down with --scale or --fit");
+            }
+            const std::size_t axis = i % 3;
+            if (i < 3 || xyz[i] < low[axis]) {
+                low[axis] = xyz[i];
+            }
+            if (i < 3 || xyz[i] > high[axis]) {
+                high[axis] = xyz[i];
+            }
+        }
+        std::string position_bytes;
+        position_bytes.reserve(4 * xyz.size());
+        for (const float f : xyz) {
+            store_f32_le(position_bytes, f);
+        }
+        const std::size_t positions = add_accessor(position_bytes, array_buffer,
+                                                   {{"componentType", float_type},
+                                                    {"count", o.vertex_count()},
+                                                    {"type", "VEC3"},
+                                                    {"min", {low[0], low[1], low[2]}},
+                                                    {"max", {high[0], high[1], high[2]}}});
+        // Each material's triangles, in the order the polygons first use
+        // it; a material whose polygons have no face gets their corners as
+        // points, so that every material is some primitive's.
+        std::vector<std::uint32_t> order;
+        std::vector<std::vector<std::uint32_t>> triangles;
+        std::vector<std::vector<std::uint32_t>> points;
+        std::vector<std::vector<bool>> pointed;  // each material's points so far
+        std::string polygons = "[";
+        std::string polygon_materials = "[";
+        for (std::size_t p = 0; p < o.polygon_count(); ++p) {
+            const std::uint32_t m = gltf_material(o.polygon_material[p]);
+            auto found = std::find(order.begin(), order.end(), m);
+            if (found == order.end()) {
+                order.push_back(m);
+                triangles.emplace_back();
+                points.emplace_back();
+                pointed.emplace_back();
+                found = order.end() - 1;
+            }
+            const auto k = static_cast<std::size_t>(found - order.begin());
+            const std::span<const std::uint32_t> indices(o.indices.data() + o.polygon_start[p],
+                                                         o.polygon_size(p));
+            const std::vector<std::uint32_t> corners = gltf::faceable_corners(indices);
+            if (corners.empty()) {
+                pointed[k].resize(o.vertex_count(), false);
+                for (const std::uint32_t v : indices) {
+                    if (!pointed[k][v]) {
+                        pointed[k][v] = true;
+                        points[k].push_back(v);
+                    }
+                }
+            } else {
+                add_triangles(o, corners, triangles[k]);
+            }
+            polygons += p == 0 ? "[" : ",[";
+            for (std::size_t i = 0; i < indices.size(); ++i) {
+                if (i > 0) {
+                    polygons += ',';
+                }
+                append_number(polygons, indices[i]);
+            }
+            polygons += ']';
+            if (p > 0) {
+                polygon_materials += ',';
+            }
+            append_number(polygon_materials, m);
+        }
+        json primitives = json::array();
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            json primitive = {{"attributes", {{"POSITION", positions}}}};
+            if (!triangles[k].empty()) {
+                primitive["indices"] = add_indices(triangles[k], o.vertex_count());
+            } else {
+                primitive["indices"] = add_indices(points[k], o.vertex_count());
+                primitive["mode"] = 0;
+            }
+            primitive["material"] = order[k];
+            primitives.push_back(std::move(primitive));
+        }
+        if (primitives.empty()) {
+            // No polygons: the vertices alone, as points.
+            primitives.push_back({{"attributes", {{"POSITION", positions}}}, {"mode", 0}});
+        }
+        json mesh = json::object();
+        mesh["name"] = o.name;
+        mesh["primitives"] = std::move(primitives);
+        mesh["extras"] = placeholder(texts_.size());
+        texts_.push_back("{" + json(gltf::polygons_key).dump() + ":" + polygons + "]," +
+                         json(gltf::materials_key).dump() + ":" + polygon_materials + "]}");
+        return mesh;
+    }
+
+    // The corners' triangles (the converter's triangulation, on a polygon
+    // of the corners alone), as the object's vertex indices.
+    void add_triangles(const object& o, const std::vector<std::uint32_t>& corners,
+                       std::vector<std::uint32_t>& out) {
+        scratch_.xyz.clear();
+        scratch_.indices.clear();
+        scratch_.polygon_start.assign(1, 0);
+        scratch_.polygon_material.clear();
+        for (std::uint32_t k = 0; k < corners.size(); ++k) {
+            const std::size_t v = corners[k];
+            scratch_.add_vertex(o.xyz[3 * v], o.xyz[3 * v + 1], o.xyz[3 * v + 2]);
+            scratch_.indices.push_back(k);
+        }
+        scratch_.end_polygon(0);
+        triangles_.clear();
+        triangulate(scratch_, 0, triangles_);
+        for (const auto& t : triangles_) {
+            out.insert(out.end(), {corners[t[0]], corners[t[1]], corners[t[2]]});
+        }
+    }
+
+    const scene& model_;
+    std::string file_;  // the output's name, for an error
+    object scratch_;
+    std::vector<std::array<std::uint32_t, 3>> triangles_;
+    std::vector<std::uint16_t> used_surfaces_;
+    std::vector<std::string> texts_;
+    json accessors_ = json::array();
+    json views_ = json::array();
+    std::string binary_;
+};
+
+std::string base64(const std::string& bytes) {
+    constexpr std::string_view digits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t j = 0; j < 3; ++j) {
+            group = (group << 8U) |
+                    (j < left ? static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + j]))
+                              : 0U);
+        }
+        for (std::size_t j = 0; j < 4; ++j) {
+            out.push_back(j <= left ? digits[(group >> (18 - 6 * j)) & 0x3FU] : '=');
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+written write_gltf(const scene& model, const write_options& options) {
+    built b = gltf_builder(model, options.file).build();
+    if (b.document.contains("buffers")) {
+        b.document["buffers"][0]["uri"] = placeholder(b.texts.size());
+        b.texts.push_back("\"data:application/octet-stream;base64," + base64(b.binary) + "\"");
+        b.binary = std::string();
+    }
+    return {spliced(b.document, b.texts) + "\n", {}};
+}
+
+written write_glb(const scene& model, const write_options& options) {
+    built b = gltf_builder(model, options.file).build();
+    std::string text = spliced(b.document, b.texts);
+    while (text.size() % 4 != 0) {
+        text.push_back(' ');
+    }
+    while (b.binary.size() % 4 != 0) {
+        b.binary.push_back('\0');
+    }
+    const bool has_binary = !b.binary.empty();
+    const std::size_t length = 12 + 8 + text.size() + (has_binary ? 8 + b.binary.size() : 0);
+    std::string out;
+    out.reserve(length);
+    store_u32_le(out, gltf::glb_magic);
+    store_u32_le(out, 2);
+    store_u32_le(out, static_cast<std::uint32_t>(length));
+    store_u32_le(out, static_cast<std::uint32_t>(text.size()));
+    store_u32_le(out, gltf::json_chunk);
+    out += text;
+    if (has_binary) {
+        store_u32_le(out, static_cast<std::uint32_t>(b.binary.size()));
+        store_u32_le(out, gltf::bin_chunk);
+        out += b.binary;
+    }
+    return {std::move(out), {}};
+}
+
+}  // namespace tolvaran::convert
