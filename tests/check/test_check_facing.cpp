@@ -165,17 +165,29 @@ struct test_object {
     std::vector<std::vector<int>> polygons;
 
     [[nodiscard]] std::string text(const std::string& name = "shape") const {
-        std::string out = name + " " + std::to_string(vertices.size()) + " " +
-                          std::to_string(polygons.size()) + "\n";
+        // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict)
+        // of a literal added to a temporary string.
+        std::string out = name;
+        const auto field = [&out](const std::string& text) {
+            out += ' ';
+            out += text;
+        };
+        field(std::to_string(vertices.size()));
+        field(std::to_string(polygons.size()));
+        out += '\n';
         for (const auto& v : vertices) {
-            out += v[0] + " " + v[1] + " " + v[2] + "\n";
+            out += v[0];
+            field(v[1]);
+            field(v[2]);
+            out += '\n';
         }
         for (const auto& p : polygons) {
-            out += "1 " + std::to_string(p.size());
+            out += '1';
+            field(std::to_string(p.size()));
             for (const int i : p) {
-                out += " " + std::to_string(i);
+                field(std::to_string(i));
             }
-            out += "\n";
+            out += '\n';
         }
         return out;
     }
