@@ -13,7 +13,9 @@
 // of it in one file (21 MB) and 100,000 small objects (a triangle each,
 // 5.7 MB, made in the page), with the longest task the page's main thread
 // ran meanwhile (PerformanceObserver's longtask entries, 50 ms or more; 0
-// when there was none). Then the installed npm command on the usage example
+// when there was none). "To the frame" is to the end of its drawing: the
+// start of the frame after it (a second requestAnimationFrame), as the
+// first callback runs before the frame is drawn. Then the installed npm command on the usage example
 // against `node -e 0`. Each figure is printed as its median and its range.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
@@ -71,9 +73,12 @@ try {
     // Taken in the page: when the first run's status is shown, and when
     // the run is over, its object drawn; each up to the frame that shows it.
     await page.addInitScript(() => {
-      const atNextFrame = (name) => requestAnimationFrame(() => {
+      // The frame after the one whose callback runs next: a callback runs
+      // before its frame is drawn (and the drawing is a task after it), so
+      // the frame that shows a change is over when the next one starts.
+      const atNextFrame = (name) => requestAnimationFrame(() => requestAnimationFrame(() => {
         self[name] = performance.now();
-      });
+      }));
       new MutationObserver((changes, observer) => {
         if (document.getElementById('status')?.textContent) {
           observer.disconnect();
@@ -106,13 +111,24 @@ try {
       await page.fill(`#${name}`, args[i]);
     }
   };
-  const clickToDrawn = async () => {
-    const before = Number(await page.getAttribute('#result', 'data-runs'));
-    const start = Date.now();
-    await page.click('#run');
-    await finished(page, before + 1);
-    return Date.now() - start;
-  };
+  // Timed in the page, from the click to the frame after the one that
+  // shows the run drawn (atNextFrame's).
+  const clickToDrawn = () =>
+    page.evaluate(async () => {
+      const result = document.getElementById('result');
+      const before = Number(result.dataset.runs);
+      const start = performance.now();
+      document.getElementById('run').click();
+      await new Promise((resolve) => {
+        new MutationObserver((changes, observer) => {
+          if (Number(result.dataset.runs) > before) {
+            observer.disconnect();
+            requestAnimationFrame(() => requestAnimationFrame(resolve));
+          }
+        }).observe(result, { attributes: true, attributeFilter: ['data-runs'] });
+      });
+      return performance.now() - start;
+    });
   // Opening files: their bytes handed to the page first (the largest
   // object, and twelve of it made there), then dropped; timed in the page.
   const bigFile = (await runIn(mkdtempSync(join(tmpdir(), 'tolvaran-bench-')), [native], big)).file;
@@ -157,7 +173,7 @@ try {
           new MutationObserver((changes, observer) => {
             if (Number(opening.dataset.opened) > before) {
               observer.disconnect();
-              requestAnimationFrame(resolve);
+              requestAnimationFrame(() => requestAnimationFrame(resolve));
             }
           }).observe(opening, { attributes: true, attributeFilter: ['data-opened'] });
         });

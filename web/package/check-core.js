@@ -27,25 +27,118 @@ export function checkCheckerModule(wasmModule, what = 'the module') {
   }
 }
 
-// One object's arrays, copied out of the module's memory once each: no
-// JavaScript object per vertex or polygon. The module's line numbers are
-// 64-bit; as doubles they are exact up to 2^53.
-function copyObject(buffer, o) {
-  const polygonStarts = new Uint32Array(buffer, o.polygonStart, o.polygonCount + 1).slice();
-  const lineWords = new Uint32Array(buffer, o.polygonLines, 2 * o.polygonCount);
-  const polygonLines = new Float64Array(o.polygonCount);
-  for (let p = 0; p < o.polygonCount; p++) {
-    polygonLines[p] = lineWords[2 * p] + lineWords[2 * p + 1] * 2 ** 32;
+// A typed array that grows as it is filled, by doubling: filling it costs
+// in proportion to what it ends up holding.
+class Growing {
+  constructor(Type) {
+    this.array = new Type(1024);
+    this.length = 0;
+  }
+
+  room(more) {
+    if (this.length + more > this.array.length) {
+      let size = this.array.length * 2;
+      while (size < this.length + more) {
+        size *= 2;
+      }
+      const larger = new this.array.constructor(size);
+      larger.set(this.array.subarray(0, this.length));
+      this.array = larger;
+    }
+  }
+
+  append(values) {
+    this.room(values.length);
+    this.array.set(values, this.length);
+    this.length += values.length;
+  }
+
+  push(value) {
+    this.room(1);
+    this.array[this.length++] = value;
+  }
+
+  // What it holds, in an array of its own length.
+  done() {
+    return this.array.slice(0, this.length);
+  }
+}
+
+// Every sound object's arrays in one array of each kind for the whole file,
+// filled as the module reports each object, copied out of the module's
+// memory once: no JavaScript object per vertex or polygon, and none per
+// object beyond its name. Object o's vertices end at vertexEnds[o] (in
+// vertices) and its polygons at polygonEnds[o]; polygonStarts has one start
+// per polygon of the file into indices, and the end; indices count from
+// each object's own first vertex. The module's line numbers are 64-bit; as
+// doubles they are exact up to 2^53.
+class FileGeometry {
+  constructor() {
+    this.index = new Growing(Float64Array);
+    this.line = new Growing(Float64Array);
+    this.names = [];
+    this.vertexEnds = new Growing(Uint32Array);
+    this.polygonEnds = new Growing(Uint32Array);
+    this.xyz = new Growing(Float64Array);
+    this.polygonStarts = new Growing(Uint32Array);
+    this.polygonStarts.push(0);
+    this.indices = new Growing(Uint16Array);
+    this.surfaces = new Growing(Uint16Array);
+    this.polygonLines = new Growing(Float64Array);
+  }
+
+  add(buffer, o) {
+    this.index.push(o.index);
+    this.line.push(o.line);
+    this.names.push(decoder.decode(new Uint8Array(buffer, o.name, o.nameSize)));
+    this.xyz.append(new Float64Array(buffer, o.xyz, 3 * o.vertexCount));
+    this.vertexEnds.push(this.xyz.length / 3);
+    const starts = new Uint32Array(buffer, o.polygonStart, o.polygonCount + 1);
+    const base = this.indices.length;
+    this.polygonStarts.room(o.polygonCount);
+    for (let p = 1; p <= o.polygonCount; p++) {
+      this.polygonStarts.array[this.polygonStarts.length++] = base + starts[p];
+    }
+    this.indices.append(new Uint16Array(buffer, o.indices, starts[o.polygonCount]));
+    this.surfaces.append(new Uint16Array(buffer, o.surfaces, o.polygonCount));
+    const lineWords = new Uint32Array(buffer, o.polygonLines, 2 * o.polygonCount);
+    this.polygonLines.room(o.polygonCount);
+    for (let p = 0; p < o.polygonCount; p++) {
+      this.polygonLines.array[this.polygonLines.length++] = lineWords[2 * p] + lineWords[2 * p + 1] * 2 ** 32;
+    }
+    this.polygonEnds.push(this.surfaces.length);
+  }
+
+  done() {
+    const arrays = {};
+    for (const [key, value] of Object.entries(this)) {
+      arrays[key] = value instanceof Growing ? value.done() : value;
+    }
+    return { count: this.names.length, ...arrays };
+  }
+}
+
+// Object o of a file's geometry (FileGeometry's), as check() gives each:
+// views of the file's arrays, or copies of its own with `copy`.
+export function objectOf(geometry, o, copy = false) {
+  const part = copy ? (array, start, end) => array.slice(start, end) : (array, start, end) => array.subarray(start, end);
+  const firstVertex = o === 0 ? 0 : geometry.vertexEnds[o - 1];
+  const firstPolygon = o === 0 ? 0 : geometry.polygonEnds[o - 1];
+  const lastPolygon = geometry.polygonEnds[o];
+  const firstIndex = geometry.polygonStarts[firstPolygon];
+  const polygonStarts = geometry.polygonStarts.slice(firstPolygon, lastPolygon + 1);
+  for (let p = 0; p < polygonStarts.length; p++) {
+    polygonStarts[p] -= firstIndex;
   }
   return {
-    index: o.index,
-    name: decoder.decode(new Uint8Array(buffer, o.name, o.nameSize)),
-    line: o.line,
-    xyz: new Float64Array(buffer, o.xyz, 3 * o.vertexCount).slice(),
+    index: geometry.index[o],
+    name: geometry.names[o],
+    line: geometry.line[o],
+    xyz: part(geometry.xyz, 3 * firstVertex, 3 * geometry.vertexEnds[o]),
     polygonStarts,
-    indices: new Uint16Array(buffer, o.indices, polygonStarts[o.polygonCount]).slice(),
-    surfaces: new Uint16Array(buffer, o.surfaces, o.polygonCount).slice(),
-    polygonLines,
+    indices: part(geometry.indices, firstIndex, geometry.polygonStarts[lastPolygon]),
+    surfaces: part(geometry.surfaces, firstPolygon, lastPolygon),
+    polygonLines: part(geometry.polygonLines, firstPolygon, lastPolygon),
   };
 }
 
@@ -61,9 +154,13 @@ function heapString(instance, text) {
   return at;
 }
 
-async function checkOnce(wasmModule, bytes, settings, call) {
+// `form` is how the geometry is given, when settings.geometry asks for it:
+// 'objects', an array of each object's own arrays (check()'s), or 'file',
+// the file's arrays (FileGeometry's), which cost by the file, not by its
+// number of objects.
+async function checkOnce(wasmModule, bytes, settings, call, form = 'objects') {
   let offset = 0;
-  const objects = settings.geometry ? [] : null;
+  const geometry = settings.geometry ? new FileGeometry() : null;
   let failInstantiation;
   const instantiationFailed = new Promise((resolve, reject) => {
     failInstantiation = reject;
@@ -90,7 +187,7 @@ async function checkOnce(wasmModule, bytes, settings, call) {
         return n;
       },
       object(buffer, o) {
-        objects.push(copyObject(buffer, o));
+        geometry.add(buffer, o);
       },
     },
   });
@@ -122,11 +219,16 @@ async function checkOnce(wasmModule, bytes, settings, call) {
     }
     throw new Error(`the checker failed: ${complaint}`);
   }
+  let shape = null;
+  if (geometry) {
+    const file = geometry.done();
+    shape = form === 'file' ? file : Array.from({ length: file.count }, (_, o) => objectOf(file, o, true));
+  }
   const result = {
     status,
     report: JSON.parse(textOf(jsonAt, jsonSize)),
     text: textOf(textAt, textSize),
-    geometry: objects,
+    geometry: shape,
   };
   instance._tolvaran_check_release();
   return result;
@@ -151,11 +253,13 @@ function inTurn(step) {
 // TypeError for input or options it cannot take and a module that is not
 // the checker's. For the page's worker, which compiles the module itself.
 // The input is copied at the call, before the check's turn comes.
-export async function checkWithModule(wasmModule, input, options = {}) {
+// With `form` 'file', the geometry is the file's arrays (FileGeometry's, and
+// objectOf for an object of them) rather than an array of objects.
+export async function checkWithModule(wasmModule, input, options = {}, form = 'objects') {
   checkCheckerModule(wasmModule);
   const settings = checkSettings(options, 'checkWithModule');
   const bytes = inputBytes(input, 'checkWithModule');
-  return inTurn(() => checkOnce(wasmModule, bytes, settings, 'checkWithModule'));
+  return inTurn(() => checkOnce(wasmModule, bytes, settings, 'checkWithModule', form));
 }
 
 // checkWithModule for a caller that has checked the module, the input and

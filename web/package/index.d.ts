@@ -143,7 +143,7 @@ export interface CheckReport {
 }
 
 /**
- * One sound object's arrays, copied once out of the checker's memory.
+ * One sound object's arrays, copied out of the checker's memory.
  * Polygon p's vertex indices are `indices[polygonStarts[p]]` up to
  * `indices[polygonStarts[p + 1]]`.
  */

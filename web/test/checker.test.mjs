@@ -357,6 +357,43 @@ test(`check()'s geometry is what each sound object of ${soundFiles.length} files
   assert.deepEqual(broken.geometry, []);
 });
 
+test('the page\'s shapes of a file\'s objects hold each object\'s own mesh in its place, whatever their kinds', async () => {
+  const { checkWithModule } = await import(pathToFileURL(join(packageFolder, 'check-core.js')).href);
+  const { meshOf, objectAt, shownOf } = await import('../site/lib/mesh.js');
+  const checker = await WebAssembly.compile(readFileSync(join(packageFolder, 'dist', 'tolvaran-check-module.wasm')));
+  // Sound files one after another: objects of three kinds, a large one
+  // alone, the small ones of a kind sharing a shape.
+  const parts = ['box.plg', 'line.plg', 'two-objects.plg', 'big.plg', 'flat.plg', 'ball.plg', 'tetrahedron.plg', 'inside.plg'];
+  const bytes = Buffer.concat(parts.map((name) => readFileSync(join(files, name))));
+  const got = await checkWithModule(checker, bytes, { name: 'all.plg', geometry: true }, 'file');
+  const perObject = await api.check(bytes, { name: 'all.plg', geometry: true });
+  assert.equal(got.geometry.count, perObject.geometry.length);
+  const shown = shownOf(got.geometry, new Map(got.report.files[0].objects.map((summary) => [summary.index, summary])));
+  assert.deepEqual([shown.kinds, shown.shapes.length], [['solid', 'no-area', 'flat'], 4]);
+  for (const [o, object] of perObject.geometry.entries()) {
+    const what = `object ${o}`;
+    const at = objectAt(got.geometry, o);
+    assert.deepEqual([at.index, at.name, Array.from(at.xyz), Array.from(at.polygonStarts), Array.from(at.indices), Array.from(at.surfaces)],
+      [object.index, object.name, Array.from(object.xyz), Array.from(object.polygonStarts), Array.from(object.indices), Array.from(object.surfaces)], what);
+    const mesh = meshOf(object);
+    const shape = shown.shapes[shown.place.shape[o]];
+    const first = shown.place.vertex[o];
+    assert.equal(shape.kind, mesh.kind, what);
+    assert.deepEqual(Array.from(shape.vertices.subarray(first * 3, first * 3 + mesh.vertices.length)), Array.from(mesh.vertices), what);
+    // Its edges, moved by the vertices before it, among the shape's.
+    const edges = new Set();
+    for (let i = 0; i < shape.edges.length; i += 2) {
+      edges.add(`${shape.edges[i]} ${shape.edges[i + 1]}`);
+    }
+    for (let i = 0; i < mesh.edges.length; i += 2) {
+      assert.ok(edges.has(`${mesh.edges[i] + first} ${mesh.edges[i + 1] + first}`), `${what}: edge ${i / 2}`);
+    }
+  }
+  // Every corner of every object, once.
+  const corners = (list) => list.reduce((sum, each) => sum + each.corners.length, 0);
+  assert.equal(corners(shown.shapes), corners(perObject.geometry.map(meshOf)));
+});
+
 test('check() refuses what it cannot take, before any check', async () => {
   const box = readFileSync(join(files, 'box.plg'));
   const checkerBytes = readFileSync(join(packageFolder, 'dist', 'tolvaran-check-module.wasm'));

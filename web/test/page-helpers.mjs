@@ -253,13 +253,9 @@ export async function openViewPage() {
 const canvas = document.getElementById('view');
 const view = new self.TolvaranObjectView(canvas);
 view.resize();
-self.objectsOf = async (texts) => {
-  const objects = [];
-  for (const text of texts) {
-    objects.push(...(await self.tolvaranOpen({ text, name: 'view.plg' })).objects);
-  }
-  return objects;
-};
+// The objects of the texts, one file after another, as the page shows a
+// file's (each text ends in a line break).
+self.objectsOf = async (texts) => (await self.tolvaranOpen({ text: texts.map((text) => text.replace(/[^\\n]$/, '$&\\n')).join(''), name: 'view.plg' })).shown;
 self.show = async (texts, options, direction) => {
   view.setOptions({ edges: false, sides: false, cull: false, plain: false, ...options });
   view.show(await self.objectsOf(texts));

@@ -227,6 +227,57 @@ test('pasted text and dropped files open too, with progress for a large one, and
   await page.context().close();
 });
 
+test('a run asked for while a file of 100,000 objects is read is not held up by it, and the file is drawn whole', async () => {
+  const page = await openPage();
+  const count = 100000;
+  // The run is asked for once the checker is reading (its progress shown);
+  // the order in which the two end is the test's, not how long they take.
+  const order = await page.evaluate(async (n) => {
+    const parts = [];
+    for (let i = 0; i < n; i++) {
+      parts.push(`o${i} 3 1\r\n${i} 0 0\r\n${i + 1} 0 0\r\n${i} 1 1\r\n10 3 0 1 2\r\n`);
+    }
+    const ends = [];
+    const result = document.getElementById('result');
+    const runs = Number(result.dataset.runs);
+    const opening = document.getElementById('opening');
+    const progress = document.getElementById('open-progress');
+    const reading = new Promise((resolve) => {
+      new MutationObserver((changes, observer) => {
+        if (progress.value > 0) {
+          observer.disconnect();
+          resolve();
+        }
+      }).observe(progress, { attributes: true, attributeFilter: ['value'] });
+    });
+    const both = new Promise((resolve) => {
+      new MutationObserver(() => {
+        if (Number(result.dataset.runs) > runs && !ends.includes('run')) {
+          ends.push('run');
+        }
+        if (Number(opening.dataset.opened ?? 0) > 0 && !ends.includes('open')) {
+          ends.push('open');
+        }
+        if (ends.length === 2) {
+          resolve();
+        }
+      }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['data-runs', 'data-opened'] });
+    });
+    const data = new DataTransfer();
+    data.items.add(new File([parts.join('')], 'many.plg'));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    await reading;
+    document.getElementById('run').click();
+    await both;
+    return ends;
+  }, count);
+  assert.deepEqual(order, ['run', 'open'], 'the run waited for the file');
+  await waitForOpened(page, 1);
+  assert.match((await report(page)).verdict, /^many\.plg is sound PLG/);
+  assert.deepEqual(await drawn(page), { kind: 'solid', triangles: count, edges: 0, points: 0 });
+  await page.context().close();
+});
+
 test('an opened file\'s exports read back unmirrored and outward, a mesh per object, named after it', async () => {
   const page = await openPage();
   await choose(page, ['two.plg']);

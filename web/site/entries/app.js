@@ -15,7 +15,7 @@ import { checkArguments } from 'tolvaran-package/arguments.js';
 import { exportButtonId, exportFormats } from '../lib/formats.js';
 import { startOpening } from '../lib/opening.js';
 import { startRunner } from '../lib/runner.js';
-import { countedUses, decodeSurface, surfaceColour, surfaceWords } from '../lib/surface.js';
+import { countedUses, surfaceColour, surfaceWords } from '../lib/surface.js';
 import { isolated, putWords } from '../lib/words.js';
 
 const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
@@ -37,16 +37,16 @@ const options = [
   },
 ];
 // How an export faces, by the checker's reading of its objects (facing:
-// 'outward', 'inward', 'flat' or null where it is not closed): the exports
-// keep the file's winding, whichever way it runs.
+// 'outward', 'inward', 'flat' or null where it is not closed; each way
+// once, in shown.facings): the exports keep the file's winding, whichever
+// way it runs.
 const facingWords = {
   outward: 'facing outward, as the file does',
   inward: 'facing inward, as the file does (a viewer that culls shows their backs: the inside)',
 };
-function facingOf(objects) {
-  const ways = new Set(objects.map(({ facing }) => facing ?? null));
-  const [way] = ways;
-  if (ways.size === 1 && facingWords[way]) {
+function facingOf({ facings }) {
+  const [way] = facings;
+  if (facings.length === 1 && facingWords[way]) {
     return facingWords[way];
   }
   return 'each polygon facing as the file has it';
@@ -79,8 +79,8 @@ const status = $('status');
 let view = null;
 let downloadUrl = null;
 let exportUrl = null;
-// What the exports take: the file's name and its objects, each { object,
-// mesh }, while they are shown.
+// What the exports take: the file's name and its objects (shown, mesh.js's
+// shownOf), while they are shown.
 let exportable = null;
 
 const runner = startRunner();
@@ -188,17 +188,12 @@ function forgetExport() {
 // The surface values of the objects shown, one row each: its colour, value
 // in hex and decimal (one cell, so that the table fits a phone), kind, hue,
 // brightness or shade, and how many polygons have it.
-function showSurfaces(objects) {
+function showSurfaces(shown) {
   const body = $('surfaces').tBodies[0];
   body.replaceChildren();
-  // The checker's counts of each object's values, added up: a large file
-  // has hundreds of thousands of polygons, too many to count here.
-  const counts = new Map();
-  for (const { surfaces } of objects) {
-    for (const { value, count } of surfaces) {
-      counts.set(value, (counts.get(value) ?? 0) + count);
-    }
-  }
+  // The checker's counts of each object's values, added up in the worker: a
+  // large file has hundreds of thousands of polygons, too many to count here.
+  const counts = new Map(shown.surfaces.map(({ value, count }) => [value, count]));
   const { uses, rest } = countedUses(counts, legendRows);
   for (const { surface, count } of uses) {
     const words = surfaceWords(surface);
@@ -225,7 +220,7 @@ function showSurfaces(objects) {
     cell.colSpan = 5;
     cell.textContent = `and ${rest.values} more values, on ${rest.polygons} polygons`;
   }
-  const total = objects.reduce((sum, { object }) => sum + object.surfaces.length, 0);
+  const total = shown.geometry.surfaces.length;
   setText('surfaces-caption', `The surface values of the ${total} polygons`);
   $('surfaces-box').hidden = false;
 }
@@ -241,10 +236,10 @@ async function exporter() {
 
 // The name of an export of `filename`: its last part without a .plg
 // extension, or the first object's name when nothing is left.
-function exportName(filename, objects, extension) {
+function exportName(filename, shown, extension) {
   const last = filename.slice(filename.lastIndexOf('/') + 1);
   const stem = last.replace(/\.plg$/i, '');
-  return `${stem || objects[0].object.name}.${extension}`;
+  return `${stem || shown.geometry.names[0]}.${extension}`;
 }
 
 // Writes the objects shown in `format` and hands the file to the browser as
@@ -261,7 +256,7 @@ async function exportShown(format) {
   $('exports').setAttribute('aria-busy', 'true');
   setText('export-note', '');
   try {
-    const { bytes, type } = await (await exporter()).exportObjects(shown.objects, format);
+    const { bytes, type } = await (await exporter()).exportObjects(shown.shown, format);
     if (exportable !== shown) {
       return; // another run has taken its place meanwhile
     }
@@ -269,12 +264,12 @@ async function exportShown(format) {
     exportUrl = URL.createObjectURL(new Blob([bytes], { type }));
     const link = document.createElement('a');
     link.href = exportUrl;
-    link.download = exportName(shown.filename, shown.objects, format);
+    link.download = exportName(shown.filename, shown.shown, format);
     link.hidden = true;
     document.body.append(link);
     link.click();
     link.remove();
-    putWords($('export-note'), [isolated(link.download), `: ${bytes.length} bytes, ${facingOf(shown.objects)}.`]);
+    putWords($('export-note'), [isolated(link.download), `: ${bytes.length} bytes, ${facingOf(shown.shown)}.`]);
   } catch (error) {
     setText('export-note', `The page could not export the object: ${error.message}`);
   } finally {
@@ -287,7 +282,7 @@ async function exportShown(format) {
 
 // The file's part of the results: the link, the first lines, the counts.
 function showFile(filename, result) {
-  const { file, object } = result;
+  const { file, shown } = result;
   const link = document.createElement('a');
   link.id = 'download';
   downloadUrl = URL.createObjectURL(new Blob([file], { type: 'application/octet-stream' }));
@@ -300,27 +295,27 @@ function showFile(filename, result) {
   const lines = text.split('\r\n').slice(0, 14);
   setText('head', `${lines.join('\n')}\n…`);
   $('head-box').hidden = false;
-  setText('counts', `${object.xyz.length / 3} vertices, ${object.surfaces.length} polygons, ${file.length} bytes`);
-  exportable = { filename, objects: [{ object, mesh: result.mesh, surfaces: result.surfaces, facing: result.facing }] };
-  showSurfaces(exportable.objects);
-  showExports(exportable.objects);
+  setText('counts', `${shown.geometry.xyz.length / 3} vertices, ${shown.geometry.surfaces.length} polygons, ${file.length} bytes`);
+  exportable = { filename, shown };
+  showSurfaces(shown);
+  showExports(shown);
 }
 
-// The exports offered for `objects`, saying how their files will face.
-function showExports(objects) {
-  setText('exports-facing', `The ${objects.length === 1 ? 'object' : 'objects'} for today's 3D tools, not mirrored, ${facingOf(objects)}:`);
+// The exports offered for the objects of `shown`, saying how their files
+// will face.
+function showExports(shown) {
+  setText('exports-facing', `The ${shown.geometry.count === 1 ? 'object' : 'objects'} for today's 3D tools, not mirrored, ${facingOf(shown)}:`);
   $('exports').hidden = false;
 }
 
-// Whether every polygon of `objects` has a fixed surface value, drawn unlit:
+// Whether every polygon of `shown` (or null: nothing) has a fixed surface
+// value, drawn unlit (shown.fixedOnly, worked out in the worker):
 // then the view shows their shape by a light that keeps their hue, unless
 // asked to draw them as the format's viewers do. The note under the view
 // says which.
 let fixedOnly = false;
-function showShape(objects) {
-  fixedOnly =
-    objects.length > 0 &&
-    objects.every(({ mesh, surfaces }) => mesh.kind === 'solid' && surfaces.every(({ value }) => decodeSurface(value).kind === 'fixed'));
+function showShape(shown) {
+  fixedOnly = shown?.fixedOnly ?? false;
   view?.setOptions(viewOptions());
   const unlit = $('unlit').checked;
   setText(
@@ -336,18 +331,18 @@ function showShape(objects) {
 function showInView(result) {
   shownFile = null;
   markChosenFile();
-  if (result.object) {
-    noteInView(viewNotes[result.mesh.kind] ?? '');
-    showShape([{ mesh: result.mesh, surfaces: result.surfaces }]);
+  if (result.shown) {
+    noteInView(viewNotes[result.shown.kinds[0]] ?? '');
+    showShape(result.shown);
     try {
-      view?.show([{ object: result.object, mesh: result.mesh }]);
+      view?.show(result.shown);
     } catch (error) {
       viewFailed(error);
     }
     return;
   }
   view?.clear();
-  showShape([]);
+  showShape(null);
   const refusal = result.stderr.split('\n')[0];
   noteInView(result.status === 3 ? viewNotes.zero : refusal || viewNotes.none);
 }
@@ -356,20 +351,20 @@ function showInView(result) {
 // in place of the run's; `note` is said in the view when none can be drawn.
 let shownFile = null;
 async function showOpened(entry, note) {
-  const { objects } = entry;
+  const { shown } = entry;
   shownFile = entry;
   markChosenFile();
   forgetExport();
   setText('export-note', '');
-  exportable = objects.length > 0 ? { filename: entry.name, objects } : null;
+  exportable = shown && shown.geometry.count > 0 ? { filename: entry.name, shown } : null;
   if (exportable) {
-    showSurfaces(objects);
+    showSurfaces(shown);
   } else {
     $('surfaces-box').hidden = true;
     $('surfaces').tBodies[0].replaceChildren();
   }
   if (exportable) {
-    showExports(objects);
+    showExports(shown);
   } else {
     $('exports').hidden = true;
   }
@@ -378,17 +373,17 @@ async function showOpened(entry, note) {
     return; // another file or run has taken its place meanwhile
   }
   if (exportable) {
-    const kinds = new Set(objects.map(({ mesh }) => mesh.kind));
-    noteInView(kinds.size === 1 ? (viewNotes[[...kinds][0]] ?? '') : '');
-    showShape(objects);
+    const { kinds } = shown;
+    noteInView(kinds.length === 1 ? (viewNotes[kinds[0]] ?? '') : '');
+    showShape(shown);
     try {
-      view?.show(objects);
+      view?.show(shown);
     } catch (error) {
       viewFailed(error);
     }
   } else {
     view?.clear();
-    showShape([]);
+    showShape(null);
     noteInView(note);
   }
   markDrawn();
@@ -532,7 +527,7 @@ async function runForm({ fromUser }) {
     setText('stdout', result.stdout);
     setText('stderr', result.stderr);
     summarize(result);
-    if (result.object) {
+    if (result.shown) {
       showFile(args[0], result);
     } else {
       setText('counts', result.file !== null && result.status === 3 ? 'The file is empty.' : 'No file was written.');
@@ -554,6 +549,7 @@ async function runForm({ fromUser }) {
     // How many runs have finished, for whoever waits on the page.
     const result = $('result');
     result.dataset.runs = String(Number(result.dataset.runs ?? 0) + 1);
+    runner.prepare();
     markDrawn();
   }
 }
@@ -575,7 +571,7 @@ addOptionBoxes();
 for (const { id } of options) {
   $(id).addEventListener('change', () => {
     $('legend').hidden = !$('sides').checked;
-    showShape(exportable?.objects ?? []);
+    showShape(exportable?.shown ?? null);
     markDrawn();
     keepInAddress(lastArgs);
   });

@@ -9,29 +9,26 @@ import { checkWithModule } from 'tolvaran-package/check-core.js';
 import { runModule } from 'tolvaran-package/core.js';
 import checkerBytes from 'tolvaran-package/dist/tolvaran-check-module.wasm';
 import wasmBytes from 'tolvaran-package/dist/tolvaran-module.wasm';
-import { pack } from '../lib/handover.js';
-import { meshOf } from '../lib/mesh.js';
+import { leanReport } from '../lib/handover.js';
+import { buffersOf, shownOf } from '../lib/mesh.js';
 
 const compiled = WebAssembly.compile(wasmBytes);
 const checkerCompiled = WebAssembly.compile(checkerBytes);
 
 // The checker's reading of `input` (bytes or text) as tolvaran-check reads a
-// file named `name`: { status, report, text, objects, utf8 }, objects being
-// each sound object's arrays, its mesh, its surface values with their counts
-// and which way it faces (the report's), { object, mesh, surfaces, facing };
-// utf8 whether a file that is the tool's output is UTF-8 text (its object
-// name is the only part that may not be): a form cannot hold other bytes.
+// file named `name`: { status, report, text, shown, utf8 }, shown being what
+// the page shows of its sound objects, in a few arrays for the whole file
+// (mesh.js's shownOf), and the report only what the page shows of it
+// (handover.js); utf8 whether a file that is the tool's output is UTF-8 text
+// (its object name is the only part that may not be): a form cannot hold
+// other bytes.
 async function check(input, name, onProgress = null) {
-  const checked = await checkWithModule(await checkerCompiled, input, { name, geometry: true, onProgress });
-  const summaries = new Map(checked.report.files[0].objects.map((summary) => [summary.index, summary]));
-  const objects = checked.geometry.map((object) => ({
-    object,
-    mesh: meshOf(object),
-    surfaces: summaries.get(object.index).surfaces,
-    facing: summaries.get(object.index).facing,
-  }));
-  const utf8 = typeof input === 'string' || checked.report.files[0].identical_to === null || isUtf8(input);
-  return { status: checked.status, report: checked.report, text: checked.text, objects, utf8 };
+  const checked = await checkWithModule(await checkerCompiled, input, { name, geometry: true, onProgress }, 'file');
+  const file = checked.report.files[0];
+  const summaries = new Map(file.objects.map((summary) => [summary.index, summary]));
+  const shown = shownOf(checked.geometry, summaries);
+  const utf8 = typeof input === 'string' || file.identical_to === null || isUtf8(input);
+  return { status: checked.status, report: leanReport(checked.report, checked.geometry), text: checked.text, shown, utf8 };
 }
 
 function isUtf8(bytes) {
@@ -43,17 +40,17 @@ function isUtf8(bytes) {
   }
 }
 
-// { status, stdout, stderr, file, object?, mesh? }: object and mesh when the
-// run wrote an object, or problem when the checker cannot read it as one.
+// { status, stdout, stderr, file, shown? }: shown (as check's) when the run
+// wrote an object, or problem when the checker cannot read it as one.
 async function run(args) {
   const result = await runModule(await compiled, args);
   if (result.status === 0 && result.file !== null && result.file.length > 0) {
-    const { report, objects } = await check(result.file, 'output.plg');
-    if (objects.length !== 1) {
+    const { report, shown } = await check(result.file, 'output.plg');
+    if (shown.geometry.count !== 1) {
       const error = report.files[0].findings.find((finding) => finding.severity === 'error');
       return { ...result, problem: `the file cannot be read as one object: ${error?.message ?? report.files[0].summary}` };
     }
-    return { ...result, ...objects[0] };
+    return { ...result, shown };
   }
   return result;
 }
@@ -72,7 +69,10 @@ if (inWorker) {
     try {
       const progress = (offset, total) => self.postMessage({ id, progress: { offset, total } });
       const result = opened ? await open(opened, progress) : await run(args);
-      const buffers = pack(result);
+      const buffers = result.shown ? buffersOf(result.shown) : [];
+      if (result.file) {
+        buffers.push(result.file.buffer);
+      }
       self.postMessage({ id, ...result }, buffers);
     } catch (error) {
       self.postMessage({ id, error: String(error) });

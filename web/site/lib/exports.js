@@ -14,7 +14,7 @@ import { GLTFExporter } from 'three/addons/exporters/GLTFExporter.js';
 import { OBJExporter } from 'three/addons/exporters/OBJExporter.js';
 import { STLExporter } from 'three/addons/exporters/STLExporter.js';
 import { exportFormats } from './formats.js';
-import { polygonSizes } from './mesh.js';
+import { meshOf, objectAt, polygonSizes } from './mesh.js';
 import { decodeSurface, hex, looks, surfaceColour } from './surface.js';
 
 // Each format's writer, by the format's name in formats.js.
@@ -27,16 +27,16 @@ export const writers = {
   },
 };
 
-// `objects` ({ object, mesh } each: the checker's geometry and meshOf's) in
-// `format`, one of formats.js's: { bytes, type }.
-export async function exportObjects(objects, format) {
+// The objects of `shown` (mesh.js's shownOf) in `format`, one of
+// formats.js's: { bytes, type }.
+export async function exportObjects(shown, format) {
   const listed = exportFormats.find((entry) => entry.format === format);
   const write = writers[format];
   if (!listed || !write) {
     throw new Error(`no writer for the format '${format}'`);
   }
   const { type } = listed;
-  const scene = sceneOf(objects);
+  const scene = sceneOf(shown);
   const bytes = await write(scene);
   for (const child of scene.children) {
     child.geometry.dispose();
@@ -45,10 +45,14 @@ export async function exportObjects(objects, format) {
 }
 
 // One mesh per object, its polygons' triangles grouped by surface value, one
-// material per value.
-export function sceneOf(objects) {
+// material per value. Each object's mesh is made again here, from the
+// file's arrays: an export is asked for far less often than a file is
+// shown.
+export function sceneOf(shown) {
   const scene = new Scene();
-  for (const { object, mesh } of objects) {
+  for (let o = 0; o < shown.geometry.count; o++) {
+    const object = objectAt(shown.geometry, o);
+    const mesh = meshOf(object);
     const sizes = polygonSizes(object);
     const colors = object.surfaces;
     const { triangles } = mesh;

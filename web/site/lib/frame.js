@@ -11,10 +11,16 @@
 // right-handed frame, a new array.
 export function rightHanded(vertices) {
   const turned = new Float32Array(vertices.length);
-  for (let i = 0; i < vertices.length; i += 3) {
-    turned[i] = vertices[i];
-    turned[i + 1] = vertices[i + 1];
-    turned[i + 2] = 0 - vertices[i + 2]; // 0, not -0, where z is 0
-  }
+  turnInto(turned, 0, vertices, 0, vertices.length);
   return turned;
+}
+
+// xyz[from] up to xyz[end] (x y z each) in the right-handed frame, written
+// into `turned` from `at` on.
+export function turnInto(turned, at, xyz, from, end) {
+  for (let i = from, t = at; i < end; i += 3, t += 3) {
+    turned[t] = xyz[i];
+    turned[t + 1] = xyz[i + 1];
+    turned[t + 2] = 0 - xyz[i + 2]; // 0, not -0, where z is 0
+  }
 }

@@ -1,18 +1,25 @@
-// What the view draws, made from an object as the checker reads it (its
+// What the view draws, made from objects as the checker reads them (their
 // geometry: xyz, polygonStarts, indices, surfaces), in typed arrays that a
 // worker can hand over without copying: every polygon as a fan of
 // triangles from its first vertex (each keeps the polygon's winding), the
 // polygons' own edges once each (not the fans' diagonals), both as indices
-// into the object's vertices, and what kind of shape the object is; and for
-// the view, the vertices in its right-handed frame and the surface ready to
-// draw (surfaceOf).
+// into the vertices, and what kind of shape each object is; and for the
+// view, the vertices in its right-handed frame and the surface ready to
+// draw: each triangle with corners of its own (x y z each), so that each
+// can have its polygon's colour (tints: linear r g b per corner), the
+// triangles grouped by the kind of surface (groups: lookOrder's index,
+// first corner and number of corners of each kind used).
 //
 // kind: 'solid'   a surface to shade
 //       'point'   every vertex at one place (radius 0)
 //       'no-area' polygons that repeat a vertex (lng 1): drawn as edges
 //       'flat'    every vertex in the plane z = 0 (lng 2): drawn as edges
-import { rightHanded } from './frame.js';
+import { turnInto } from './frame.js';
 import { decodeSurface, linearColour } from './surface.js';
+
+// The most triangles an object may have to be drawn in one shape with
+// others of its kind.
+const mergedMost = 10000;
 
 // The kinds of surface in the order of the surface's groups, each drawn
 // with its own material.
@@ -28,122 +35,297 @@ export function polygonSizes(object) {
   return sizes;
 }
 
-export function meshOf(object) {
-  const { xyz: vertices, indices } = object;
-  const vertexCount = vertices.length / 3;
-  const sizes = polygonSizes(object);
-  let triangleCount = 0;
-  for (const size of sizes) {
-    triangleCount += Math.max(0, size - 2);
+// A typed array that grows as it is filled, by doubling: filling it costs
+// in proportion to what it ends up holding.
+class Growing {
+  constructor(Type, size = 64) {
+    this.array = new Type(size);
+    this.length = 0;
   }
-  const triangles = new Uint32Array(triangleCount * 3);
-  const seen = new Set();
-  let edges = new Uint32Array(indices.length * 2);
-  let edgeCount = 0;
-  let repeats = false;
-  let t = 0;
-  let start = 0;
-  for (const size of sizes) {
-    // A polygon of one or two vertices has no area, as one that repeats one.
-    repeats ||= size < 3;
-    const first = indices[start];
-    for (let k = 1; k + 1 < size; k++) {
-      triangles[t++] = first;
-      triangles[t++] = indices[start + k];
-      triangles[t++] = indices[start + k + 1];
-    }
-    for (let k = 0; k < size; k++) {
-      const a = indices[start + k];
-      const b = indices[start + ((k + 1) % size)];
-      if (a === b) {
-        repeats = true;
-        continue;
-      }
-      const key = a < b ? a * vertexCount + b : b * vertexCount + a;
-      if (!seen.has(key)) {
-        seen.add(key);
-        edges[edgeCount * 2] = a;
-        edges[edgeCount * 2 + 1] = b;
-        edgeCount++;
-      }
-    }
-    start += size;
-  }
-  edges = edges.slice(0, edgeCount * 2);
 
-  let point = true;
-  let flat = true;
-  for (let v = 0; v < vertexCount; v++) {
-    const i = v * 3;
-    if (vertices[i] !== vertices[0] || vertices[i + 1] !== vertices[1] || vertices[i + 2] !== vertices[2]) {
-      point = false;
+  room(more) {
+    if (this.length + more > this.array.length) {
+      let size = this.array.length * 2;
+      while (size < this.length + more) {
+        size *= 2;
+      }
+      const larger = new this.array.constructor(size);
+      larger.set(this.array.subarray(0, this.length));
+      this.array = larger;
     }
-    if (vertices[i + 2] !== 0) {
-      flat = false;
-    }
+    return this.array;
   }
-  let kind = 'solid';
-  if (point) {
-    kind = 'point';
-  } else if (repeats) {
-    kind = 'no-area';
-  } else if (flat) {
-    kind = 'flat';
+
+  // What it holds, in an array of its own length.
+  done() {
+    return this.array.slice(0, this.length);
   }
-  const turned = rightHanded(vertices);
-  return { kind, triangles, edges, vertices: turned, ...surfaceOf(sizes, object.surfaces, triangles, turned) };
 }
 
-// The surface as the view draws it: each triangle with corners of its own
-// (x y z each, in the view's frame), so that each can have its polygon's
-// colour (tints: linear r g b per corner), the triangles grouped by the kind
-// of surface (groups: lookOrder's index, first corner and number of corners
-// of each kind used).
 // Each surface value's look and colour once it is first drawn, 16 bits to
 // { look, rgb }: a file of many objects has few values.
 const seen = new Map();
+function lookOf(bits) {
+  let entry = seen.get(bits);
+  if (!entry) {
+    const surface = decodeSurface(bits);
+    entry = { look: lookOrder.indexOf(surface.kind), rgb: linearColour(surface) };
+    seen.set(bits, entry);
+  }
+  return entry;
+}
 
-function surfaceOf(sizes, colors, triangles, vertices) {
-  const looksOf = new Uint8Array(sizes.length);
-  const groupSizes = new Array(lookOrder.length).fill(0);
-  for (let p = 0; p < sizes.length; p++) {
-    const bits = colors[p] & 0xffff;
-    let entry = seen.get(bits);
-    if (!entry) {
-      const surface = decodeSurface(bits);
-      entry = { look: lookOrder.indexOf(surface.kind), rgb: linearColour(surface) };
-      seen.set(bits, entry);
+// The kind of the object whose vertices are xyz[first * 3] up to
+// xyz[end * 3] and whose polygons are `first`..`last` of `polygonStarts`
+// into `indices` (the vertex numbers counting from its first vertex).
+function kindOf(xyz, firstVertex, endVertex, polygonStarts, indices, firstPolygon, lastPolygon) {
+  let repeats = false;
+  for (let p = firstPolygon; p < lastPolygon && !repeats; p++) {
+    const start = polygonStarts[p];
+    const size = polygonStarts[p + 1] - start;
+    // A polygon of one or two vertices has no area, as one that repeats one.
+    repeats = size < 3;
+    for (let k = 0; k < size && !repeats; k++) {
+      repeats = indices[start + k] === indices[start + ((k + 1) % size)];
     }
-    looksOf[p] = entry.look;
-    groupSizes[entry.look] += Math.max(0, sizes[p] - 2);
   }
-  const starts = [];
-  const groups = [];
-  let total = 0;
-  for (const [look, size] of groupSizes.entries()) {
-    starts.push(total);
-    if (size > 0) {
-      groups.push({ look, start: total * 3, count: size * 3 });
+  let point = true;
+  let flat = true;
+  const at = firstVertex * 3;
+  for (let i = at; i < endVertex * 3; i += 3) {
+    if (xyz[i] !== xyz[at] || xyz[i + 1] !== xyz[at + 1] || xyz[i + 2] !== xyz[at + 2]) {
+      point = false;
     }
-    total += size;
+    if (xyz[i + 2] !== 0) {
+      flat = false;
+    }
   }
-  const corners = new Float32Array(total * 9);
-  const tints = new Float32Array(total * 9);
-  let t = 0;
-  for (let p = 0; p < sizes.length; p++) {
-    const [r, g, b] = seen.get(colors[p] & 0xffff).rgb;
-    for (let k = 0; k < sizes[p] - 2; k++, t++) {
-      let at = starts[looksOf[p]]++ * 9;
-      for (let corner = 0; corner < 3; corner++, at += 3) {
-        const v = triangles[t * 3 + corner] * 3;
-        corners[at] = vertices[v];
-        corners[at + 1] = vertices[v + 1];
-        corners[at + 2] = vertices[v + 2];
-        tints[at] = r;
-        tints[at + 1] = g;
-        tints[at + 2] = b;
+  if (point) {
+    return 'point';
+  }
+  if (repeats) {
+    return 'no-area';
+  }
+  return flat ? 'flat' : 'solid';
+}
+
+// One shape the view draws, made of one object or several of a kind: their
+// vertices one after another (turned into the view's right-handed frame:
+// z to -z, frame.js), each one's edges counted from its first vertex, and
+// their triangles' corners grouped by look across them all, so that the
+// whole is drawn in as many calls as one object. With `keepTriangles`,
+// also the triangles as indices, for the exports.
+class Shape {
+  constructor(kind, keepTriangles = false) {
+    this.kind = kind;
+    this.vertices = new Growing(Float32Array);
+    this.edges = new Growing(Uint32Array);
+    this.triangles = keepTriangles ? new Growing(Uint32Array) : null;
+    this.corners = lookOrder.map(() => new Growing(Float32Array));
+    this.tints = lookOrder.map(() => new Growing(Float32Array));
+    this.points = new Growing(Float32Array, 3);
+    this.vertexCount = 0;
+    this.edgeSeen = new Set();
+  }
+
+  // Adds an object (as kindOf takes it, with its polygons' surface values in
+  // `surfaces`); gives its first vertex in the shape.
+  add(xyz, firstVertex, endVertex, polygonStarts, indices, surfaces, firstPolygon, lastPolygon) {
+    const base = this.vertexCount;
+    const count = endVertex - firstVertex;
+    const vertices = this.vertices.room(3 * count);
+    turnInto(vertices, this.vertices.length, xyz, firstVertex * 3, endVertex * 3);
+    this.vertices.length += 3 * count;
+    this.vertexCount += count;
+    if (this.kind === 'point') {
+      const points = this.points.room(3);
+      points.set(vertices.subarray(base * 3, base * 3 + 3), this.points.length);
+      this.points.length += 3;
+    }
+    const seenEdges = this.edgeSeen;
+    seenEdges.clear();
+    for (let p = firstPolygon; p < lastPolygon; p++) {
+      const start = polygonStarts[p];
+      const size = polygonStarts[p + 1] - start;
+      const first = indices[start];
+      const { look, rgb } = lookOf(surfaces[p] & 0xffff);
+      if (size > 2) {
+        const corners = this.corners[look].room(9 * (size - 2));
+        const tints = this.tints[look].room(9 * (size - 2));
+        let c = this.corners[look].length;
+        const triangles = this.triangles?.room(3 * (size - 2));
+        const corner = (v) => {
+          const from = (base + v) * 3;
+          corners[c] = vertices[from];
+          corners[c + 1] = vertices[from + 1];
+          corners[c + 2] = vertices[from + 2];
+          tints[c] = rgb[0];
+          tints[c + 1] = rgb[1];
+          tints[c + 2] = rgb[2];
+          c += 3;
+          if (triangles) {
+            triangles[this.triangles.length++] = base + v;
+          }
+        };
+        for (let k = 1; k + 1 < size; k++) {
+          corner(first);
+          corner(indices[start + k]);
+          corner(indices[start + k + 1]);
+        }
+        this.corners[look].length = c;
+        this.tints[look].length = c;
+      }
+      for (let k = 0; k < size; k++) {
+        const a = indices[start + k];
+        const b = indices[start + ((k + 1) % size)];
+        const key = a < b ? a * count + b : b * count + a;
+        if (a !== b && !seenEdges.has(key)) {
+          seenEdges.add(key);
+          const edges = this.edges.room(2);
+          edges[this.edges.length++] = base + a;
+          edges[this.edges.length++] = base + b;
+        }
       }
     }
+    return base;
   }
-  return { corners, tints, groups };
+
+  // The shape's arrays: { kind, vertices, edges, corners, tints, groups,
+  // points }, and triangles where kept.
+  done() {
+    const total = this.corners.reduce((sum, each) => sum + each.length, 0);
+    const corners = new Float32Array(total);
+    const tints = new Float32Array(total);
+    const groups = [];
+    let at = 0;
+    for (const [look, each] of this.corners.entries()) {
+      if (each.length > 0) {
+        groups.push({ look, start: at / 3, count: each.length / 3 });
+        corners.set(each.array.subarray(0, each.length), at);
+        tints.set(this.tints[look].array.subarray(0, each.length), at);
+        at += each.length;
+      }
+    }
+    const shape = { kind: this.kind, vertices: this.vertices.done(), edges: this.edges.done(), corners, tints, groups, points: this.points.done() };
+    if (this.triangles) {
+      shape.triangles = this.triangles.done();
+    }
+    return shape;
+  }
+}
+
+// One object's mesh: { kind, triangles, edges, vertices, corners, tints,
+// groups }, as the exports and the tests take it.
+export function meshOf(object) {
+  const { xyz, polygonStarts, indices, surfaces } = object;
+  const polygons = polygonStarts.length - 1;
+  const kind = kindOf(xyz, 0, xyz.length / 3, polygonStarts, indices, 0, polygons);
+  const shape = new Shape(kind, true);
+  shape.add(xyz, 0, xyz.length / 3, polygonStarts, indices, surfaces, 0, polygons);
+  const { triangles, edges, vertices, corners, tints, groups } = shape.done();
+  return { kind, triangles, edges, vertices, corners, tints, groups };
+}
+
+// Object o of a file's geometry (the file form of check-core.js: one array
+// of each kind for all its objects, with each object's ends) as meshOf
+// takes one: views of the file's arrays, and its own polygon starts,
+// counted from its first index.
+export function objectAt(geometry, o) {
+  const firstVertex = o === 0 ? 0 : geometry.vertexEnds[o - 1];
+  const firstPolygon = o === 0 ? 0 : geometry.polygonEnds[o - 1];
+  const lastPolygon = geometry.polygonEnds[o];
+  const firstIndex = geometry.polygonStarts[firstPolygon];
+  const polygonStarts = geometry.polygonStarts.slice(firstPolygon, lastPolygon + 1);
+  for (let p = 0; p < polygonStarts.length; p++) {
+    polygonStarts[p] -= firstIndex;
+  }
+  return {
+    index: geometry.index[o],
+    name: geometry.names[o],
+    xyz: geometry.xyz.subarray(3 * firstVertex, 3 * geometry.vertexEnds[o]),
+    polygonStarts,
+    indices: geometry.indices.subarray(firstIndex, geometry.polygonStarts[lastPolygon]),
+    surfaces: geometry.surfaces.subarray(firstPolygon, lastPolygon),
+  };
+}
+
+// What the page shows of a file's sound objects (`geometry`, the file
+// form; `summaries`, the report's object of each, by index), made in the
+// worker so that the page gets a few arrays whatever the number of objects,
+// made with no array per object, so that its cost grows with the file:
+//   geometry  the file's arrays, as they came
+//   shapes    what the view draws (Shape's): small objects of a kind in one
+//             shape, a large one in a shape of its own, as drawing each
+//             alone would cost a call each and copying a large one more
+//             than its calls
+//   place     where each object's vertices are: place.shape[o] its shape,
+//             place.vertex[o] its first vertex there
+//   kinds     the kinds of the objects, each once
+//   surfaces  each surface value with its polygons in all objects
+//             ({ value, count }, the report's counts added up)
+//   facings   how the objects face (the report's), each way once
+//   fixedOnly whether every object is a surface of fixed values only
+export function shownOf(geometry, summaries) {
+  const { xyz, vertexEnds, polygonEnds, polygonStarts, indices, surfaces } = geometry;
+  const byKind = new Map();
+  const shapes = [];
+  const shapeOf = new Uint32Array(geometry.count);
+  const vertexOf = new Uint32Array(geometry.count);
+  const counts = new Map();
+  const facings = new Set();
+  let fixedOnly = geometry.count > 0;
+  for (let o = 0; o < geometry.count; o++) {
+    const firstVertex = o === 0 ? 0 : vertexEnds[o - 1];
+    const firstPolygon = o === 0 ? 0 : polygonEnds[o - 1];
+    const lastPolygon = polygonEnds[o];
+    const kind = kindOf(xyz, firstVertex, vertexEnds[o], polygonStarts, indices, firstPolygon, lastPolygon);
+    const summary = summaries.get(geometry.index[o]);
+    for (const { value, count } of summary.surfaces) {
+      counts.set(value, (counts.get(value) ?? 0) + count);
+      fixedOnly &&= decodeSurface(value).kind === 'fixed';
+    }
+    fixedOnly &&= kind === 'solid';
+    facings.add(summary.facing ?? null);
+    let triangles = 0;
+    for (let p = firstPolygon; p < lastPolygon; p++) {
+      triangles += Math.max(0, polygonStarts[p + 1] - polygonStarts[p] - 2);
+    }
+    let shape;
+    if (triangles > mergedMost) {
+      shape = { kind, builder: new Shape(kind) };
+      shapes.push(shape);
+    } else {
+      shape = byKind.get(kind);
+      if (!shape) {
+        shape = { kind, builder: new Shape(kind), merged: true };
+        byKind.set(kind, shape);
+      }
+    }
+    vertexOf[o] = shape.builder.add(xyz, firstVertex, vertexEnds[o], polygonStarts, indices, surfaces, firstPolygon, lastPolygon);
+    shape.objects ??= [];
+    shape.objects.push(o);
+  }
+  // The large objects' shapes first, then those of the small ones by kind.
+  const all = [...shapes, ...byKind.values()];
+  all.forEach(({ objects }, s) => {
+    for (const o of objects) {
+      shapeOf[o] = s;
+    }
+  });
+  return {
+    geometry,
+    shapes: all.map(({ builder }) => builder.done()),
+    place: { shape: shapeOf, vertex: vertexOf },
+    kinds: [...new Set(all.map(({ kind }) => kind))],
+    surfaces: [...counts].map(([value, count]) => ({ value, count })),
+    facings: [...facings],
+    fixedOnly,
+  };
+}
+
+// The arrays of `shown` (shownOf's), to be transferred rather than copied.
+export function buffersOf(shown) {
+  const { geometry, shapes, place } = shown;
+  const arrays = [...Object.values(geometry), ...shapes.flatMap((shape) => Object.values(shape)), place.shape, place.vertex];
+  return [...new Set(arrays.filter((array) => ArrayBuffer.isView(array)).map((array) => array.buffer))];
 }

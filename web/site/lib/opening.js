@@ -47,9 +47,9 @@ export function startOpening(page) {
       if (result.error) {
         throw new Error(result.error);
       }
-      Object.assign(entry, { report: result.report.files[0], text: result.text, objects: result.objects, utf8: result.utf8 });
+      Object.assign(entry, { report: result.report.files[0], text: result.text, shown: result.shown, utf8: result.utf8 });
     } catch (error) {
-      Object.assign(entry, { problem: error.message, objects: [] });
+      Object.assign(entry, { problem: error.message, shown: null });
     } finally {
       $('open-busy').hidden = true;
     }
@@ -116,9 +116,12 @@ export function startOpening(page) {
     return [name, ' is sound PLG.'];
   }
 
+  // How many of the file's objects the view draws.
+  const drawnCount = (entry) => entry.shown?.geometry.count ?? 0;
+
   // What the view says where the file has nothing it can draw.
   function viewNote(entry) {
-    if (entry.objects.length > 0) {
+    if (drawnCount(entry) > 0) {
       return '';
     }
     return [isolated(entry.name), ' has no object the page can draw: only an object read whole, without errors, is drawn.'];
@@ -128,7 +131,7 @@ export function startOpening(page) {
   // (those with errors), each named with why, as parts for putWords; none
   // when every object is drawn.
   function leftOut(entry) {
-    const drawn = new Set(entry.objects.map(({ object }) => object.index));
+    const drawn = new Set(entry.shown?.geometry.index ?? []);
     const left = entry.report.objects.filter(({ index }) => !drawn.has(index));
     if (left.length === 0) {
       return [];
@@ -230,9 +233,9 @@ export function startOpening(page) {
     if (page.shown() !== entry) {
       await page.show(entry, viewNote(entry));
     }
-    const drawn = entry.objects.findIndex(({ object }) => object.index === finding.object);
+    const drawn = finding.object === null ? -1 : (entry.shown?.geometry.index.indexOf(finding.object) ?? -1);
     let words = `Line ${finding.line}, column ${finding.column}`;
-    const object = drawn >= 0 ? entry.objects[drawn].object : null;
+    const object = drawn >= 0 ? { name: entry.shown.geometry.names[drawn] } : null;
     if (finding.polygon !== null) {
       words += `: polygon ${finding.polygon}`;
     } else if (finding.vertex !== null) {

@@ -57,10 +57,6 @@ const farthest = 4;
 // from the last one's, as a share of the larger radius, and still be the
 // same size and place, seen from where the user left the camera.
 const sameSize = 0.01;
-// The most triangles an object may have to be drawn in one shape with
-// others of its kind.
-const mergedMost = 10000;
-
 export class ObjectView {
   constructor(canvas) {
     this.canvas = canvas;
@@ -120,7 +116,7 @@ export class ObjectView {
     // each large one as its own: its surface, its edges and (for 'point')
     // each object's point; a few geometries, whatever the number of objects.
     this.shapes = [];
-    this.shown = []; // the objects shown, { object, mesh } each, in show's order
+    this.shown = null; // what is shown (mesh.js's shownOf)
     this.marked = null; // the highlighted place: { object, polygon } or { object, vertex }, and its parts
     this.kind = null;
     this.home = null; // the camera's place for the object shown: centre, radius and distance
@@ -189,56 +185,36 @@ export class ObjectView {
       shape.edges.dispose();
     }
     this.shapes = [];
-    this.shown = [];
+    this.shown = null;
     this.kind = null;
     this.render();
   }
 
-  // Shows `objects`, each { object, mesh } (the checker's and meshOf's). The
-  // camera stays where the user put it while the objects have the last
-  // ones' size and place; any others are seen from their home.
-  show(objects) {
+  // Shows the objects of `shown` (mesh.js's shownOf: its shapes drawn as
+  // they are). The camera stays where the user put it while the objects
+  // have the last ones' size and place; any others are seen from their home.
+  show(shown) {
     const last = this.home;
     this.clear();
     const bounds = new Box3();
-    this.shown = objects;
-    // Small objects of a kind drawn together; a large one alone, as copying
-    // it would cost more than its draw calls.
-    const byKind = new Map();
-    const alone = [];
-    for (const { mesh } of objects) {
-      if (mesh.triangles.length > mergedMost * 3) {
-        alone.push([mesh.kind, [mesh]]);
-        continue;
-      }
-      if (!byKind.has(mesh.kind)) {
-        byKind.set(mesh.kind, []);
-      }
-      byKind.get(mesh.kind).push(mesh);
-    }
-    for (const [kind, meshes] of [...alone, ...byKind]) {
-      const mesh = meshes.length === 1 ? meshes[0] : mergedMesh(meshes);
+    this.shown = shown;
+    for (const { kind, vertices, edges: edgeIndices, corners, tints, groups, points } of shown.shapes) {
       const edges = new BufferGeometry();
-      edges.setAttribute('position', new BufferAttribute(mesh.vertices, 3));
-      edges.setIndex(new BufferAttribute(mesh.edges, 1));
+      edges.setAttribute('position', new BufferAttribute(vertices, 3));
+      edges.setIndex(new BufferAttribute(edgeIndices, 1));
       edges.computeBoundingBox();
       bounds.union(edges.boundingBox);
       const surface = new BufferGeometry();
-      surface.setAttribute('position', new BufferAttribute(mesh.corners, 3));
-      surface.setAttribute('color', new BufferAttribute(mesh.tints, 3));
+      surface.setAttribute('position', new BufferAttribute(corners, 3));
+      surface.setAttribute('color', new BufferAttribute(tints, 3));
       // The corners are the object's vertices again, a polygon's each: the
       // vertices' bounds serve the surface too, without the renderer's own
       // pass over six times as many points on the page's thread.
       edges.computeBoundingSphere();
       surface.boundingBox = edges.boundingBox.clone();
       surface.boundingSphere = edges.boundingSphere.clone();
-      for (const { look, start, count } of mesh.groups) {
+      for (const { look, start, count } of groups) {
         surface.addGroup(start, count, look);
-      }
-      // An object at one point is drawn as that point (its first vertex).
-      const points = new Float32Array(kind === 'point' ? meshes.length * 3 : 0);
-      if (kind === 'point') {
-        meshes.forEach((each, i) => points.set(each.vertices.subarray(0, 3), i * 3));
       }
       this.shapes.push({ kind, surface, edges, points });
     }
@@ -303,18 +279,24 @@ export class ObjectView {
   }
 
   // Highlights polygon `polygon` (or vertex `vertex`) of the shown object
-  // at `object` in the list show was given, and frames it: the camera turns
+  // at `object` among those show was given, and frames it: the camera turns
   // to look at its centre from where it is, near enough that it fills about
   // a third of the view, but no nearer than a sixth of the object's home
   // distance. False where there is no such place.
   mark({ object, polygon, vertex }) {
     this.unmark();
-    const shape = this.shown[object];
-    if (!shape) {
+    const { geometry, place, shapes } = this.shown ?? { geometry: { count: 0 } };
+    if (!(object >= 0 && object < geometry.count)) {
       return false;
     }
-    const { polygonStarts, indices } = shape.object;
-    const at = shape.mesh.vertices;
+    // Its polygons' starts and vertices in the file's arrays, and its
+    // vertices, turned, in its shape's.
+    const firstVertex = object === 0 ? 0 : geometry.vertexEnds[object - 1];
+    const firstPolygon = object === 0 ? 0 : geometry.polygonEnds[object - 1];
+    const polygonStarts = geometry.polygonStarts.subarray(firstPolygon, geometry.polygonEnds[object] + 1);
+    const indices = geometry.indices;
+    const vertexStart = place.vertex[object] * 3;
+    const at = shapes[place.shape[object]].vertices.subarray(vertexStart, vertexStart + 3 * (geometry.vertexEnds[object] - firstVertex));
     const parts = [];
     const points = [];
     if (polygon !== undefined) {
@@ -489,46 +471,6 @@ function shapeLitMaterial(side, offset) {
   };
   material.customProgramCacheKey = () => 'shape-light';
   return material;
-}
-
-// The meshes of several objects (meshOf's, of one kind) as one: their
-// vertices one after another, each one's edges moved by the vertices before
-// it, and their surfaces' corners grouped by look across them all, so that
-// the whole is drawn in as many calls as one object.
-function mergedMesh(meshes) {
-  const total = (name) => meshes.reduce((sum, mesh) => sum + mesh[name].length, 0);
-  const vertices = new Float32Array(total('vertices'));
-  const edges = new Uint32Array(total('edges'));
-  let vertexAt = 0;
-  let edgeAt = 0;
-  for (const mesh of meshes) {
-    vertices.set(mesh.vertices, vertexAt);
-    const base = vertexAt / 3;
-    for (let i = 0; i < mesh.edges.length; i++) {
-      edges[edgeAt + i] = mesh.edges[i] + base;
-    }
-    vertexAt += mesh.vertices.length;
-    edgeAt += mesh.edges.length;
-  }
-  const corners = new Float32Array(total('corners'));
-  const tints = new Float32Array(total('tints'));
-  const groups = [];
-  let at = 0; // in corners, three numbers each
-  for (const look of lookOrder.keys()) {
-    const start = at;
-    for (const mesh of meshes) {
-      for (const group of mesh.groups.filter((each) => each.look === look)) {
-        const range = [group.start * 3, (group.start + group.count) * 3];
-        corners.set(mesh.corners.subarray(...range), at * 3);
-        tints.set(mesh.tints.subarray(...range), at * 3);
-        at += group.count;
-      }
-    }
-    if (at > start) {
-      groups.push({ look, start, count: at - start });
-    }
-  }
-  return { vertices, edges, corners, tints, groups };
 }
 
 // The sphere that holds every shape's vertices: centred on their box, as
