@@ -165,16 +165,27 @@ void analysis::bounds_and_surfaces() {
 // vertices count once each (a writer may repeat the first at the end, or a
 // vertex twice in a row), in the order they first appear.
 void analysis::polygons_alone() {
+    constexpr std::uint32_t small_polygon = 8;
     s_.seen_in.assign(o_.vertex_count(), 0);
     for (std::size_t p = 0; p < o_.polygon_count(); ++p) {
         const std::uint16_t* idx = polygon_indices(p);
         const std::uint32_t n = polygon_size(p);
         const auto mark = static_cast<std::uint32_t>(p + 1);
         s_.corners.clear();
-        for (std::uint32_t k = 0; k < n; ++k) {
-            if (s_.seen_in[idx[k]] != mark) {
-                s_.seen_in[idx[k]] = mark;
-                s_.corners.push_back(idx[k]);
+        if (n <= small_polygon) {
+            // Most polygons have a few vertices: compared with the kept
+            // ones, rather than marked in a table as large as the object.
+            for (std::uint32_t k = 0; k < n; ++k) {
+                if (std::find(s_.corners.begin(), s_.corners.end(), idx[k]) == s_.corners.end()) {
+                    s_.corners.push_back(idx[k]);
+                }
+            }
+        } else {
+            for (std::uint32_t k = 0; k < n; ++k) {
+                if (s_.seen_in[idx[k]] != mark) {
+                    s_.seen_in[idx[k]] = mark;
+                    s_.corners.push_back(idx[k]);
+                }
             }
         }
         if (s_.corners.size() < 3) {
@@ -249,9 +260,14 @@ void analysis::check_planar(std::size_t p) {
                           -(g_b.z + g_c.z + g_d.z)};
         const double volume = dot(w, g_d);
         const double q = (1 + 1e-9) * written_q * scale;
+        // The first order alone is no more than the bound (the other terms
+        // are not negative), and most polygons are within it.
+        const double first_order = q * (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d));
+        if (std::fabs(volume) <= first_order) {
+            continue;
+        }
         const double edges1 = norm1(u) + norm1(v) + norm1(w);
-        const double bound = q * (norm1(g_a) + norm1(g_b) + norm1(g_c) + norm1(g_d)) +
-                             8 * q * q * edges1 + 48 * q * q * q +
+        const double bound = first_order + 8 * q * q * edges1 + 48 * q * q * q +
                              1e-12 * norm1(u) * norm1(v) * norm1(w);
         if (std::fabs(volume) <= bound) {
             continue;
@@ -733,15 +749,18 @@ void analysis::duplicate_vertices() {
         h = (h ^ (h >> 29U) ^ bits(v, 1)) * 0xBF58476D1CE4E5B9ULL;
         h = (h ^ (h >> 31U) ^ bits(v, 2)) * 0x94D049BB133111EBULL;
         std::size_t slot = static_cast<std::size_t>(h >> 20U) & (size - 1);
+        // A slot holds the hash's top half beside 1 + the vertex, so that
+        // most vertices met on the way are passed without reading theirs.
+        const std::uint64_t tag = h & 0xFFFFFFFF00000000ULL;
         while (true) {
-            const std::uint32_t held = s_.same_place[slot];
+            const std::uint64_t held = s_.same_place[slot];
             if (held == 0) {
-                s_.same_place[slot] = static_cast<std::uint32_t>(v + 1);
+                s_.same_place[slot] = tag | (v + 1);
                 break;
             }
-            const std::size_t other = held - 1;
-            if (bits(other, 0) == bits(v, 0) && bits(other, 1) == bits(v, 1) &&
-                bits(other, 2) == bits(v, 2)) {
+            const std::size_t other = static_cast<std::size_t>(held & 0xFFFFFFFFU) - 1;
+            if ((held & 0xFFFFFFFF00000000ULL) == tag && bits(other, 0) == bits(v, 0) &&
+                bits(other, 1) == bits(v, 1) && bits(other, 2) == bits(v, 2)) {
                 warn_vertex(finding_code::duplicate_vertex, v, [&] {
                     return say(phrase::duplicate_vertex,
                                {{"vertex", count_text(v)},

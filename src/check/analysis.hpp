@@ -79,7 +79,7 @@ public:
     std::vector<std::uint32_t> listed_in;      // per vertex: 1 + the last part that listed it
     std::vector<std::uint32_t> part_vertices;  // the vertices a part's polygons use
     std::vector<double> relative;              // per vertex: its coordinates less the reference
-    std::vector<std::uint32_t> same_place;     // open addressing over vertex positions
+    std::vector<std::uint64_t> same_place;  // open addressing over vertex positions: hash, vertex
     std::vector<std::uint32_t> surface_count;  // per 16-bit value
     std::vector<std::uint16_t> surface_used;
 };

@@ -49,6 +49,9 @@ constexpr std::size_t block_size = std::size_t{256} * 1024;
 // fields can be read eight bytes at a time.
 constexpr std::size_t buffer_size = max_line_length + block_size;
 constexpr std::size_t buffer_slack = 32;
+// Bytes a line of an object is expected to take, at most, for the room
+// kept for its bytes.
+constexpr std::size_t reserved_per_line = 32;
 constexpr std::size_t no_stray = static_cast<std::size_t>(-1);
 
 // Lines before the first object are gathered with it for identity only up
@@ -142,7 +145,25 @@ std::uint64_t load8(const char* p) {
 // The first LF in [p, end), or nullptr: eight bytes at a time, inline,
 // since most lines are a few dozen bytes and a call costs as much as the
 // search; bytes past `end` are readable but not looked at.
-const char* find_lf(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* find_lf(const char* p, const char* end) {
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__))
+    // Sixteen bytes a step where the machine has vectors (elsewhere they
+    // would be taken apart byte by byte): most lines are found in two.
+    using bytes16 = unsigned char __attribute__((vector_size(16)));
+    while (end - p >= 16) {
+        bytes16 v;
+        std::memcpy(&v, p, sizeof v);
+        const auto lf = v == '\n';
+        char lanes[16];
+        std::memcpy(lanes, &lf, sizeof lanes);
+        const std::uint64_t low = load8(lanes);
+        const std::uint64_t high = load8(lanes + 8);
+        if ((low | high) != 0) {
+            return low != 0 ? p + std::countr_zero(low) / 8 : p + 8 + std::countr_zero(high) / 8;
+        }
+        p += 16;
+    }
+#endif
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
     while (end - p >= 8) {
@@ -171,16 +192,26 @@ std::size_t first_stray(const char* data, std::size_t from, std::size_t to) {
     std::size_t i = from;
 #if defined(__GNUC__)
     using bytes16 = unsigned char __attribute__((vector_size(16)));
-    for (; i + 16 <= to; i += 16) {
+    // Non-zero when one of the 16 bytes from `at` is stray.
+    const auto strays = [data](std::size_t at) {
         bytes16 v;
         bytes16 next;
-        std::memcpy(&v, data + i, sizeof v);
-        std::memcpy(&next, data + i + 1, sizeof next);
+        std::memcpy(&v, data + at, sizeof v);
+        std::memcpy(&next, data + at + 1, sizeof next);
         const auto stray = ((v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r')) | (v == 0x7F) |
                            ((v == '\r') & (next != '\n'));
         std::uint64_t halves[2];
         std::memcpy(halves, &stray, sizeof halves);
-        if ((halves[0] | halves[1]) != 0) {
+        return halves[0] | halves[1];
+    };
+    // Two blocks a test: the test, not the comparisons, is what costs.
+    for (; i + 32 <= to; i += 32) {
+        if ((strays(i) | strays(i + 16)) != 0) {
+            break;
+        }
+    }
+    for (; i + 16 <= to; i += 16) {
+        if (strays(i) != 0) {
             break;
         }
     }
@@ -729,6 +760,11 @@ private:
     void scan_for_strays();
     void read_lines();
     void read_line(const char* first, const char* end, line_ending ending, std::size_t next_offset);
+    // Counts the common lines of a section, from `first` and its LF `lf`
+    // on: clean, ended as the file's first line, neither blank nor a
+    // comment, and not the section's last. Returns the LF of the first line
+    // left to read_line (begin_ is its start).
+    const char* count_section_lines(const char* first, const char* lf);
     void judge_ending(line_ending ending, const char* end);
     void read_object_line(const char* p, const char* end, std::size_t raw_offset, bool has_stray);
     void finish_section(std::size_t next_offset);
@@ -890,6 +926,10 @@ void splitter::read_lines() {
     while (!facts_.stopped) {
         const char* first = base + begin_;
         const char* lf = find_lf(first, base + end_);
+        if (section_ != section::object_line) {
+            lf = count_section_lines(first, lf);
+            first = base + begin_;
+        }
         // A CR alone ends a line too (classic Mac text); each is a stray
         // byte, so a line before the next stray byte ends at its LF.
         const std::size_t judged =
@@ -944,6 +984,38 @@ void splitter::read_lines() {
         read_line(first, content_end, crlf ? line_ending::crlf : line_ending::lf, next);
         begin_ = next;
     }
+}
+
+const char* splitter::count_section_lines(const char* first, const char* lf) {
+    char* const base = buffer_.get();
+    const bool crlf = first_ending_ == line_ending::crlf;
+    if (!crlf && first_ending_ != line_ending::lf) {
+        return lf;
+    }
+    // The section's last line is read_line's, which closes the section.
+    while (left_ > 1 && lf != nullptr) {
+        const auto lf_at = static_cast<std::size_t>(lf - base);
+        if (lf_at >= scanned_ || (stray_ != no_stray && stray_ <= lf_at) ||
+            (lf > first && lf[-1] == '\r') != crlf) {
+            return lf;
+        }
+        const char* content_end = crlf ? lf - 1 : lf;
+        if (static_cast<std::size_t>(content_end - first) > max_line_length) {
+            return lf;
+        }
+        const char* p = skip_blanks(first, content_end);
+        if (p == content_end || is_comment_line(p)) {
+            return lf;
+        }
+        ++line_;
+        --left_;
+        last_line_ended_ = true;
+        begin_ = lf_at + 1;
+        first = lf + 1;
+        lf = find_lf(first, base + end_);
+    }
+    facts_.lines = line_;
+    return lf;
 }
 
 void splitter::read_line(const char* first, const char* end, line_ending ending,
@@ -1131,6 +1203,12 @@ void splitter::read_object_line(const char* p, const char* end, std::size_t raw_
         gathering_ = true;
     }
     gathering_prefix_ = false;
+    // Room for the object's lines at the length of the tool's, so that its
+    // bytes are not copied as they grow; room never written costs no
+    // memory. Longer lines grow the bytes as before.
+    object_.bytes.reserve(object_.bytes.size() +
+                          (std::size_t{object_.declared_vertices} + object_.declared_polygons) *
+                              reserved_per_line);
 
     left_ = counts[0];
     section_ = section::vertices;

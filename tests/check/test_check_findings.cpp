@@ -234,7 +234,18 @@ TEST(CheckFindings, WarningsAboutTheText) {
     std::vector<std::string> semicolon = pyramid_lines;
     semicolon.insert(semicolon.begin() + 1, "; a comment some writers put");
     semicolon.insert(semicolon.begin() + 3, "; and another");
+    // Lines the splitter counts in a section, around ones it leaves to the
+    // general reading: blank and comment lines, and one with another ending.
+    std::vector<std::string> spaced = pyramid_lines;
+    spaced[5] += "\r";
+    spaced.insert(spaced.begin() + 3, {"", "# note"});
+    spaced.insert(spaced.begin() + 10, "   ");
+    spaced.emplace_back("* end");
     expect_findings({
+        {"counted lines around blank, comment and CR LF lines",
+         joined(spaced),
+         {"8:6 warning mixed-line-endings", "15:1 warning star-comment"},
+         0},
         {"one line in CR LF", joined(crlf_one), {"3:7 warning mixed-line-endings"}, 0},
         {"one line in LF",
          joined({pyramid_lines.begin(), pyramid_lines.end() - 1}, "\r\n") + pyramid_lines.back() +
