@@ -5,6 +5,7 @@
 // the page's worker; it needs no file system and no Node or browser
 // interface beyond WebAssembly.
 import { checkSettings, inputBytes } from './check-options.js';
+import { Growing } from './growing.js';
 import createTolvaranCheck from './dist/tolvaran-check-module.mjs';
 import { interfaceOf } from './interface.js';
 
@@ -24,43 +25,6 @@ export function checkCheckerModule(wasmModule, what = 'the module') {
   }
   if (interfaceOf(wasmModule) !== checkerInterface) {
     throw new TypeError(`${what} is not the tolvaran-check module of this package (other imports or exports)`);
-  }
-}
-
-// A typed array that grows as it is filled, by doubling: filling it costs
-// in proportion to what it ends up holding.
-class Growing {
-  constructor(Type) {
-    this.array = new Type(1024);
-    this.length = 0;
-  }
-
-  room(more) {
-    if (this.length + more > this.array.length) {
-      let size = this.array.length * 2;
-      while (size < this.length + more) {
-        size *= 2;
-      }
-      const larger = new this.array.constructor(size);
-      larger.set(this.array.subarray(0, this.length));
-      this.array = larger;
-    }
-  }
-
-  append(values) {
-    this.room(values.length);
-    this.array.set(values, this.length);
-    this.length += values.length;
-  }
-
-  push(value) {
-    this.room(1);
-    this.array[this.length++] = value;
-  }
-
-  // What it holds, in an array of its own length.
-  done() {
-    return this.array.slice(0, this.length);
   }
 }
 

@@ -15,6 +15,7 @@
 //       'no-area' polygons that repeat a vertex (lng 1): drawn as edges
 //       'flat'    every vertex in the plane z = 0 (lng 2): drawn as edges
 import { turnInto } from './frame.js';
+import { Growing } from '../../package/growing.js';
 import { decodeSurface, linearColour } from './surface.js';
 
 // The most triangles an object may have to be drawn in one shape with
@@ -33,33 +34,6 @@ export function polygonSizes(object) {
     sizes[p] = polygonStarts[p + 1] - polygonStarts[p];
   }
   return sizes;
-}
-
-// A typed array that grows as it is filled, by doubling: filling it costs
-// in proportion to what it ends up holding.
-class Growing {
-  constructor(Type, size = 64) {
-    this.array = new Type(size);
-    this.length = 0;
-  }
-
-  room(more) {
-    if (this.length + more > this.array.length) {
-      let size = this.array.length * 2;
-      while (size < this.length + more) {
-        size *= 2;
-      }
-      const larger = new this.array.constructor(size);
-      larger.set(this.array.subarray(0, this.length));
-      this.array = larger;
-    }
-    return this.array;
-  }
-
-  // What it holds, in an array of its own length.
-  done() {
-    return this.array.slice(0, this.length);
-  }
 }
 
 // Each surface value's look and colour once it is first drawn, 16 bits to
