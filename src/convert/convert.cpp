@@ -17,68 +17,82 @@ namespace {
 // lightest, so that the shape shows.
 constexpr std::uint16_t uncoloured_surface = 0x10FF;
 
-struct position_key {
-    std::uint64_t x, y, z;
-    bool operator==(const position_key&) const = default;
-};
-struct position_hash {
-    std::size_t operator()(const position_key& k) const {
-        std::uint64_t h = k.x * 0x9E3779B97F4A7C15ULL;
-        h ^= k.y + 0x7F4A7C15ULL + (h << 6) + (h >> 2);
-        h ^= k.z + 0x9E3779B9ULL + (h << 6) + (h >> 2);
-        return static_cast<std::size_t>(h);
-    }
-};
 std::uint64_t bits_of(double v) { return bits_as<std::uint64_t>(v == 0 ? 0.0 : v); }
+
+std::size_t position_hash(const double* at) {
+    std::uint64_t h = bits_of(at[0]) * 0x9E3779B97F4A7C15ULL;
+    h ^= bits_of(at[1]) + 0x7F4A7C15ULL + (h << 6) + (h >> 2);
+    h ^= bits_of(at[2]) + 0x9E3779B9ULL + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+bool same_position(const double* a, const double* b) {
+    return bits_of(a[0]) == bits_of(b[0]) && bits_of(a[1]) == bits_of(b[1]) &&
+           bits_of(a[2]) == bits_of(b[2]);
+}
 
 // Merges identical vertices (the first of each kept, in order), drops
 // repeated vertices within a polygon, and polygons left with fewer than 3
-// distinct vertices. Gives how many vertices were merged; counts dropped
-// polygons into `dropped`.
+// distinct vertices, all in place: what is kept only moves down its arrays.
+// The vertices seen are an open-addressed table of their numbers, 4 bytes a
+// slot and at most half full, rather than a node per vertex. Gives how many
+// vertices were merged; counts dropped polygons into `dropped`.
 std::size_t merge_vertices(object& o, std::size_t& dropped) {
-    std::unordered_map<position_key, std::uint32_t, position_hash> seen;
-    seen.reserve(o.vertex_count());
-    std::vector<std::uint32_t> new_index(o.vertex_count());
-    std::vector<double> xyz;
-    xyz.reserve(o.xyz.size());
-    for (std::size_t v = 0; v < o.vertex_count(); ++v) {
-        const position_key key{bits_of(o.xyz[3 * v]), bits_of(o.xyz[3 * v + 1]),
-                               bits_of(o.xyz[3 * v + 2])};
-        auto [slot, added] = seen.try_emplace(key, static_cast<std::uint32_t>(xyz.size() / 3));
-        if (added) {
-            xyz.insert(xyz.end(), {o.xyz[3 * v], o.xyz[3 * v + 1], o.xyz[3 * v + 2]});
-        }
-        new_index[v] = slot->second;
+    constexpr std::uint32_t empty = UINT32_MAX;
+    const std::size_t count = o.vertex_count();
+    std::size_t slots = 16;
+    while (slots < 2 * count) {
+        slots *= 2;
     }
-    const std::size_t merged = o.vertex_count() - xyz.size() / 3;
-    o.xyz = std::move(xyz);
-    std::vector<std::uint32_t> start{0};
-    std::vector<std::uint32_t> indices;
-    std::vector<std::uint32_t> paint;
-    indices.reserve(o.indices.size());
-    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
-        const std::size_t first = indices.size();
-        for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
+    std::vector<std::uint32_t> table(slots, empty);
+    std::vector<std::uint32_t> new_index(count);
+    std::size_t kept = 0;
+    for (std::size_t v = 0; v < count; ++v) {
+        const double* at = &o.xyz[3 * v];
+        std::size_t slot = position_hash(at) & (slots - 1);
+        while (table[slot] != empty && !same_position(&o.xyz[3 * std::size_t{table[slot]}], at)) {
+            slot = (slot + 1) & (slots - 1);
+        }
+        if (table[slot] == empty) {
+            table[slot] = static_cast<std::uint32_t>(kept);
+            for (std::size_t c = 0; c < 3; ++c) {
+                o.xyz[3 * kept + c] = at[c];
+            }
+            ++kept;
+        }
+        new_index[v] = table[slot];
+    }
+    std::vector<std::uint32_t>().swap(table);
+    o.xyz.resize(3 * kept);
+    const std::size_t polygons = o.polygon_count();
+    std::size_t written = 0;
+    std::size_t polygons_kept = 0;
+    std::uint32_t begin = o.polygon_start[0];
+    for (std::size_t p = 0; p < polygons; ++p) {
+        const std::uint32_t end = o.polygon_start[p + 1];
+        const std::size_t first = written;
+        for (std::uint32_t i = begin; i < end; ++i) {
             const std::uint32_t v = new_index[o.indices[i]];
-            if (indices.size() == first || indices.back() != v) {
-                indices.push_back(v);
+            if (written == first || o.indices[written - 1] != v) {
+                o.indices[written++] = v;
             }
         }
-        while (indices.size() - first > 1 && indices.back() == indices[first]) {
-            indices.pop_back();
+        begin = end;
+        while (written - first > 1 && o.indices[written - 1] == o.indices[first]) {
+            --written;
         }
-        if (indices.size() - first < 3) {
-            indices.resize(first);
+        if (written - first < 3) {
+            written = first;
             ++dropped;
             continue;
         }
-        start.push_back(static_cast<std::uint32_t>(indices.size()));
-        paint.push_back(o.polygon_material[p]);
+        o.polygon_material[polygons_kept] = o.polygon_material[p];
+        o.polygon_start[++polygons_kept] = static_cast<std::uint32_t>(written);
     }
-    o.polygon_start = std::move(start);
-    o.indices = std::move(indices);
-    o.polygon_material = std::move(paint);
-    return merged;
+    o.indices.resize(written);
+    o.polygon_start.resize(polygons_kept + 1);
+    o.polygon_material.resize(polygons_kept);
+    return count - kept;
 }
 
 struct extent {
@@ -103,25 +117,23 @@ double largest_extent(const scene& model) {
     return largest;
 }
 
-// The polygons of `o` that rounding leaves with fewer than 3 distinct
-// vertices, or flat on a line where they were not.
-bool collapses(const object& rounded, const object& exact, std::size_t p) {
-    const auto distinct = [](const object& o, std::size_t q) {
-        std::size_t n = 0;
-        const std::uint32_t first = o.polygon_start[q];
-        const std::uint32_t last = o.polygon_start[q + 1];
-        for (std::uint32_t i = first; i < last; ++i) {
-            const std::uint32_t next = i + 1 < last ? i + 1 : first;
-            const std::size_t a = std::size_t{3} * o.indices[i];
-            const std::size_t b = std::size_t{3} * o.indices[next];
-            if (o.xyz[a] != o.xyz[b] || o.xyz[a + 1] != o.xyz[b + 1] ||
-                o.xyz[a + 2] != o.xyz[b + 2]) {
-                ++n;
-            }
+// How many vertices of polygon `p` differ from the next one round it, the
+// positions taken through `position` (as they are, or as rounding makes them).
+template <typename Position>
+std::size_t distinct_corners(const object& o, std::size_t p, Position position) {
+    std::size_t n = 0;
+    const std::uint32_t first = o.polygon_start[p];
+    const std::uint32_t last = o.polygon_start[p + 1];
+    for (std::uint32_t i = first; i < last; ++i) {
+        const std::uint32_t next = i + 1 < last ? i + 1 : first;
+        const std::size_t a = std::size_t{3} * o.indices[i];
+        const std::size_t b = std::size_t{3} * o.indices[next];
+        if (position(a) != position(b) || position(a + 1) != position(b + 1) ||
+            position(a + 2) != position(b + 2)) {
+            ++n;
         }
-        return n;
-    };
-    return distinct(rounded, p) < 3 && distinct(exact, p) >= 3;
+    }
+    return n;
 }
 
 std::string size_words(double extent) { return shortest(extent); }
@@ -270,19 +282,30 @@ std::vector<object_summary> prepare(scene& model, const step_options& options,
         const double across = largest_extent(model);
         for (std::size_t k = 0; k < model.objects.size(); ++k) {
             object& o = model.objects[k];
-            const object exact = o;
-            for (double& c : o.xyz) {
+            const auto rounded = [&](double c) {
                 const double scaled = std::round(c * places);
-                if (!(std::fabs(scaled) < largest_whole)) {
+                return scaled == 0 ? 0 : scaled / places;
+            };
+            for (const double c : o.xyz) {
+                if (!(std::fabs(std::round(c * places)) < largest_whole)) {
                     throw convert_error(input, "",
                                         "a coordinate is too large to write with " +
                                             std::to_string(decimals) + " decimals");
                 }
-                c = scaled == 0 ? 0 : scaled / places;
             }
+            // Counted before rounding in place, so that no copy of the
+            // exact object is kept.
             std::size_t collapsed = 0;
             for (std::size_t p = 0; p < o.polygon_count(); ++p) {
-                collapsed += collapses(o, exact, p) ? std::size_t{1} : std::size_t{0};
+                const auto exact_at = [&](std::size_t i) { return o.xyz[i]; };
+                const auto rounded_at = [&](std::size_t i) { return rounded(o.xyz[i]); };
+                collapsed += distinct_corners(o, p, rounded_at) < 3 &&
+                                     distinct_corners(o, p, exact_at) >= 3
+                                 ? std::size_t{1}
+                                 : std::size_t{0};
+            }
+            for (double& c : o.xyz) {
+                c = rounded(c);
             }
             if (collapsed > 0 && !options.force) {
                 throw convert_error(input, "object " + quoted(o.name),

@@ -42,6 +42,15 @@ std::uint32_t scene::material_named(std::string_view name, std::optional<rgb> co
     return static_cast<std::uint32_t>(materials.size() - 1);
 }
 
+std::size_t bound_of(const scene& model, const size_bound& bound) {
+    std::size_t total = 4096;  // headers and a file's first lines
+    for (const object& o : model.objects) {
+        total += bound.per_object + 2 * o.name.size() + bound.per_vertex * o.vertex_count() +
+                 bound.per_polygon * o.polygon_count() + bound.per_corner * o.indices.size();
+    }
+    return total;
+}
+
 std::uint32_t scene::material_of_surface(std::uint16_t surface) {
     return material_named(surface_material_name(surface));
 }

@@ -85,6 +85,7 @@ public:
                 library(name_of(line, key));
             }
         }
+        model_.objects.back().shrink();
         // An object of vertices alone whose every vertex a later object's
         // faces use (a file that gives its vertices first and its groups
         // after) is left out: those objects have their copies.
@@ -131,6 +132,9 @@ private:
             model_.objects.back().polygon_count() == 0) {
             model_.objects.back().name = std::move(name);
             return;
+        }
+        if (!model_.objects.empty()) {
+            model_.objects.back().shrink();
         }
         object o;
         o.name = std::move(name);
@@ -239,6 +243,12 @@ scene read_obj(std::string_view bytes, const read_context& context, diagnostics&
 written write_obj(const scene& model, const write_options& options) {
     written out;
     std::string& text = out.bytes;
+    // The shortest text of a double is at most 24 characters; an index 20,
+    // a usemtl line 17.
+    text.reserve(bound_of(model, {.per_object = 8,
+                                  .per_vertex = 2 + 3 * 25,
+                                  .per_polygon = 2 + 17,
+                                  .per_corner = 1 + 20}));
     text += "# written by tolvaran-convert\n";
     const bool beside = !options.file.empty() && options.file != "-";
     std::string library;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -86,5 +87,9 @@ unsigned usable_processors();
 // read(2): up to `size` bytes, 0 at the end of the file, -1 with errno set
 // on a failure; an interrupted read is retried.
 std::ptrdiff_t read_some(int fd, void* data, std::size_t size);
+
+// The size of the regular file open on `fd`, so that a reader can take its
+// bytes in one allocation; 0 for a pipe, a terminal or when it is unknown.
+std::uint64_t regular_file_size(int fd);
 
 }  // namespace tolvaran::platform

@@ -137,4 +137,12 @@ std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
     }
 }
 
+std::uint64_t regular_file_size(int fd) {
+    struct stat about{};
+    if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode) || about.st_size < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(about.st_size);
+}
+
 }  // namespace tolvaran::platform
