@@ -101,10 +101,18 @@ private:
         return f.message + " [" + std::string(check::code_name(f.code)) + "]";
     }
 
-    void object_from(const check::parsed_object& o) {
+    // Takes the parsed object's coordinates and lets go of its bytes and
+    // line numbers first, so that an object is not held twice over; the
+    // reader clears what is left before the next.
+    void object_from(check::parsed_object& o) {
+        std::string().swap(o.bytes);
+        std::vector<std::uint64_t>().swap(o.vertex_line);
+        std::vector<std::uint32_t>().swap(o.vertex_column);
+        std::vector<std::uint64_t>().swap(o.polygon_line);
+        std::vector<std::uint32_t>().swap(o.polygon_column);
         convert::object out;
         out.name = o.name;
-        out.xyz = o.xyz;
+        out.xyz = std::move(o.xyz);
         out.polygon_start.assign(o.polygon_start.begin(), o.polygon_start.end());
         out.indices.assign(o.indices.begin(), o.indices.end());
         out.polygon_material.reserve(o.polygon_count());
