@@ -138,43 +138,171 @@ std::size_t distinct_corners(const object& o, std::size_t p, Position position) 
 
 std::string size_words(double extent) { return shortest(extent); }
 
-std::vector<object> split(object& o, std::size_t& parts) {
-    std::vector<object> out;
-    std::vector<std::uint32_t> local(o.vertex_count(), UINT32_MAX);
+// The connected parts of `o`: polygons that share a vertex, directly or
+// through others, are in one part. Gives each polygon's part, numbered in
+// the order of their first polygons, and how many vertices and polygons
+// each part has.
+struct connected_parts {
+    std::vector<std::uint32_t> part_of_polygon;
+    std::vector<std::size_t> vertices;
+    std::vector<std::size_t> polygons;
+};
+connected_parts parts_of(const object& o) {
+    std::vector<std::uint32_t> parent(o.vertex_count());
+    for (std::size_t v = 0; v < parent.size(); ++v) {
+        parent[v] = static_cast<std::uint32_t>(v);
+    }
+    const auto root = [&parent](std::uint32_t v) {
+        while (parent[v] != v) {
+            parent[v] = parent[parent[v]];
+            v = parent[v];
+        }
+        return v;
+    };
+    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
+        std::uint32_t joined = root(o.indices[o.polygon_start[p]]);
+        for (std::uint32_t i = o.polygon_start[p] + 1; i < o.polygon_start[p + 1]; ++i) {
+            const std::uint32_t other = root(o.indices[i]);
+            parent[std::max(joined, other)] = std::min(joined, other);
+            joined = std::min(joined, other);
+        }
+    }
+    connected_parts parts;
+    std::vector<std::uint32_t> part_of_root(o.vertex_count(), UINT32_MAX);
+    std::vector<bool> counted_vertex(o.vertex_count(), false);
+    parts.part_of_polygon.resize(o.polygon_count());
+    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
+        const std::uint32_t r = root(o.indices[o.polygon_start[p]]);
+        if (part_of_root[r] == UINT32_MAX) {
+            part_of_root[r] = static_cast<std::uint32_t>(parts.polygons.size());
+            parts.polygons.push_back(0);
+            parts.vertices.push_back(0);
+        }
+        const std::uint32_t part = part_of_root[r];
+        parts.part_of_polygon[p] = part;
+        ++parts.polygons[part];
+        for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
+            if (!counted_vertex[o.indices[i]]) {
+                counted_vertex[o.indices[i]] = true;
+                ++parts.vertices[part];
+            }
+        }
+    }
+    return parts;
+}
+
+// Splits an object over PLG's limits into pieces within them, NAME.1,
+// NAME.2...: whole connected parts go into each piece in turn, so that a
+// part closed in the input is closed in its piece; only a part over the
+// limits alone is cut, in its polygons' order, into pieces of its own.
+std::vector<object> split(const object& o) {
+    const connected_parts parts = parts_of(o);
+    const std::size_t part_count = parts.polygons.size();
+    // The polygons of each part, in their order.
+    std::vector<std::size_t> part_begin(part_count + 1, 0);
+    for (const std::uint32_t part : parts.part_of_polygon) {
+        ++part_begin[part + 1];
+    }
+    for (std::size_t k = 0; k < part_count; ++k) {
+        part_begin[k + 1] += part_begin[k];
+    }
+    std::vector<std::uint32_t> by_part(o.polygon_count());
+    {
+        std::vector<std::size_t> next(part_begin.begin(), part_begin.end() - 1);
+        for (std::size_t p = 0; p < o.polygon_count(); ++p) {
+            by_part[next[parts.part_of_polygon[p]]++] = static_cast<std::uint32_t>(p);
+        }
+    }
+    std::vector<std::uint32_t> piece_of_polygon(o.polygon_count());
+    std::vector<bool> in_piece(o.vertex_count(), false);
     std::vector<std::uint32_t> touched;
-    object part;
-    const auto close = [&] {
-        out.push_back(std::move(part));
-        part = object{};
+    std::uint32_t piece = 0;
+    std::size_t piece_vertices = 0;
+    std::size_t piece_polygons = 0;
+    const auto next_piece = [&] {
+        if (piece_polygons > 0) {
+            ++piece;
+        }
+        piece_vertices = 0;
+        piece_polygons = 0;
         for (const std::uint32_t v : touched) {
-            local[v] = UINT32_MAX;
+            in_piece[v] = false;
         }
         touched.clear();
     };
-    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
-        std::size_t fresh = 0;
-        for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
-            fresh += local[o.indices[i]] == UINT32_MAX ? std::size_t{1} : std::size_t{0};
-        }
-        if (part.vertex_count() + fresh > plg_limit || part.polygon_count() + 1 > plg_limit) {
-            close();
-        }
-        for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
-            const std::uint32_t v = o.indices[i];
-            if (local[v] == UINT32_MAX) {
-                local[v] = static_cast<std::uint32_t>(part.vertex_count());
-                touched.push_back(v);
-                const std::size_t at = std::size_t{3} * v;
-                part.add_vertex(o.xyz[at], o.xyz[at + 1], o.xyz[at + 2]);
+    for (std::size_t k = 0; k < part_count; ++k) {
+        const bool fits_alone = parts.vertices[k] <= plg_limit && parts.polygons[k] <= plg_limit;
+        if (fits_alone) {
+            if (piece_vertices + parts.vertices[k] > plg_limit ||
+                piece_polygons + parts.polygons[k] > plg_limit) {
+                next_piece();
             }
-            part.indices.push_back(local[v]);
+            for (std::size_t at = part_begin[k]; at < part_begin[k + 1]; ++at) {
+                piece_of_polygon[by_part[at]] = piece;
+            }
+            piece_vertices += parts.vertices[k];
+            piece_polygons += parts.polygons[k];
+            continue;
         }
-        part.end_polygon(o.polygon_material[p]);
+        next_piece();
+        for (std::size_t at = part_begin[k]; at < part_begin[k + 1]; ++at) {
+            const std::uint32_t p = by_part[at];
+            std::size_t fresh = 0;
+            for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
+                fresh += in_piece[o.indices[i]] ? std::size_t{0} : std::size_t{1};
+            }
+            if (piece_vertices + fresh > plg_limit || piece_polygons + 1 > plg_limit) {
+                next_piece();
+                fresh = o.polygon_size(p);
+            }
+            for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
+                if (!in_piece[o.indices[i]]) {
+                    in_piece[o.indices[i]] = true;
+                    touched.push_back(o.indices[i]);
+                }
+            }
+            piece_of_polygon[p] = piece;
+            piece_vertices += fresh;
+            ++piece_polygons;
+        }
+        next_piece();
     }
-    if (part.vertex_count() > 0 || out.empty()) {
-        close();
+    const std::size_t piece_count = piece_polygons > 0 ? std::size_t{piece} + 1 : piece;
+    // Each piece takes its polygons in the object's order and its vertices
+    // in the order they are first used; a vertex on a cut is in each piece
+    // that uses it.
+    std::vector<object> out(std::max<std::size_t>(piece_count, 1));
+    std::vector<std::uint32_t> local(o.vertex_count(), UINT32_MAX);
+    std::vector<std::uint32_t> owner(o.vertex_count(), UINT32_MAX);
+    std::vector<std::size_t> piece_begin(out.size() + 1, 0);
+    for (const std::uint32_t k : piece_of_polygon) {
+        ++piece_begin[k + 1];
     }
-    parts = out.size();
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        piece_begin[k + 1] += piece_begin[k];
+    }
+    std::vector<std::uint32_t> by_piece(o.polygon_count());
+    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
+        by_piece[piece_begin[piece_of_polygon[p]]++] = static_cast<std::uint32_t>(p);
+    }
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        object& part = out[k];
+        for (; at < piece_begin[k]; ++at) {
+            const std::uint32_t p = by_piece[at];
+            for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
+                const std::uint32_t v = o.indices[i];
+                if (owner[v] != k) {
+                    owner[v] = static_cast<std::uint32_t>(k);
+                    local[v] = static_cast<std::uint32_t>(part.vertex_count());
+                    const std::size_t from = std::size_t{3} * v;
+                    part.add_vertex(o.xyz[from], o.xyz[from + 1], o.xyz[from + 2]);
+                }
+                part.indices.push_back(local[v]);
+            }
+            part.end_polygon(o.polygon_material[p]);
+        }
+    }
     for (std::size_t k = 0; k < out.size(); ++k) {
         out[k].name = o.name + "." + std::to_string(k + 1);
     }
@@ -299,10 +427,10 @@ std::vector<object_summary> prepare(scene& model, const step_options& options,
             for (std::size_t p = 0; p < o.polygon_count(); ++p) {
                 const auto exact_at = [&](std::size_t i) { return o.xyz[i]; };
                 const auto rounded_at = [&](std::size_t i) { return rounded(o.xyz[i]); };
-                collapsed += distinct_corners(o, p, rounded_at) < 3 &&
-                                     distinct_corners(o, p, exact_at) >= 3
-                                 ? std::size_t{1}
-                                 : std::size_t{0};
+                collapsed +=
+                    distinct_corners(o, p, rounded_at) < 3 && distinct_corners(o, p, exact_at) >= 3
+                        ? std::size_t{1}
+                        : std::size_t{0};
             }
             for (double& c : o.xyz) {
                 c = rounded(c);
@@ -343,10 +471,12 @@ std::vector<object_summary> prepare(scene& model, const step_options& options,
                         std::to_string(o.polygon_count()) +
                         " polygons, over PLG's 32767 (--no-split refuses to split it)");
             }
-            std::size_t count = 0;
-            for (object& part : split(o, count)) {
+            // What was merged and dropped is told once, on the first piece.
+            bool first = true;
+            for (object& part : split(o)) {
                 objects.push_back(std::move(part));
-                parts.push_back(summary[k]);
+                parts.push_back(first ? summary[k] : object_summary{});
+                first = false;
             }
         }
         model.objects = std::move(objects);

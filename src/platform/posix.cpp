@@ -138,7 +138,7 @@ std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
 }
 
 std::uint64_t regular_file_size(int fd) {
-    struct stat about{};
+    struct stat about {};
     if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode) || about.st_size < 0) {
         return 0;
     }

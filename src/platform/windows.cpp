@@ -167,7 +167,7 @@ std::ptrdiff_t read_some(int fd, void* data, std::size_t size) {
 }
 
 std::uint64_t regular_file_size(int fd) {
-    struct _stat64 about{};
+    struct _stat64 about {};
     if (::_fstat64(fd, &about) != 0 || (about.st_mode & _S_IFMT) != _S_IFREG || about.st_size < 0) {
         return 0;
     }

@@ -13,6 +13,8 @@
 #include "convert/convert_test_helpers.hpp"
 #include "convert/text.hpp"
 #include "convert/triangles.hpp"
+#include "helpers/child.hpp"
+#include "helpers/helpers.hpp"
 #include "table_row.hpp"
 
 namespace {
@@ -219,6 +221,108 @@ TEST(ConvertSteps, AnObjectOverTheLimitsIsSplit) {
     EXPECT_THROW((void)convert_bytes(obj, "obj", "plg", whole), convert_error);
     // Other formats have no such limit.
     EXPECT_EQ(convert_bytes(obj, "obj", "ply").summary.size(), 1U);
+}
+
+// OBJ text of `count` closed unit cubes in a row from x = `x`, faces
+// outward, whose vertices are numbered from `first`.
+std::string obj_cubes(int count, int first, int x = 0) {
+    constexpr std::array<std::array<int, 3>, 8> corners{
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}};
+    std::string obj;
+    for (int c = 0; c < count; ++c) {
+        for (const std::array<int, 3>& corner : corners) {
+            obj += "v " + std::to_string(x + (c * 3) + corner[0]) + " " +
+                   std::to_string(corner[1]) + " " + std::to_string(corner[2]) + "\n";
+        }
+    }
+    for (int c = 0; c < count; ++c) {
+        const int b = first + c * 8;
+        for (const std::array<int, 4>& face :
+             {std::array{1, 4, 3, 2}, std::array{5, 6, 7, 8}, std::array{1, 2, 6, 5},
+              std::array{4, 8, 7, 3}, std::array{1, 5, 8, 4}, std::array{2, 3, 7, 6}}) {
+            obj += "f";
+            for (const int corner : face) {
+                obj += " " + std::to_string(b + corner - 1);
+            }
+            obj += "\n";
+        }
+    }
+    return obj;
+}
+
+// OBJ text of a closed torus of rows x columns quads, numbered from `first`.
+std::string obj_torus(int rows, int columns, int first) {
+    std::string obj;
+    const double pi = std::acos(-1.0);
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            const double u = 2 * pi * i / rows;
+            const double v = 2 * pi * j / columns;
+            const double ring = 20000 + 6000 * std::cos(v);
+            obj += "v " + std::to_string(std::lround(ring * std::cos(u))) + " " +
+                   std::to_string(std::lround(6000 * std::sin(v))) + " " +
+                   std::to_string(std::lround(ring * std::sin(u))) + "\n";
+        }
+    }
+    const auto at = [&](int i, int j) {
+        return std::to_string(first + ((i % rows) * columns) + (j % columns));
+    };
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            obj += "f " + at(i, j) + " " + at(i, j + 1) + " " + at(i + 1, j + 1) + " " +
+                   at(i + 1, j) + "\n";
+        }
+    }
+    return obj;
+}
+
+// A split puts whole connected parts into each piece, so that each closed
+// part stays closed; only a part over the limits alone is cut. The checker
+// finds an open object in the PLG only where a part was cut.
+TEST(ConvertSteps, ASplitKeepsEachPartThatFitsWhole) {
+    struct split_case {
+        std::string label;
+        std::string obj;
+        std::size_t pieces;
+        std::size_t open_pieces;  // the cut part's
+        std::size_t polygons;
+    };
+    const std::vector<split_case> cases{
+        // 40,000 vertices: a cut at 32,767 would go through a cube.
+        {"5000 cubes", obj_cubes(5000, 1), 2, 0, 30000},
+        // The torus alone is over the limits: its two pieces are open, the
+        // cubes on each side of it are whole.
+        {"cubes, a torus of 40000 quads, cubes",
+         obj_cubes(100, 1) + obj_torus(200, 200, 801) + obj_cubes(100, 40801, 300), 4, 2, 41200},
+    };
+    for (const split_case& c : cases) {
+        table_row(c.label, [&] {
+            const conversion got = convert_bytes("o many\n" + c.obj, "obj", "plg");
+            ASSERT_EQ(got.summary.size(), c.pieces);
+            std::size_t open = 0;
+            std::size_t polygons = 0;
+            for (std::size_t k = 0; k < got.summary.size(); ++k) {
+                const object_summary& s = got.summary[k];
+                EXPECT_EQ(s.name, "many." + std::to_string(k + 1));
+                EXPECT_LE(s.vertices, tolvaran::convert::plg_limit);
+                EXPECT_LE(s.polygons, tolvaran::convert::plg_limit);
+                open += s.faces == facing::open ? 1U : 0U;
+                EXPECT_NE(s.faces, facing::inward) << s.name;
+                polygons += s.polygons;
+            }
+            EXPECT_EQ(open, c.open_pieces);
+            EXPECT_EQ(polygons, c.polygons);
+            const scratch_dir scratch;
+            write_file(scratch.file("many.plg"), got.output.bytes);
+            const tool_result checked = run_check_tool({scratch.file("many.plg")});
+            std::size_t not_closed = 0;
+            for (std::size_t at = checked.out.find("not-closed"); at != std::string::npos;
+                 at = checked.out.find("not-closed", at + 1)) {
+                ++not_closed;
+            }
+            EXPECT_EQ(not_closed, c.open_pieces) << checked.out;
+        });
+    }
 }
 
 // The L of six vertices gives four triangles inside it, each wound as the
