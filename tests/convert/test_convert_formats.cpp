@@ -114,8 +114,8 @@ TEST(ConvertReaders, EachBadInputIsRefusedWithItsPlaceAndReason) {
          "input: line 4: vertex index -4 is out of range: 3 vertices are given before it"},
         {"obj_one_vertex_face.obj",
          "input: line 4: a face needs at least 3 vertices, this one has 1"},
-        {"obj_nan.obj", "input: line 2: a coordinate is not a finite number: \"nan\""},
-        {"obj_infinite.obj", "input: line 2: a coordinate is not a finite number: \"1e999\""},
+        {"obj_nan.obj", "input: line 2: a coordinate is not a finite number: 'nan'"},
+        {"obj_infinite.obj", "input: line 2: a coordinate is not a finite number: '1e999'"},
         {"ply_fewer_rows.ply",
          "input: line 3: the header's 8 vertex rows need at least 48 bytes, the body has 12"},
         {"ply_more_rows.ply", "input: line 9: the body goes on past the rows its header gives"},
@@ -124,7 +124,7 @@ TEST(ConvertReaders, EachBadInputIsRefusedWithItsPlaceAndReason) {
          "body has 12"},
         {"ply_index_out_of_range.ply",
          "input: line 13: vertex index 3 of face 0 is out of range: there are 3 vertices"},
-        {"ply_no_end_header.ply", "input: line 4: the header has no \"end_header\" line"},
+        {"ply_no_end_header.ply", "input: line 4: the header has no 'end_header' line"},
         {"plg_bad_index.plg",
          "input: line 5, column 9: index 7 is out of range: the object has 3 vertices (0 to 2) "
          "[bad-index]"},
@@ -154,7 +154,7 @@ TEST(ConvertReaders, ForceConvertsThePlgObjectsThatReadWhole) {
     ASSERT_EQ(got.summary.size(), 1U);
     EXPECT_EQ(got.summary[0].name, "cube");
     ASSERT_FALSE(got.notes.warnings.empty());
-    EXPECT_NE(got.notes.warnings[0].find("object \"tri\" left out"), std::string::npos)
+    EXPECT_NE(got.notes.warnings[0].find("object 'tri' left out"), std::string::npos)
         << got.notes.warnings[0];
 }
 
@@ -171,7 +171,7 @@ TEST(ConvertSteps, RoundingThatCollapsesPolygonsIsRefused) {
     } catch (const convert_error& e) {
         EXPECT_EQ(
             std::string(e.what()),
-            "input: object \"cube\": rounding to whole numbers collapses 6 of its 6 polygons: "
+            "input: object 'cube': rounding to whole numbers collapses 6 of its 6 polygons: "
             "the model is 0.1 across; scale it with --fit N or keep reals with --decimals D (or "
             "drop them with --force)");
     }
@@ -374,6 +374,23 @@ namespace {
 
 // Coordinates in the text formats: the shortest text that reads back as
 // the same double, never "-0".
+// Names and fields in messages are quoted as the other programs quote them
+// (quote_name), and a long one is cut at the start of a character.
+TEST(ConvertText, AFieldIsQuotedAsTheOtherProgramsQuoteNames) {
+    const std::string long_name(39, 'a');
+    const std::vector<std::array<std::string, 2>> cases{
+        {"leaf", "'leaf'"},
+        {"it's", "'it'\\''s'"},
+        {"a\nb", "'a'$'\\n''b'"},
+        {std::string(41, 'x'), "'" + std::string(40, 'x') + "'..."},
+        // The 40th byte is inside the two bytes of "\u00e9": cut before it.
+        {long_name + "\u00e9\u00e9", "'" + long_name + "'..."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tolvaran::convert::quoted(c[0]), c[1]) << c[0];
+    }
+}
+
 TEST(ConvertText, EachCoordinateIsWrittenShortestAndReadsBackTheSame) {
     const std::vector<std::pair<double, std::string>> cases{
         {0.1, "0.1"},
