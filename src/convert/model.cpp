@@ -1,5 +1,6 @@
 #include "convert/model.hpp"
 
+#include <new>
 #include <utility>
 
 #include "convert/colour.hpp"
@@ -42,13 +43,17 @@ std::uint32_t scene::material_named(std::string_view name, std::optional<rgb> co
     return static_cast<std::uint32_t>(materials.size() - 1);
 }
 
-std::size_t bound_of(const scene& model, const size_bound& bound) {
+void reserve_output(std::string& out, const scene& model, const size_bound& bound) {
     std::size_t total = 4096;  // headers and a file's first lines
     for (const object& o : model.objects) {
         total += bound.per_object + 2 * o.name.size() + bound.per_vertex * o.vertex_count() +
                  bound.per_polygon * o.polygon_count() + bound.per_corner * o.indices.size();
     }
-    return total;
+    try {
+        out.reserve(total);
+    } catch (const std::bad_alloc&) {
+        // Growing needs less address space than the bound, if more copying.
+    }
 }
 
 std::uint32_t scene::material_of_surface(std::uint16_t surface) {

@@ -86,7 +86,9 @@ struct size_bound {
     std::size_t per_polygon = 0;
     std::size_t per_corner = 0;  // each vertex index of a polygon
 };
-std::size_t bound_of(const scene& model, const size_bound& bound);
+// Reserves `out` for the scene's largest output; where the reservation is
+// refused (an address-space limit), the output grows as it is written.
+void reserve_output(std::string& out, const scene& model, const size_bound& bound);
 
 // A refused input or output: the file, the place in it ("line 12",
 // "byte 84", "/accessors/3"; empty for the whole file) and the reason.

@@ -245,9 +245,9 @@ written write_obj(const scene& model, const write_options& options) {
     std::string& text = out.bytes;
     // The shortest text of a double is at most 24 characters; an index 20,
     // a usemtl line 17.
-    text.reserve(bound_of(
-        model,
-        {.per_object = 8, .per_vertex = 2 + 3 * 25, .per_polygon = 2 + 17, .per_corner = 1 + 20}));
+    reserve_output(
+        text, model,
+        {.per_object = 8, .per_vertex = 2 + 3 * 25, .per_polygon = 2 + 17, .per_corner = 1 + 20});
     text += "# written by tolvaran-convert\n";
     const bool beside = !options.file.empty() && options.file != "-";
     std::string library;

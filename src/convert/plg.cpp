@@ -202,10 +202,11 @@ written write_plg(const scene& model, const write_options& options) {
     // A first line of its own, so that no name is read as a byte order mark.
     // A coordinate is at most 20 digits, a sign and a point; a value 6
     // characters, a count or an index 10.
-    text.reserve(bound_of(model, {.per_object = 32,
-                                  .per_vertex = 3 * 23 + 2,
-                                  .per_polygon = 6 + 1 + 10 + 2,
-                                  .per_corner = 1 + 10}));
+    reserve_output(text, model,
+                   {.per_object = 32,
+                    .per_vertex = 3 * 23 + 2,
+                    .per_polygon = 6 + 1 + 10 + 2,
+                    .per_corner = 1 + 10});
     text += "# written by tolvaran-convert\r\n";
     for (const object& o : model.objects) {
         text += plg_name(o.name);

@@ -548,14 +548,15 @@ written write_ply(const scene& model, const write_options& options) {
     const char* coordinate = options.ascii ? "double" : "float";
     // Binary rows are exact; an ASCII value is at most 24 characters and
     // a blank.
-    b.reserve(options.ascii ? bound_of(model, {.per_object = 40,
-                                               .per_vertex = 3 * 25 + 11,
-                                               .per_polygon = 4 + 3 * 4 + 6 + 11,
-                                               .per_corner = 11})
-                            : bound_of(model, {.per_object = 40,
-                                               .per_vertex = 3 * 4 + 4,
-                                               .per_polygon = 4 + 3 + 2 + 4,
-                                               .per_corner = 4}));
+    reserve_output(b, model,
+                   options.ascii ? size_bound{.per_object = 40,
+                                              .per_vertex = 3 * 25 + 11,
+                                              .per_polygon = 4 + 3 * 4 + 6 + 11,
+                                              .per_corner = 11}
+                                 : size_bound{.per_object = 40,
+                                              .per_vertex = 3 * 4 + 4,
+                                              .per_polygon = 4 + 3 + 2 + 4,
+                                              .per_corner = 4});
     b += "ply\n";
     b += options.ascii ? "format ascii 1.0\n" : "format binary_little_endian 1.0\n";
     b += "comment written by tolvaran-convert\n";
