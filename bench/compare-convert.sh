@@ -5,7 +5,7 @@
 #                        181 181 5`), from PLG for us and from its OBJ for
 #                        assimp, which reads no PLG
 #   100mb.plg            100 MB of OBJ (61 such objects) to PLG; assimp writes
-#                        no PLG, so its row is the same OBJ to PLY
+#                        no PLG, so its row is the same OBJ to binary PLY
 #   100mb.ply            the same OBJ to PLY, for both
 #   big.gltf, 100mb.glb  once this converter writes glTF
 # Prints each median time and median peak memory (/usr/bin/time %M), and
@@ -37,6 +37,8 @@ if "$convert" "$work/big.plg" "$work/probe.glb" 2>/dev/null; then
 fi
 rm -f "$work"/probe.*
 
+# assimp's exporter for each row: binary PLY, as ours writes it by default.
+declare -A assimp_format=([obj]=obj [ply]=plyb [plg]=plyb [gltf]=gltf2 [glb]=glb2)
 declare -A times memory
 run_once() {  # key label
   local key=$1 label=$2 shape=${1%%.*} to=${1#*.} input out t0 t1
@@ -50,7 +52,7 @@ run_once() {  # key label
   fi
   t0=$EPOCHREALTIME
   if [ "$label" = assimp ]; then
-    /usr/bin/time -o "$work/kb" -f %M assimp export "$input" "$out" >/dev/null
+    /usr/bin/time -o "$work/kb" -f %M assimp export "$input" "$out" "-f${assimp_format[$to]}" >/dev/null
   else
     /usr/bin/time -o "$work/kb" -f %M "$convert" "$input" "$out" 2>/dev/null
   fi
