@@ -17,71 +17,84 @@ namespace {
 // lightest, so that the shape shows.
 constexpr std::uint16_t uncoloured_surface = 0x10FF;
 
-struct position_key {
-    std::uint64_t x, y, z;
-    bool operator==(const position_key&) const = default;
-};
-struct position_hash {
-    std::size_t operator()(const position_key& k) const {
-        std::uint64_t h = k.x * 0x9E3779B97F4A7C15ULL;
-        h ^= k.y + 0x7F4A7C15ULL + (h << 6) + (h >> 2);
-        h ^= k.z + 0x9E3779B9ULL + (h << 6) + (h >> 2);
-        // The high half folded in: a whole coordinate's low bits are all
-        // zero, and a 32-bit size_t (wasm32, i686) would keep the low half
-        // alone, putting most vertices in a few buckets.
-        return static_cast<std::size_t>(h ^ (h >> 32U));
-    }
-};
 std::uint64_t bits_of(double v) { return bits_as<std::uint64_t>(v == 0 ? 0.0 : v); }
+
+std::size_t position_hash(const double* at) {
+    std::uint64_t h = bits_of(at[0]) * 0x9E3779B97F4A7C15ULL;
+    h ^= bits_of(at[1]) + 0x7F4A7C15ULL + (h << 6) + (h >> 2);
+    h ^= bits_of(at[2]) + 0x9E3779B9ULL + (h << 6) + (h >> 2);
+    // The high half folded in: a whole coordinate's low bits are all zero,
+    // and a 32-bit size_t (wasm32, i686) would keep the low half alone.
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+bool same_position(const double* a, const double* b) {
+    return bits_of(a[0]) == bits_of(b[0]) && bits_of(a[1]) == bits_of(b[1]) &&
+           bits_of(a[2]) == bits_of(b[2]);
+}
 
 // Merges identical vertices (the first of each kept, in order), drops
 // repeated vertices within a polygon, and polygons left with fewer than 3
-// distinct vertices. Gives how many vertices were merged; counts dropped
-// polygons into `dropped`.
+// distinct vertices, all in place: what is kept only moves down its arrays.
+// The vertices seen are an open-addressed table of their numbers, 4 bytes a
+// slot and at most half full, rather than a node per vertex. Gives how many
+// vertices were merged; counts dropped polygons into `dropped`.
 std::size_t merge_vertices(object& o, std::size_t& dropped) {
-    std::unordered_map<position_key, std::uint32_t, position_hash> seen;
-    seen.reserve(o.vertex_count());
-    std::vector<std::uint32_t> new_index(o.vertex_count());
-    std::vector<double> xyz;
-    xyz.reserve(o.xyz.size());
-    for (std::size_t v = 0; v < o.vertex_count(); ++v) {
-        const position_key key{bits_of(o.xyz[3 * v]), bits_of(o.xyz[3 * v + 1]),
-                               bits_of(o.xyz[3 * v + 2])};
-        auto [slot, added] = seen.try_emplace(key, static_cast<std::uint32_t>(xyz.size() / 3));
-        if (added) {
-            xyz.insert(xyz.end(), {o.xyz[3 * v], o.xyz[3 * v + 1], o.xyz[3 * v + 2]});
-        }
-        new_index[v] = slot->second;
+    constexpr std::uint32_t empty = UINT32_MAX;
+    const std::size_t count = o.vertex_count();
+    std::size_t slots = 16;
+    while (slots < 2 * count) {
+        slots *= 2;
     }
-    const std::size_t merged = o.vertex_count() - xyz.size() / 3;
-    o.xyz = std::move(xyz);
-    std::vector<std::uint32_t> start{0};
-    std::vector<std::uint32_t> indices;
-    std::vector<std::uint32_t> paint;
-    indices.reserve(o.indices.size());
-    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
-        const std::size_t first = indices.size();
-        for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
+    std::vector<std::uint32_t> table(slots, empty);
+    std::vector<std::uint32_t> new_index(count);
+    std::size_t kept = 0;
+    for (std::size_t v = 0; v < count; ++v) {
+        const double* at = &o.xyz[3 * v];
+        std::size_t slot = position_hash(at) & (slots - 1);
+        while (table[slot] != empty && !same_position(&o.xyz[3 * std::size_t{table[slot]}], at)) {
+            slot = (slot + 1) & (slots - 1);
+        }
+        if (table[slot] == empty) {
+            table[slot] = static_cast<std::uint32_t>(kept);
+            for (std::size_t c = 0; c < 3; ++c) {
+                o.xyz[3 * kept + c] = at[c];
+            }
+            ++kept;
+        }
+        new_index[v] = table[slot];
+    }
+    std::vector<std::uint32_t>().swap(table);
+    o.xyz.resize(3 * kept);
+    const std::size_t polygons = o.polygon_count();
+    std::size_t written = 0;
+    std::size_t polygons_kept = 0;
+    std::uint32_t begin = o.polygon_start[0];
+    for (std::size_t p = 0; p < polygons; ++p) {
+        const std::uint32_t end = o.polygon_start[p + 1];
+        const std::size_t first = written;
+        for (std::uint32_t i = begin; i < end; ++i) {
             const std::uint32_t v = new_index[o.indices[i]];
-            if (indices.size() == first || indices.back() != v) {
-                indices.push_back(v);
+            if (written == first || o.indices[written - 1] != v) {
+                o.indices[written++] = v;
             }
         }
-        while (indices.size() - first > 1 && indices.back() == indices[first]) {
-            indices.pop_back();
+        begin = end;
+        while (written - first > 1 && o.indices[written - 1] == o.indices[first]) {
+            --written;
         }
-        if (indices.size() - first < 3) {
-            indices.resize(first);
+        if (written - first < 3) {
+            written = first;
             ++dropped;
             continue;
         }
-        start.push_back(static_cast<std::uint32_t>(indices.size()));
-        paint.push_back(o.polygon_material[p]);
+        o.polygon_material[polygons_kept] = o.polygon_material[p];
+        o.polygon_start[++polygons_kept] = static_cast<std::uint32_t>(written);
     }
-    o.polygon_start = std::move(start);
-    o.indices = std::move(indices);
-    o.polygon_material = std::move(paint);
-    return merged;
+    o.indices.resize(written);
+    o.polygon_start.resize(polygons_kept + 1);
+    o.polygon_material.resize(polygons_kept);
+    return count - kept;
 }
 
 struct extent {
@@ -106,66 +119,192 @@ double largest_extent(const scene& model) {
     return largest;
 }
 
-// The polygons of `o` that rounding leaves with fewer than 3 distinct
-// vertices, or flat on a line where they were not.
-bool collapses(const object& rounded, const object& exact, std::size_t p) {
-    const auto distinct = [](const object& o, std::size_t q) {
-        std::size_t n = 0;
-        const std::uint32_t first = o.polygon_start[q];
-        const std::uint32_t last = o.polygon_start[q + 1];
-        for (std::uint32_t i = first; i < last; ++i) {
-            const std::uint32_t next = i + 1 < last ? i + 1 : first;
-            const std::size_t a = std::size_t{3} * o.indices[i];
-            const std::size_t b = std::size_t{3} * o.indices[next];
-            if (o.xyz[a] != o.xyz[b] || o.xyz[a + 1] != o.xyz[b + 1] ||
-                o.xyz[a + 2] != o.xyz[b + 2]) {
-                ++n;
-            }
+// How many vertices of polygon `p` differ from the next one round it, the
+// positions taken through `position` (as they are, or as rounding makes them).
+template <typename Position>
+std::size_t distinct_corners(const object& o, std::size_t p, Position position) {
+    std::size_t n = 0;
+    const std::uint32_t first = o.polygon_start[p];
+    const std::uint32_t last = o.polygon_start[p + 1];
+    for (std::uint32_t i = first; i < last; ++i) {
+        const std::uint32_t next = i + 1 < last ? i + 1 : first;
+        const std::size_t a = std::size_t{3} * o.indices[i];
+        const std::size_t b = std::size_t{3} * o.indices[next];
+        if (position(a) != position(b) || position(a + 1) != position(b + 1) ||
+            position(a + 2) != position(b + 2)) {
+            ++n;
         }
-        return n;
-    };
-    return distinct(rounded, p) < 3 && distinct(exact, p) >= 3;
+    }
+    return n;
 }
 
 std::string size_words(double extent) { return shortest(extent); }
 
-std::vector<object> split(object& o, std::size_t& parts) {
-    std::vector<object> out;
-    std::vector<std::uint32_t> local(o.vertex_count(), UINT32_MAX);
+// The connected parts of `o`: polygons that share a vertex, directly or
+// through others, are in one part. Gives each polygon's part, numbered in
+// the order of their first polygons, and how many vertices and polygons
+// each part has.
+struct connected_parts {
+    std::vector<std::uint32_t> part_of_polygon;
+    std::vector<std::size_t> vertices;
+    std::vector<std::size_t> polygons;
+};
+connected_parts parts_of(const object& o) {
+    std::vector<std::uint32_t> parent(o.vertex_count());
+    for (std::size_t v = 0; v < parent.size(); ++v) {
+        parent[v] = static_cast<std::uint32_t>(v);
+    }
+    const auto root = [&parent](std::uint32_t v) {
+        while (parent[v] != v) {
+            parent[v] = parent[parent[v]];
+            v = parent[v];
+        }
+        return v;
+    };
+    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
+        std::uint32_t joined = root(o.indices[o.polygon_start[p]]);
+        for (std::uint32_t i = o.polygon_start[p] + 1; i < o.polygon_start[p + 1]; ++i) {
+            const std::uint32_t other = root(o.indices[i]);
+            parent[std::max(joined, other)] = std::min(joined, other);
+            joined = std::min(joined, other);
+        }
+    }
+    connected_parts parts;
+    std::vector<std::uint32_t> part_of_root(o.vertex_count(), UINT32_MAX);
+    std::vector<bool> counted_vertex(o.vertex_count(), false);
+    parts.part_of_polygon.resize(o.polygon_count());
+    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
+        const std::uint32_t r = root(o.indices[o.polygon_start[p]]);
+        if (part_of_root[r] == UINT32_MAX) {
+            part_of_root[r] = static_cast<std::uint32_t>(parts.polygons.size());
+            parts.polygons.push_back(0);
+            parts.vertices.push_back(0);
+        }
+        const std::uint32_t part = part_of_root[r];
+        parts.part_of_polygon[p] = part;
+        ++parts.polygons[part];
+        for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
+            if (!counted_vertex[o.indices[i]]) {
+                counted_vertex[o.indices[i]] = true;
+                ++parts.vertices[part];
+            }
+        }
+    }
+    return parts;
+}
+
+// Splits an object over PLG's limits into pieces within them, NAME.1,
+// NAME.2...: whole connected parts go into each piece in turn, so that a
+// part closed in the input is closed in its piece; only a part over the
+// limits alone is cut, in its polygons' order, into pieces of its own.
+std::vector<object> split(const object& o) {
+    const connected_parts parts = parts_of(o);
+    const std::size_t part_count = parts.polygons.size();
+    // The polygons of each part, in their order.
+    std::vector<std::size_t> part_begin(part_count + 1, 0);
+    for (const std::uint32_t part : parts.part_of_polygon) {
+        ++part_begin[part + 1];
+    }
+    for (std::size_t k = 0; k < part_count; ++k) {
+        part_begin[k + 1] += part_begin[k];
+    }
+    std::vector<std::uint32_t> by_part(o.polygon_count());
+    {
+        std::vector<std::size_t> next(part_begin.begin(), part_begin.end() - 1);
+        for (std::size_t p = 0; p < o.polygon_count(); ++p) {
+            by_part[next[parts.part_of_polygon[p]]++] = static_cast<std::uint32_t>(p);
+        }
+    }
+    std::vector<std::uint32_t> piece_of_polygon(o.polygon_count());
+    std::vector<bool> in_piece(o.vertex_count(), false);
     std::vector<std::uint32_t> touched;
-    object part;
-    const auto close = [&] {
-        out.push_back(std::move(part));
-        part = object{};
+    std::uint32_t piece = 0;
+    std::size_t piece_vertices = 0;
+    std::size_t piece_polygons = 0;
+    const auto next_piece = [&] {
+        if (piece_polygons > 0) {
+            ++piece;
+        }
+        piece_vertices = 0;
+        piece_polygons = 0;
         for (const std::uint32_t v : touched) {
-            local[v] = UINT32_MAX;
+            in_piece[v] = false;
         }
         touched.clear();
     };
-    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
-        std::size_t fresh = 0;
-        for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
-            fresh += local[o.indices[i]] == UINT32_MAX ? std::size_t{1} : std::size_t{0};
-        }
-        if (part.vertex_count() + fresh > plg_limit || part.polygon_count() + 1 > plg_limit) {
-            close();
-        }
-        for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
-            const std::uint32_t v = o.indices[i];
-            if (local[v] == UINT32_MAX) {
-                local[v] = static_cast<std::uint32_t>(part.vertex_count());
-                touched.push_back(v);
-                const std::size_t at = std::size_t{3} * v;
-                part.add_vertex(o.xyz[at], o.xyz[at + 1], o.xyz[at + 2]);
+    for (std::size_t k = 0; k < part_count; ++k) {
+        const bool fits_alone = parts.vertices[k] <= plg_limit && parts.polygons[k] <= plg_limit;
+        if (fits_alone) {
+            if (piece_vertices + parts.vertices[k] > plg_limit ||
+                piece_polygons + parts.polygons[k] > plg_limit) {
+                next_piece();
             }
-            part.indices.push_back(local[v]);
+            for (std::size_t at = part_begin[k]; at < part_begin[k + 1]; ++at) {
+                piece_of_polygon[by_part[at]] = piece;
+            }
+            piece_vertices += parts.vertices[k];
+            piece_polygons += parts.polygons[k];
+            continue;
         }
-        part.end_polygon(o.polygon_material[p]);
+        next_piece();
+        for (std::size_t at = part_begin[k]; at < part_begin[k + 1]; ++at) {
+            const std::uint32_t p = by_part[at];
+            std::size_t fresh = 0;
+            for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
+                fresh += in_piece[o.indices[i]] ? std::size_t{0} : std::size_t{1};
+            }
+            if (piece_vertices + fresh > plg_limit || piece_polygons + 1 > plg_limit) {
+                next_piece();
+                fresh = o.polygon_size(p);
+            }
+            for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
+                if (!in_piece[o.indices[i]]) {
+                    in_piece[o.indices[i]] = true;
+                    touched.push_back(o.indices[i]);
+                }
+            }
+            piece_of_polygon[p] = piece;
+            piece_vertices += fresh;
+            ++piece_polygons;
+        }
+        next_piece();
     }
-    if (part.vertex_count() > 0 || out.empty()) {
-        close();
+    const std::size_t piece_count = piece_polygons > 0 ? std::size_t{piece} + 1 : piece;
+    // Each piece takes its polygons in the object's order and its vertices
+    // in the order they are first used; a vertex on a cut is in each piece
+    // that uses it.
+    std::vector<object> out(std::max<std::size_t>(piece_count, 1));
+    std::vector<std::uint32_t> local(o.vertex_count(), UINT32_MAX);
+    std::vector<std::uint32_t> owner(o.vertex_count(), UINT32_MAX);
+    std::vector<std::size_t> piece_begin(out.size() + 1, 0);
+    for (const std::uint32_t k : piece_of_polygon) {
+        ++piece_begin[k + 1];
     }
-    parts = out.size();
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        piece_begin[k + 1] += piece_begin[k];
+    }
+    std::vector<std::uint32_t> by_piece(o.polygon_count());
+    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
+        by_piece[piece_begin[piece_of_polygon[p]]++] = static_cast<std::uint32_t>(p);
+    }
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        object& part = out[k];
+        for (; at < piece_begin[k]; ++at) {
+            const std::uint32_t p = by_piece[at];
+            for (std::uint32_t i = o.polygon_start[p]; i < o.polygon_start[p + 1]; ++i) {
+                const std::uint32_t v = o.indices[i];
+                if (owner[v] != k) {
+                    owner[v] = static_cast<std::uint32_t>(k);
+                    local[v] = static_cast<std::uint32_t>(part.vertex_count());
+                    const std::size_t from = std::size_t{3} * v;
+                    part.add_vertex(o.xyz[from], o.xyz[from + 1], o.xyz[from + 2]);
+                }
+                part.indices.push_back(local[v]);
+            }
+            part.end_polygon(o.polygon_material[p]);
+        }
+    }
     for (std::size_t k = 0; k < out.size(); ++k) {
         out[k].name = o.name + "." + std::to_string(k + 1);
     }
@@ -277,19 +416,30 @@ std::vector<object_summary> prepare(scene& model, const step_options& options,
         const double across = largest_extent(model);
         for (std::size_t k = 0; k < model.objects.size(); ++k) {
             object& o = model.objects[k];
-            const object exact = o;
-            for (double& c : o.xyz) {
+            const auto rounded = [&](double c) {
                 const double scaled = std::round(c * places);
-                if (!(std::fabs(scaled) < largest_whole)) {
+                return scaled == 0 ? 0 : scaled / places;
+            };
+            for (const double c : o.xyz) {
+                if (!(std::fabs(std::round(c * places)) < largest_whole)) {
                     throw convert_error(input, "",
                                         "a coordinate is too large to write with " +
                                             std::to_string(decimals) + " decimals");
                 }
-                c = scaled == 0 ? 0 : scaled / places;
             }
+            // Counted before rounding in place, so that no copy of the
+            // exact object is kept.
             std::size_t collapsed = 0;
             for (std::size_t p = 0; p < o.polygon_count(); ++p) {
-                collapsed += collapses(o, exact, p) ? std::size_t{1} : std::size_t{0};
+                const auto exact_at = [&](std::size_t i) { return o.xyz[i]; };
+                const auto rounded_at = [&](std::size_t i) { return rounded(o.xyz[i]); };
+                collapsed +=
+                    distinct_corners(o, p, rounded_at) < 3 && distinct_corners(o, p, exact_at) >= 3
+                        ? std::size_t{1}
+                        : std::size_t{0};
+            }
+            for (double& c : o.xyz) {
+                c = rounded(c);
             }
             if (collapsed > 0 && !options.force) {
                 throw convert_error(input, "object " + quoted(o.name),
@@ -327,10 +477,12 @@ std::vector<object_summary> prepare(scene& model, const step_options& options,
                         std::to_string(o.polygon_count()) +
                         " polygons, over PLG's 32767 (--no-split refuses to split it)");
             }
-            std::size_t count = 0;
-            for (object& part : split(o, count)) {
+            // What was merged and dropped is told once, on the first piece.
+            bool first = true;
+            for (object& part : split(o)) {
                 objects.push_back(std::move(part));
-                parts.push_back(summary[k]);
+                parts.push_back(first ? summary[k] : object_summary{});
+                first = false;
             }
         }
         model.objects = std::move(objects);

@@ -1,5 +1,6 @@
 #include "convert/model.hpp"
 
+#include <new>
 #include <utility>
 
 #include "convert/colour.hpp"
@@ -40,6 +41,19 @@ std::uint32_t scene::material_named(std::string_view name, std::optional<rgb> co
     }
     materials.push_back(std::move(m));
     return static_cast<std::uint32_t>(materials.size() - 1);
+}
+
+void reserve_output(std::string& out, const scene& model, const size_bound& bound) {
+    std::size_t total = 4096;  // headers and a file's first lines
+    for (const object& o : model.objects) {
+        total += bound.per_object + 2 * o.name.size() + bound.per_vertex * o.vertex_count() +
+                 bound.per_polygon * o.polygon_count() + bound.per_corner * o.indices.size();
+    }
+    try {
+        out.reserve(total);
+    } catch (const std::bad_alloc&) {
+        // Growing needs less address space than the bound, if more copying.
+    }
 }
 
 std::uint32_t scene::material_of_surface(std::uint16_t surface) {

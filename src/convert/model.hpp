@@ -51,6 +51,14 @@ struct object {
         xyz.push_back(y);
         xyz.push_back(z);
     }
+    // Gives back what the arrays took beyond their size while they grew,
+    // once a reader is done with the object.
+    void shrink() {
+        xyz.shrink_to_fit();
+        polygon_start.shrink_to_fit();
+        indices.shrink_to_fit();
+        polygon_material.shrink_to_fit();
+    }
     // Closes the polygon whose indices were pushed since the last one.
     void end_polygon(std::uint32_t paint) {
         polygon_start.push_back(static_cast<std::uint32_t>(indices.size()));
@@ -68,6 +76,19 @@ struct scene {
     // The index of the material of PLG value `surface` (named plg_0xHHHH).
     std::uint32_t material_of_surface(std::uint16_t surface);
 };
+
+// The most bytes a writer gives for each part of a scene, for one
+// reservation of its output: the pages of it no row reaches are never
+// touched, where growing by doubling would hold the old and the new copy.
+struct size_bound {
+    std::size_t per_object = 0;  // beside the object's name
+    std::size_t per_vertex = 0;
+    std::size_t per_polygon = 0;
+    std::size_t per_corner = 0;  // each vertex index of a polygon
+};
+// Reserves `out` for the scene's largest output; where the reservation is
+// refused (an address-space limit), the output grows as it is written.
+void reserve_output(std::string& out, const scene& model, const size_bound& bound);
 
 // A refused input or output: the file, the place in it ("line 12",
 // "byte 84", "/accessors/3"; empty for the whole file) and the reason.

@@ -1,6 +1,7 @@
 // Wavefront OBJ and its MTL. Vertices belong to the object ("o" or "g")
 // they are given in, so that a PLG's vertex lists come back in their order;
 // a face that uses another object's vertex gets a copy of it.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,51 @@ namespace {
 struct obj_vertex {
     std::uint32_t object;
     std::uint32_t local;
+};
+
+// The file's vertices, numbered as its faces number them, kept as runs of
+// consecutive numbers that one object holds side by side: a few runs for
+// a whole file, where a record per vertex would be 8 bytes each.
+class vertex_runs {
+public:
+    void add(std::uint32_t object, std::uint32_t local) {
+        if (runs_.empty() || runs_.back().object != object ||
+            runs_.back().local + (count_ - runs_.back().first) != local) {
+            runs_.push_back({count_, object, local});
+        }
+        ++count_;
+    }
+    [[nodiscard]] std::uint64_t size() const { return count_; }
+    // Vertex `global`, below size().
+    obj_vertex operator[](std::uint64_t global) const {
+        if (!(last_ < runs_.size() && runs_[last_].first <= global &&
+              (last_ + 1 == runs_.size() || global < runs_[last_ + 1].first))) {
+            const auto after =
+                std::upper_bound(runs_.begin(), runs_.end(), global,
+                                 [](std::uint64_t g, const run& r) { return g < r.first; });
+            last_ = static_cast<std::size_t>(after - runs_.begin()) - 1;
+        }
+        const run& r = runs_[last_];
+        return {r.object, static_cast<std::uint32_t>(r.local + (global - r.first))};
+    }
+    // Calls `each(first, object, count)` for each run.
+    template <typename Each>
+    void for_each_run(Each each) const {
+        for (std::size_t k = 0; k < runs_.size(); ++k) {
+            const std::uint64_t end = k + 1 < runs_.size() ? runs_[k + 1].first : count_;
+            each(runs_[k].first, runs_[k].object, end - runs_[k].first);
+        }
+    }
+
+private:
+    struct run {
+        std::uint64_t first;  // the global number of its first vertex
+        std::uint32_t object;
+        std::uint32_t local;  // the first's number in its object
+    };
+    std::vector<run> runs_;
+    std::uint64_t count_ = 0;
+    mutable std::size_t last_ = 0;  // the run the last look-up found
 };
 
 // The colours of an MTL's materials, by name.
@@ -85,19 +131,23 @@ public:
                 library(name_of(line, key));
             }
         }
+        model_.objects.back().shrink();
         // An object of vertices alone whose every vertex a later object's
         // faces use (a file that gives its vertices first and its groups
         // after) is left out: those objects have their copies.
-        std::vector<bool> copied(vertices_.size(), false);
+        std::vector<bool> copied(static_cast<std::size_t>(vertices_.size()), false);
         for (const auto& copies : copies_) {
             for (const auto& entry : copies) {
                 copied[entry.first] = true;
             }
         }
         std::vector<std::size_t> used_elsewhere(model_.objects.size(), 0);
-        for (std::size_t v = 0; v < vertices_.size(); ++v) {
-            used_elsewhere[vertices_[v].object] += copied[v] ? std::size_t{1} : std::size_t{0};
-        }
+        vertices_.for_each_run([&](std::uint64_t first, std::uint32_t in, std::uint64_t count) {
+            for (std::uint64_t v = first; v < first + count; ++v) {
+                used_elsewhere[in] +=
+                    copied[static_cast<std::size_t>(v)] ? std::size_t{1} : std::size_t{0};
+            }
+        });
         std::vector<object> kept;
         for (std::size_t k = 0; k < model_.objects.size(); ++k) {
             object& o = model_.objects[k];
@@ -132,6 +182,9 @@ private:
             model_.objects.back().name = std::move(name);
             return;
         }
+        if (!model_.objects.empty()) {
+            model_.objects.back().shrink();
+        }
         object o;
         o.name = std::move(name);
         model_.objects.push_back(std::move(o));
@@ -150,8 +203,8 @@ private:
             }
         }
         object& o = model_.objects.back();
-        vertices_.push_back({static_cast<std::uint32_t>(model_.objects.size() - 1),
-                             static_cast<std::uint32_t>(o.vertex_count())});
+        vertices_.add(static_cast<std::uint32_t>(model_.objects.size() - 1),
+                      static_cast<std::uint32_t>(o.vertex_count()));
         o.add_vertex(xyz[0], xyz[1], 0 - xyz[2]);
     }
 
@@ -181,7 +234,7 @@ private:
                                     "vertex index " + std::string(text) + " is out of range: " +
                                         std::to_string(count) + " vertices are given before it");
             }
-            const obj_vertex v = vertices_[static_cast<std::size_t>(absolute)];
+            const obj_vertex v = vertices_[static_cast<std::uint64_t>(absolute)];
             o.indices.push_back(v.object == here ? v.local
                                                  : copy_of(static_cast<std::uint32_t>(absolute)));
         }
@@ -219,7 +272,7 @@ private:
     const read_context& context_;
     diagnostics& notes_;
     scene model_;
-    std::vector<obj_vertex> vertices_;
+    vertex_runs vertices_;
     std::vector<std::unordered_map<std::uint32_t, std::uint32_t>> copies_;
     std::uint32_t paint_ = 0;
     std::uint64_t line_ = 0;
@@ -239,6 +292,11 @@ scene read_obj(std::string_view bytes, const read_context& context, diagnostics&
 written write_obj(const scene& model, const write_options& options) {
     written out;
     std::string& text = out.bytes;
+    // The shortest text of a double is at most 24 characters; an index 20,
+    // a usemtl line 17.
+    reserve_output(
+        text, model,
+        {.per_object = 8, .per_vertex = 2 + 3 * 25, .per_polygon = 2 + 17, .per_corner = 1 + 20});
     text += "# written by tolvaran-convert\n";
     const bool beside = !options.file.empty() && options.file != "-";
     std::string library;

@@ -101,10 +101,18 @@ private:
         return f.message + " [" + std::string(check::code_name(f.code)) + "]";
     }
 
-    void object_from(const check::parsed_object& o) {
+    // Takes the parsed object's coordinates and lets go of its bytes and
+    // line numbers first, so that an object is not held twice over; the
+    // reader clears what is left before the next.
+    void object_from(check::parsed_object& o) {
+        std::string().swap(o.bytes);
+        std::vector<std::uint64_t>().swap(o.vertex_line);
+        std::vector<std::uint32_t>().swap(o.vertex_column);
+        std::vector<std::uint64_t>().swap(o.polygon_line);
+        std::vector<std::uint32_t>().swap(o.polygon_column);
         convert::object out;
         out.name = o.name;
-        out.xyz = o.xyz;
+        out.xyz = std::move(o.xyz);
         out.polygon_start.assign(o.polygon_start.begin(), o.polygon_start.end());
         out.indices.assign(o.indices.begin(), o.indices.end());
         out.polygon_material.reserve(o.polygon_count());
@@ -192,6 +200,13 @@ written write_plg(const scene& model, const write_options& options) {
     written out;
     std::string& text = out.bytes;
     // A first line of its own, so that no name is read as a byte order mark.
+    // A coordinate is at most 20 digits, a sign and a point; a value 6
+    // characters, a count or an index 10.
+    reserve_output(text, model,
+                   {.per_object = 32,
+                    .per_vertex = 3 * 23 + 2,
+                    .per_polygon = 6 + 1 + 10 + 2,
+                    .per_corner = 1 + 10});
     text += "# written by tolvaran-convert\r\n";
     for (const object& o : model.objects) {
         text += plg_name(o.name);

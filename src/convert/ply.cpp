@@ -203,7 +203,7 @@ ply_header read_header(std::string_view bytes, const std::string& file) {
         const std::size_t end = bytes.find('\n', at);
         if (end == std::string_view::npos) {
             throw convert_error(file, line_place(line_number + 1),
-                                "the header has no \"end_header\" line");
+                                "the header has no 'end_header' line");
         }
         std::string_view line = bytes.substr(at, end - at);
         at = end + 1;
@@ -215,7 +215,7 @@ ply_header read_header(std::string_view bytes, const std::string& file) {
         split_fields(line, f);
         if (line_number == 1) {
             if (f.size() != 1 || f[0] != "ply") {
-                throw convert_error(file, place, "a PLY file begins with a \"ply\" line");
+                throw convert_error(file, place, "a PLY file begins with a 'ply' line");
             }
             continue;
         }
@@ -236,7 +236,7 @@ ply_header read_header(std::string_view bytes, const std::string& file) {
         }
         if (f[0] == "format") {
             if (f.size() != 3 || f[2] != "1.0") {
-                throw convert_error(file, place, "the format line is \"format ENCODING 1.0\"");
+                throw convert_error(file, place, "the format line is 'format ENCODING 1.0'");
             }
             if (f[1] == "ascii") {
                 h.encoding = ply_encoding::ascii;
@@ -251,7 +251,7 @@ ply_header read_header(std::string_view bytes, const std::string& file) {
         } else if (f[0] == "element") {
             std::int64_t count = 0;
             if (f.size() != 3 || !read_whole(f[2], count) || count < 0) {
-                throw convert_error(file, place, "an element line is \"element NAME COUNT\"");
+                throw convert_error(file, place, "an element line is 'element NAME COUNT'");
             }
             h.elements.push_back(
                 {std::string(f[1]), static_cast<std::uint64_t>(count), {}, line_number});
@@ -271,8 +271,8 @@ ply_header read_header(std::string_view bytes, const std::string& file) {
                 p = {std::string(f[2]), *type_named(f[1]), false, {}};
             } else {
                 throw convert_error(file, place,
-                                    "a property line is \"property TYPE NAME\" or "
-                                    "\"property list COUNT_TYPE TYPE NAME\"");
+                                    "a property line is 'property TYPE NAME' or "
+                                    "'property list COUNT_TYPE TYPE NAME'");
             }
             h.elements.back().properties.push_back(std::move(p));
         } else {
@@ -546,6 +546,17 @@ written write_ply(const scene& model, const write_options& options) {
     }
     const bool several = model.objects.size() > 1;
     const char* coordinate = options.ascii ? "double" : "float";
+    // Binary rows are exact; an ASCII value is at most 24 characters and
+    // a blank.
+    reserve_output(b, model,
+                   options.ascii ? size_bound{.per_object = 40,
+                                              .per_vertex = 3 * 25 + 11,
+                                              .per_polygon = 4 + 3 * 4 + 6 + 11,
+                                              .per_corner = 11}
+                                 : size_bound{.per_object = 40,
+                                              .per_vertex = 3 * 4 + 4,
+                                              .per_polygon = 4 + 3 + 2 + 4,
+                                              .per_corner = 4});
     b += "ply\n";
     b += options.ascii ? "format ascii 1.0\n" : "format binary_little_endian 1.0\n";
     b += "comment written by tolvaran-convert\n";

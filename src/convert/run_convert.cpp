@@ -263,6 +263,11 @@ std::string read_file(const std::string& name) {
         throw io_failure{say(message::cannot_read, {name, platform::error_text(opened.error)})};
     }
     std::string bytes;
+    // A file's bytes are taken in one allocation of its size, not grown.
+    const std::uint64_t size = platform::regular_file_size(opened.fd);
+    if (size > 0 && size < bytes.max_size()) {
+        bytes.reserve(static_cast<std::size_t>(size));
+    }
     char block[65536];
     for (;;) {
         const std::ptrdiff_t n = platform::read_some(opened.fd, block, sizeof block);
@@ -455,7 +460,7 @@ int run_convert(int argc, const char* const* argv, std::FILE* out, std::FILE* er
     }
     diagnostics notes;
     try {
-        const std::string bytes = read_file(options.input);
+        std::string bytes = read_file(options.input);
         read_context context;
         context.file = options.input;
         context.options.force = options.steps.force;
@@ -474,6 +479,9 @@ int run_convert(int argc, const char* const* argv, std::FILE* out, std::FILE* er
             };
         }
         scene model = options.from->read(bytes, context, notes);
+        // The model holds all it needs: the input's bytes go before the
+        // output's are made.
+        std::string().swap(bytes);
         const std::vector<object_summary> summary =
             prepare(model, options.steps, options.input, notes);
         write_options writing;

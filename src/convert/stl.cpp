@@ -85,14 +85,14 @@ scene read_ascii(std::string_view bytes, const read_context& context) {
             model.objects.push_back(std::move(o));
             current = &model.objects.back();
         } else if (current == nullptr) {
-            throw convert_error(context.file, place, "an ASCII STL begins with \"solid\"");
+            throw convert_error(context.file, place, "an ASCII STL begins with 'solid'");
         } else if (f[0] == "outer") {
             in_loop = true;
             loop_vertices = 0;
         } else if (f[0] == "vertex") {
             if (!in_loop || f.size() != 4) {
                 throw convert_error(context.file, place,
-                                    "a vertex line is \"vertex x y z\" inside a loop");
+                                    "a vertex line is 'vertex x y z' inside a loop");
             }
             double xyz[3];
             for (std::size_t c = 0; c < 3; ++c) {
@@ -121,7 +121,7 @@ scene read_ascii(std::string_view bytes, const read_context& context) {
     }
     if (in_loop || current != nullptr) {
         throw convert_error(context.file, line_place(lines.number()),
-                            "the file ends inside a solid (no \"endsolid\")");
+                            "the file ends inside a solid (no 'endsolid')");
     }
     return model;
 }

@@ -7,6 +7,7 @@
 
 #include "check/numbers.hpp"
 #include "convert/model.hpp"
+#include "text/quote.hpp"
 
 namespace tolvaran::convert {
 
@@ -151,15 +152,16 @@ std::string line_place(std::uint64_t line) { return "line " + std::to_string(lin
 
 std::string quoted(std::string_view text) {
     constexpr std::size_t longest = 40;
-    std::string out = "\"";
-    for (const char c : text.substr(0, longest)) {
-        const auto u = static_cast<unsigned char>(c);
-        out += (u < 0x20 || u == 0x7f) ? '?' : c;
+    if (text.size() <= longest) {
+        return quote_name(text);
     }
-    if (text.size() > longest) {
-        out += "...";
+    // Cut at the start of a character, so that a long UTF-8 name is not
+    // shown as escapes where it was cut.
+    std::size_t cut = longest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
     }
-    return out + "\"";
+    return quote_name(text.substr(0, cut)) + "...";
 }
 
 }  // namespace tolvaran::convert

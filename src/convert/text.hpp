@@ -44,7 +44,8 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many);
 
 // "line 12"
 std::string line_place(std::uint64_t line);
-// A field as a message quotes it, cut short when long.
+// A name or field as a message quotes it, as the other programs do
+// (quote_name: 'leaf'), cut short after 40 bytes.
 std::string quoted(std::string_view text);
 
 }  // namespace tolvaran::convert

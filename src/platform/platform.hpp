@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -98,5 +99,8 @@ void use_thread_stacks_of(std::size_t bytes);
 // else /tmp; Windows: GetTempPath), removed from it at once where the
 // system allows. nullptr, with errno set, when none can be made.
 std::FILE* scratch_file();
+// The size of the regular file open on `fd`, so that a reader can take its
+// bytes in one allocation; 0 for a pipe, a terminal or when it is unknown.
+std::uint64_t regular_file_size(int fd);
 
 }  // namespace tolvaran::platform

@@ -173,4 +173,12 @@ std::FILE* scratch_file() {
     return file;
 }
 
+std::uint64_t regular_file_size(int fd) {
+    struct stat about {};
+    if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode) || about.st_size < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(about.st_size);
+}
+
 }  // namespace tolvaran::platform

@@ -189,4 +189,12 @@ std::FILE* scratch_file() {
     return file;
 }
 
+std::uint64_t regular_file_size(int fd) {
+    struct _stat64 about {};
+    if (::_fstat64(fd, &about) != 0 || (about.st_mode & _S_IFMT) != _S_IFREG || about.st_size < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(about.st_size);
+}
+
 }  // namespace tolvaran::platform

@@ -48,28 +48,28 @@ TEST(ConvertCommand, AWrongCommandLineExitsWithStatusTwo) {
         {{"a.obj"},
          "tolvaran-convert: needs INPUT and OUTPUT (tolvaran-convert --help says how)\n"},
         {{"--frob", "a.obj", "b.plg"},
-         "tolvaran-convert: unknown option \"--frob\" (tolvaran-convert --help lists the "
+         "tolvaran-convert: unknown option '--frob' (tolvaran-convert --help lists the "
          "options)\n"},
         {{"a.obj", "b.plg", "--fit"},
          "tolvaran-convert: --fit needs a value (tolvaran-convert --help lists the options)\n"},
         {{"--fit", "0", "a.obj", "b.plg"},
-         "tolvaran-convert: --fit needs a finite number greater than 0 (got \"0\")\n"},
+         "tolvaran-convert: --fit needs a finite number greater than 0 (got '0')\n"},
         {{"--scale=nan", "a.obj", "b.plg"},
-         "tolvaran-convert: --scale needs a finite number greater than 0 (got \"nan\")\n"},
+         "tolvaran-convert: --scale needs a finite number greater than 0 (got 'nan')\n"},
         {{"--decimals", "10", "a.obj", "b.plg"},
-         "tolvaran-convert: --decimals needs a whole number from 0 to 9 (got \"10\")\n"},
+         "tolvaran-convert: --decimals needs a whole number from 0 to 9 (got '10')\n"},
         {{"--surface", "0x10000", "a.obj", "b.plg"},
          "tolvaran-convert: --surface needs a value from -32768 to 65535 or 0x0000 to 0xFFFF (got "
-         "\"0x10000\")\n"},
+         "'0x10000')\n"},
         {{"a.3ds", "b.plg"},
-         "tolvaran-convert: cannot tell the format of \"a.3ds\" from its extension: give --from "
+         "tolvaran-convert: cannot tell the format of 'a.3ds' from its extension: give --from "
          "FORMAT "
          "(known: plg, obj, stl, ply, gltf, glb)\n"},
         {{"-", "b.plg"},
-         "tolvaran-convert: cannot tell the format of \"-\" from its extension: give --from FORMAT "
+         "tolvaran-convert: cannot tell the format of '-' from its extension: give --from FORMAT "
          "(known: plg, obj, stl, ply, gltf, glb)\n"},
         {{"--to", "fbx", "a.obj", "-"},
-         "tolvaran-convert: unknown format \"fbx\" (known: plg, obj, stl, ply, gltf, glb)\n"},
+         "tolvaran-convert: unknown format 'fbx' (known: plg, obj, stl, ply, gltf, glb)\n"},
     };
     for (const usage_case& c : cases) {
         std::string label;
@@ -129,7 +129,7 @@ TEST(ConvertCommand, BadInputExitsWithStatusOneAndWritesNothing) {
     const command_result kept = run_convert_command({bad, scratch.file("kept.plg")});
     EXPECT_EQ(kept.status, tolvaran::convert::convert_bad_input);
     EXPECT_EQ(kept.err, "tolvaran-convert: " + bad +
-                            ": line 2: a coordinate is not a finite number: \"nan\"\n");
+                            ": line 2: a coordinate is not a finite number: 'nan'\n");
     EXPECT_EQ(read_file(scratch.file("kept.plg")), "before");
     const command_result fresh = run_convert_command({bad, scratch.file("new.obj")});
     EXPECT_EQ(fresh.status, tolvaran::convert::convert_bad_input);
@@ -157,10 +157,9 @@ TEST(ConvertCommand, AMaterialLibraryOutsideTheFolderIsNotRead) {
                "mtllib ../secret.mtl\nv 0 0 0\nv 10 0 0\nv 0 10 0\nusemtl plg_0x1234\nf 1 2 3\n");
     const command_result got = run_convert_command({scratch.file("a.obj"), scratch.file("a.plg")});
     EXPECT_EQ(got.status, 0);
-    EXPECT_NE(
-        got.err.find(
-            "warning: ../secret.mtl: refused: \"../secret.mtl\" is outside the input's folder"),
-        std::string::npos)
+    EXPECT_NE(got.err.find(
+                  "warning: ../secret.mtl: refused: '../secret.mtl' is outside the input's folder"),
+              std::string::npos)
         << got.err;
     EXPECT_NE(read_file(scratch.file("a.plg"))->find("4660 3 0 1 2\r\n"), std::string::npos);
 }

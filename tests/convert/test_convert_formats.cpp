@@ -13,6 +13,8 @@
 #include "convert/convert_test_helpers.hpp"
 #include "convert/text.hpp"
 #include "convert/triangles.hpp"
+#include "helpers/child.hpp"
+#include "helpers/helpers.hpp"
 #include "table_row.hpp"
 
 namespace {
@@ -112,8 +114,8 @@ TEST(ConvertReaders, EachBadInputIsRefusedWithItsPlaceAndReason) {
          "input: line 4: vertex index -4 is out of range: 3 vertices are given before it"},
         {"obj_one_vertex_face.obj",
          "input: line 4: a face needs at least 3 vertices, this one has 1"},
-        {"obj_nan.obj", "input: line 2: a coordinate is not a finite number: \"nan\""},
-        {"obj_infinite.obj", "input: line 2: a coordinate is not a finite number: \"1e999\""},
+        {"obj_nan.obj", "input: line 2: a coordinate is not a finite number: 'nan'"},
+        {"obj_infinite.obj", "input: line 2: a coordinate is not a finite number: '1e999'"},
         {"ply_fewer_rows.ply",
          "input: line 3: the header's 8 vertex rows need at least 48 bytes, the body has 12"},
         {"ply_more_rows.ply", "input: line 9: the body goes on past the rows its header gives"},
@@ -122,7 +124,7 @@ TEST(ConvertReaders, EachBadInputIsRefusedWithItsPlaceAndReason) {
          "body has 12"},
         {"ply_index_out_of_range.ply",
          "input: line 13: vertex index 3 of face 0 is out of range: there are 3 vertices"},
-        {"ply_no_end_header.ply", "input: line 4: the header has no \"end_header\" line"},
+        {"ply_no_end_header.ply", "input: line 4: the header has no 'end_header' line"},
         {"plg_bad_index.plg",
          "input: line 5, column 9: index 7 is out of range: the object has 3 vertices (0 to 2) "
          "[bad-index]"},
@@ -152,7 +154,7 @@ TEST(ConvertReaders, ForceConvertsThePlgObjectsThatReadWhole) {
     ASSERT_EQ(got.summary.size(), 1U);
     EXPECT_EQ(got.summary[0].name, "cube");
     ASSERT_FALSE(got.notes.warnings.empty());
-    EXPECT_NE(got.notes.warnings[0].find("object \"tri\" left out"), std::string::npos)
+    EXPECT_NE(got.notes.warnings[0].find("object 'tri' left out"), std::string::npos)
         << got.notes.warnings[0];
 }
 
@@ -169,7 +171,7 @@ TEST(ConvertSteps, RoundingThatCollapsesPolygonsIsRefused) {
     } catch (const convert_error& e) {
         EXPECT_EQ(
             std::string(e.what()),
-            "input: object \"cube\": rounding to whole numbers collapses 6 of its 6 polygons: "
+            "input: object 'cube': rounding to whole numbers collapses 6 of its 6 polygons: "
             "the model is 0.1 across; scale it with --fit N or keep reals with --decimals D (or "
             "drop them with --force)");
     }
@@ -221,6 +223,108 @@ TEST(ConvertSteps, AnObjectOverTheLimitsIsSplit) {
     EXPECT_EQ(convert_bytes(obj, "obj", "ply").summary.size(), 1U);
 }
 
+// OBJ text of `count` closed unit cubes in a row from x = `x`, faces
+// outward, whose vertices are numbered from `first`.
+std::string obj_cubes(int count, int first, int x = 0) {
+    constexpr std::array<std::array<int, 3>, 8> corners{
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}};
+    std::string obj;
+    for (int c = 0; c < count; ++c) {
+        for (const std::array<int, 3>& corner : corners) {
+            obj += "v " + std::to_string(x + (c * 3) + corner[0]) + " " +
+                   std::to_string(corner[1]) + " " + std::to_string(corner[2]) + "\n";
+        }
+    }
+    for (int c = 0; c < count; ++c) {
+        const int b = first + c * 8;
+        for (const std::array<int, 4>& face :
+             {std::array{1, 4, 3, 2}, std::array{5, 6, 7, 8}, std::array{1, 2, 6, 5},
+              std::array{4, 8, 7, 3}, std::array{1, 5, 8, 4}, std::array{2, 3, 7, 6}}) {
+            obj += "f";
+            for (const int corner : face) {
+                obj += " " + std::to_string(b + corner - 1);
+            }
+            obj += "\n";
+        }
+    }
+    return obj;
+}
+
+// OBJ text of a closed torus of rows x columns quads, numbered from `first`.
+std::string obj_torus(int rows, int columns, int first) {
+    std::string obj;
+    const double pi = std::acos(-1.0);
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            const double u = 2 * pi * i / rows;
+            const double v = 2 * pi * j / columns;
+            const double ring = 20000 + 6000 * std::cos(v);
+            obj += "v " + std::to_string(std::lround(ring * std::cos(u))) + " " +
+                   std::to_string(std::lround(6000 * std::sin(v))) + " " +
+                   std::to_string(std::lround(ring * std::sin(u))) + "\n";
+        }
+    }
+    const auto at = [&](int i, int j) {
+        return std::to_string(first + ((i % rows) * columns) + (j % columns));
+    };
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            obj += "f " + at(i, j) + " " + at(i, j + 1) + " " + at(i + 1, j + 1) + " " +
+                   at(i + 1, j) + "\n";
+        }
+    }
+    return obj;
+}
+
+// A split puts whole connected parts into each piece, so that each closed
+// part stays closed; only a part over the limits alone is cut. The checker
+// finds an open object in the PLG only where a part was cut.
+TEST(ConvertSteps, ASplitKeepsEachPartThatFitsWhole) {
+    struct split_case {
+        std::string label;
+        std::string obj;
+        std::size_t pieces;
+        std::size_t open_pieces;  // the cut part's
+        std::size_t polygons;
+    };
+    const std::vector<split_case> cases{
+        // 40,000 vertices: a cut at 32,767 would go through a cube.
+        {"5000 cubes", obj_cubes(5000, 1), 2, 0, 30000},
+        // The torus alone is over the limits: its two pieces are open, the
+        // cubes on each side of it are whole.
+        {"cubes, a torus of 40000 quads, cubes",
+         obj_cubes(100, 1) + obj_torus(200, 200, 801) + obj_cubes(100, 40801, 300), 4, 2, 41200},
+    };
+    for (const split_case& c : cases) {
+        table_row(c.label, [&] {
+            const conversion got = convert_bytes("o many\n" + c.obj, "obj", "plg");
+            ASSERT_EQ(got.summary.size(), c.pieces);
+            std::size_t open = 0;
+            std::size_t polygons = 0;
+            for (std::size_t k = 0; k < got.summary.size(); ++k) {
+                const object_summary& s = got.summary[k];
+                EXPECT_EQ(s.name, "many." + std::to_string(k + 1));
+                EXPECT_LE(s.vertices, tolvaran::convert::plg_limit);
+                EXPECT_LE(s.polygons, tolvaran::convert::plg_limit);
+                open += s.faces == facing::open ? 1U : 0U;
+                EXPECT_NE(s.faces, facing::inward) << s.name;
+                polygons += s.polygons;
+            }
+            EXPECT_EQ(open, c.open_pieces);
+            EXPECT_EQ(polygons, c.polygons);
+            const scratch_dir scratch;
+            write_file(scratch.file("many.plg"), got.output.bytes);
+            const tool_result checked = run_check_tool({scratch.file("many.plg")});
+            std::size_t not_closed = 0;
+            for (std::size_t at = checked.out.find("not-closed"); at != std::string::npos;
+                 at = checked.out.find("not-closed", at + 1)) {
+                ++not_closed;
+            }
+            EXPECT_EQ(not_closed, c.open_pieces) << checked.out;
+        });
+    }
+}
+
 // The L of six vertices gives four triangles inside it, each wound as the
 // polygon is: their areas add up to the L's.
 TEST(ConvertSteps, AConcavePolygonIsCutIntoTrianglesInsideIt) {
@@ -270,6 +374,23 @@ namespace {
 
 // Coordinates in the text formats: the shortest text that reads back as
 // the same double, never "-0".
+// Names and fields in messages are quoted as the other programs quote them
+// (quote_name), and a long one is cut at the start of a character.
+TEST(ConvertText, AFieldIsQuotedAsTheOtherProgramsQuoteNames) {
+    const std::string long_name(39, 'a');
+    const std::vector<std::array<std::string, 2>> cases{
+        {"leaf", "'leaf'"},
+        {"it's", "'it'\\''s'"},
+        {"a\nb", "'a'$'\\n''b'"},
+        {std::string(41, 'x'), "'" + std::string(40, 'x') + "'..."},
+        // The 40th byte is inside the two bytes of "\u00e9": cut before it.
+        {long_name + "\u00e9\u00e9", "'" + long_name + "'..."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tolvaran::convert::quoted(c[0]), c[1]) << c[0];
+    }
+}
+
 TEST(ConvertText, EachCoordinateIsWrittenShortestAndReadsBackTheSame) {
     const std::vector<std::pair<double, std::string>> cases{
         {0.1, "0.1"},
