@@ -7,7 +7,7 @@
 import { checkSettings, inputBytes } from './check-options.js';
 import { Growing } from './growing.js';
 import createTolvaranCheck from './dist/tolvaran-check-module.mjs';
-import { interfaceOf } from './interface.js';
+import { instantiate, interfaceOf } from './interface.js';
 
 const encoder = new TextEncoder();
 // The reports are UTF-8; a name's bytes that are not come out as U+FFFD,
@@ -125,19 +125,7 @@ function heapString(instance, text) {
 async function checkOnce(wasmModule, bytes, settings, call, form = 'objects') {
   let offset = 0;
   const geometry = settings.geometry ? new FileGeometry() : null;
-  let failInstantiation;
-  const instantiationFailed = new Promise((resolve, reject) => {
-    failInstantiation = reject;
-  });
-  const ready = createTolvaranCheck({
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(wasmModule, imports)
-        .then((instance) => receive(instance))
-        .catch(failInstantiation);
-      return {};
-    },
-    print() {},
-    printErr() {},
+  const instance = await instantiate(createTolvaranCheck, wasmModule, {
     // What the module's entry asks for (runtime/check-module.js): the next
     // block of the input, and each sound object.
     checkInput: {
@@ -155,7 +143,6 @@ async function checkOnce(wasmModule, bytes, settings, call, form = 'objects') {
       },
     },
   });
-  const instance = await Promise.race([ready, instantiationFailed]);
   let fields;
   try {
     const file = heapString(instance, settings.name);

@@ -5,7 +5,7 @@
 // read back. Used by the package's API (index.js); it needs no file system
 // and no Node or browser interface beyond WebAssembly.
 import createTolvaranConvert from './dist/tolvaran-convert-module.mjs';
-import { interfaceOf } from './interface.js';
+import { collectConsole, instantiate, interfaceOf } from './interface.js';
 
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
@@ -26,35 +26,18 @@ export function checkConverterModule(wasmModule, what = 'the module') {
 async function convertOnce(wasmModule, bytes, settings, call) {
   const stdout = [];
   const stderr = [];
-  let failInstantiation;
-  const instantiationFailed = new Promise((resolve, reject) => {
-    failInstantiation = reject;
-  });
   const input = `input.${settings.from}`;
   const output = `output.${settings.to}`;
-  const ready = createTolvaranConvert({
+  const instance = await instantiate(createTolvaranConvert, wasmModule, {
     noInitialRun: true,
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(wasmModule, imports)
-        .then((instance) => receive(instance))
-        .catch(failInstantiation);
-      return {};
-    },
     preRun: [
       (module) => {
-        module.FS.init(
-          null,
-          (byte) => byte !== null && stdout.push(byte),
-          (byte) => byte !== null && stderr.push(byte),
-        );
+        collectConsole(module, stdout, stderr);
         module.FS.mkdir('/work');
         module.FS.chdir('/work');
       },
     ],
-    print() {},
-    printErr() {},
   });
-  const instance = await Promise.race([ready, instantiationFailed]);
   instance.FS.writeFile(input, bytes);
   let status;
   try {

@@ -4,7 +4,7 @@
 // and no Node or browser interface beyond WebAssembly.
 import { checkArguments } from './arguments.js';
 import createTolvaran from './dist/tolvaran-module.mjs';
-import { interfaceOf } from './interface.js';
+import { collectConsole, instantiate, interfaceOf } from './interface.js';
 
 export { interfaceOf };
 
@@ -113,33 +113,15 @@ let queue = Promise.resolve();
 async function runOnce(wasmModule, words) {
   const stdout = [];
   const stderr = [];
-  let failInstantiation;
-  const instantiationFailed = new Promise((resolve, reject) => {
-    failInstantiation = reject;
-  });
-  const ready = createTolvaran({
+  const instance = await instantiate(createTolvaran, wasmModule, {
     noInitialRun: true,
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(wasmModule, imports)
-        .then((instance) => receive(instance))
-        .catch(failInstantiation);
-      return {};
-    },
     preRun: [
       (module) => {
-        // Every byte of standard output and standard error, unchanged.
-        module.FS.init(
-          null,
-          (byte) => byte !== null && stdout.push(byte),
-          (byte) => byte !== null && stderr.push(byte),
-        );
+        collectConsole(module, stdout, stderr);
         emptyRoot(module.FS);
       },
     ],
-    print() {},
-    printErr() {},
   });
-  const instance = await Promise.race([ready, instantiationFailed]);
   let status;
   try {
     status = instance.callMain(words);
