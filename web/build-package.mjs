@@ -65,7 +65,7 @@ for (const [line, value] of settings) {
 }
 writeFileSync(join(out, 'index.js'), settled);
 
-for (const name of ['arguments.js', 'check-options.js', 'convert-options.js', 'growing.js', 'interface.js', 'index.d.ts', 'README.md']) {
+for (const name of ['arguments.js', 'check-options.js', 'convert-options.js', 'geometry.js', 'interface.js', 'index.d.ts', 'README.md']) {
   copyFileSync(join(source, name), join(out, name));
 }
 copyFileSync(join(here, '..', 'LICENSE'), join(out, 'LICENSE'));

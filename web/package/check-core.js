@@ -5,7 +5,7 @@
 // the page's worker; it needs no file system and no Node or browser
 // interface beyond WebAssembly.
 import { checkSettings, inputBytes } from './check-options.js';
-import { Growing } from './growing.js';
+import { Growing, objectOf } from './geometry.js';
 import createTolvaranCheck from './dist/tolvaran-check-module.mjs';
 import { instantiate, interfaceOf } from './interface.js';
 
@@ -80,30 +80,6 @@ class FileGeometry {
     }
     return { count: this.names.length, ...arrays };
   }
-}
-
-// Object o of a file's geometry (FileGeometry's), as check() gives each:
-// views of the file's arrays, or copies of its own with `copy`.
-export function objectOf(geometry, o, copy = false) {
-  const part = copy ? (array, start, end) => array.slice(start, end) : (array, start, end) => array.subarray(start, end);
-  const firstVertex = o === 0 ? 0 : geometry.vertexEnds[o - 1];
-  const firstPolygon = o === 0 ? 0 : geometry.polygonEnds[o - 1];
-  const lastPolygon = geometry.polygonEnds[o];
-  const firstIndex = geometry.polygonStarts[firstPolygon];
-  const polygonStarts = geometry.polygonStarts.slice(firstPolygon, lastPolygon + 1);
-  for (let p = 0; p < polygonStarts.length; p++) {
-    polygonStarts[p] -= firstIndex;
-  }
-  return {
-    index: geometry.index[o],
-    name: geometry.names[o],
-    line: geometry.line[o],
-    xyz: part(geometry.xyz, 3 * firstVertex, 3 * geometry.vertexEnds[o]),
-    polygonStarts,
-    indices: part(geometry.indices, firstIndex, geometry.polygonStarts[lastPolygon]),
-    surfaces: part(geometry.surfaces, firstPolygon, lastPolygon),
-    polygonLines: part(geometry.polygonLines, firstPolygon, lastPolygon),
-  };
 }
 
 // `text` as a NUL-terminated UTF-8 string in the instance's memory.

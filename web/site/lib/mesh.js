@@ -15,7 +15,7 @@
 //       'no-area' polygons that repeat a vertex (lng 1): drawn as edges
 //       'flat'    every vertex in the plane z = 0 (lng 2): drawn as edges
 import { turnInto } from './frame.js';
-import { Growing } from '../../package/growing.js';
+import { Growing, objectOf } from '../../package/geometry.js';
 import { decodeSurface, linearColour } from './surface.js';
 
 // The most triangles an object may have to be drawn in one shape with
@@ -200,28 +200,8 @@ export function meshOf(object) {
   return { kind, triangles, edges, vertices, corners, tints, groups };
 }
 
-// Object o of a file's geometry (the file form of check-core.js: one array
-// of each kind for all its objects, with each object's ends) as meshOf
-// takes one: views of the file's arrays, and its own polygon starts,
-// counted from its first index.
-export function objectAt(geometry, o) {
-  const firstVertex = o === 0 ? 0 : geometry.vertexEnds[o - 1];
-  const firstPolygon = o === 0 ? 0 : geometry.polygonEnds[o - 1];
-  const lastPolygon = geometry.polygonEnds[o];
-  const firstIndex = geometry.polygonStarts[firstPolygon];
-  const polygonStarts = geometry.polygonStarts.slice(firstPolygon, lastPolygon + 1);
-  for (let p = 0; p < polygonStarts.length; p++) {
-    polygonStarts[p] -= firstIndex;
-  }
-  return {
-    index: geometry.index[o],
-    name: geometry.names[o],
-    xyz: geometry.xyz.subarray(3 * firstVertex, 3 * geometry.vertexEnds[o]),
-    polygonStarts,
-    indices: geometry.indices.subarray(firstIndex, geometry.polygonStarts[lastPolygon]),
-    surfaces: geometry.surfaces.subarray(firstPolygon, lastPolygon),
-  };
-}
+// Object o of a file's geometry, as meshOf takes one.
+export const objectAt = (geometry, o) => objectOf(geometry, o);
 
 // What the page shows of a file's sound objects (`geometry`, the file
 // form; `summaries`, the report's object of each, by index), made in the
