@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,8 +58,9 @@ enum class message : std::uint8_t {
     cannot_write,
     side_refused,
     warning,
+    no_memory,
 };
-constexpr std::array<std::string_view, 14> message_table{
+constexpr std::array<std::string_view, 15> message_table{
     "{} needs a value ({} --help lists the options)",
     "{} needs a finite number greater than 0 (got {})",
     "--decimals needs a whole number from 0 to 9 (got {})",
@@ -73,6 +75,7 @@ constexpr std::array<std::string_view, 14> message_table{
     "cannot write {}: {}",
     "refused: {} is outside the input's folder or not a local file",
     "warning: {}",
+    "cannot convert {}: not enough memory",
 };
 
 std::string say(message m, std::initializer_list<std::string_view> fields) {
@@ -441,7 +444,8 @@ std::string usage_text() {
     }
     text +=
         "\nExit status: 0 converted, 1 the input cannot be converted as asked (nothing\n"
-        "is written), 2 the command line is wrong, 3 a file cannot be read or written.\n";
+        "is written), 2 the command line is wrong, 3 a file cannot be read or written\n"
+        "or the model does not fit in memory.\n";
     return text;
 }
 
@@ -514,6 +518,10 @@ int run_convert(int argc, const char* const* argv, std::FILE* out, std::FILE* er
         return convert_bad_input;
     } catch (const io_failure& failure) {
         complain(err, failure.line);
+        return convert_io;
+    } catch (const std::bad_alloc&) {
+        // A model larger than the memory at hand: nothing was written.
+        complain(err, say(message::no_memory, {quoted(options.input)}));
         return convert_io;
     }
 }

@@ -134,4 +134,33 @@ TEST(GltfReader, HostileInputsAreRefusedWithinAnAddressSpaceOf256MiB) {
     }
 }
 
+// A model larger than the memory at hand is a named failure of its file
+// (status 3), not an uncaught std::bad_alloc, and nothing is written: two
+// million vertices take some 50 MiB as text and model beside each other.
+TEST(ConvertMemory, AModelLargerThanTheMemoryIsNamedAndNothingIsWritten) {
+#if defined(TOLVARAN_SANITIZED)
+    GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
+#endif
+    const tolvaran::testing::scratch_dir dir;
+    const std::string input = dir.path().string() + "/large.obj";
+    std::string text;
+    text.reserve(16'000'000);
+    for (int i = 0; i < 2'000'000; ++i) {
+        text += "v 1 2 3\n";
+    }
+    text += "f 1 2 3\n";
+    tolvaran::testing::write_file(input, text);
+    const std::string output = dir.path().string() + "/large.plg";
+    const std::string log = dir.path().string() + "/err.log";
+    const std::string command = "ulimit -v 65536 && exec " + shell_quoted(TOLVARAN_CONVERT_EXE) +
+                                " " + shell_quoted(input) + " " + shell_quoted(output) + " 2>" +
+                                shell_quoted(log);
+    const int status = std::system(("sh -c " + shell_quoted(command)).c_str());
+    const std::string err = tolvaran::testing::read_file(log).value_or("");
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 3) << err;
+    EXPECT_EQ(err, "tolvaran-convert: cannot convert '" + input + "': not enough memory\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
 }  // namespace
