@@ -9,6 +9,7 @@
 #   builds and, where the preset builds the tests, tests it; every static
 #   cross build CI runs under an emulator has one, and every preset that
 #   names a toolchain file of ours names a row's;
+# - docs/building.md's presets name each row's preset;
 # - README's downloads table offers exactly the table's release files and
 #   packages;
 # - no script but scripts/lib.sh, which reads the table, writes a runner's
@@ -19,6 +20,7 @@ include(${SOURCE}/cmake/debian-arch.cmake)
 file(STRINGS "${SOURCE}/scripts/targets" lines)
 file(READ "${SOURCE}/README.md" readme)
 file(READ "${SOURCE}/CMakePresets.json" presets)
+file(READ "${SOURCE}/docs/building.md" building)
 set(faults "")
 
 # Each preset's index in its list, by kind and name.
@@ -218,6 +220,14 @@ foreach(line IN LISTS lines)
   endif()
   if(NOT preset STREQUAL "-")
     check_row_preset("${name}" "${preset}" "${toolchain}" "${runner}")
+    # A builder finds a target's workflow in docs/building.md's presets.
+    string(FIND "${building}" "--preset ${preset}`" named)
+    if(named EQUAL -1)
+      string(FIND "${building}" "`${preset}`" named)
+    endif()
+    if(named EQUAL -1)
+      string(APPEND faults "${name}: docs/building.md's presets do not name its preset '${preset}'\n")
+    endif()
   elseif(link STREQUAL "static" AND NOT runner STREQUAL "-")
     string(APPEND faults "${name}: CI builds and runs it by its preset, and the row names none\n")
   endif()

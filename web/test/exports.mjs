@@ -10,18 +10,27 @@ import { STLLoader } from 'three/addons/loaders/STLLoader.js';
 
 const arrayBufferOf = (bytes) => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
 
+// Each export format's loader, by its name in formats.js: a scene of
+// nodes, or one geometry where the format holds a soup of triangles. A
+// format of formats.js with none here fails site.test.mjs by its name,
+// rather than read by another format's loader.
+export const loaders = {
+  glb: async (bytes) => (await new GLTFLoader().parseAsync(arrayBufferOf(bytes), '')).scene,
+  obj: (bytes) => new OBJLoader().parse(Buffer.from(bytes).toString('utf8')),
+  stl: (bytes) => new STLLoader().parse(arrayBufferOf(bytes)),
+};
+
 // The scene a file of `format` holds: its objects' world matrices, and its
 // meshes, each with its name (its node's, in glTF), its vertex positions,
 // its triangles as nine coordinates each and its materials.
 export async function readExport(format, bytes) {
-  let root;
-  if (format === 'glb') {
-    root = (await new GLTFLoader().parseAsync(arrayBufferOf(bytes), '')).scene;
-  } else if (format === 'obj') {
-    root = new OBJLoader().parse(Buffer.from(bytes).toString('utf8'));
-  } else {
-    const geometry = new STLLoader().parse(arrayBufferOf(bytes));
-    return { matrices: [], meshes: [{ name: '', positions: geometry.attributes.position.array, triangles: trianglesOf(geometry) }] };
+  const load = loaders[format];
+  if (!load) {
+    throw new Error(`web/test/exports.mjs has no loader for the export format '${format}'`);
+  }
+  const root = await load(bytes);
+  if (root.isBufferGeometry) {
+    return { matrices: [], meshes: [{ name: '', positions: root.attributes.position.array, triangles: trianglesOf(root) }] };
   }
   root.updateMatrixWorld(true);
   const matrices = [];

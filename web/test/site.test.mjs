@@ -99,6 +99,16 @@ test("every export format of formats.js has its writer in exports.js, and every 
   assert.deepEqual(beyond(Object.keys(writers), listed), [], 'writers of exports.js for no format of formats.js');
 });
 
+// The tests read each export back by its format's loader (exports.mjs):
+// a format without one would be read by another's and fail far from here.
+test('every export format of formats.js has its loader in web/test/exports.mjs, and every loader a format', async () => {
+  const { exportFormats } = await import('../site/lib/formats.js');
+  const { loaders } = await import('./exports.mjs');
+  const listed = exportFormats.map(({ format }) => format);
+  assert.deepEqual(beyond(listed, Object.keys(loaders)), [], 'formats of formats.js without a loader in web/test/exports.mjs');
+  assert.deepEqual(beyond(Object.keys(loaders), listed), [], 'loaders of web/test/exports.mjs for no format of formats.js');
+});
+
 // README's page section names the formats the buttons export to, by their
 // buttons' words (without the extension).
 test("README's page section names every export format", async () => {
