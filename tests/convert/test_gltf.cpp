@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/decimal.hpp"
 #include "convert/convert.hpp"
 #include "convert/gltf_judge.hpp"
 #include "convert/model.hpp"
@@ -200,11 +199,7 @@ std::vector<tool_output> tool_outputs() {
         if (row.status != 0) {
             continue;
         }
-        const tolvaran::sphere_params params{row.args[1],
-                                             tolvaran::decimal_to_int16(row.args[2].c_str()),
-                                             tolvaran::decimal_to_int16(row.args[3].c_str()),
-                                             tolvaran::decimal_to_int16(row.args[4].c_str()),
-                                             tolvaran::decimal_to_int16(row.args[5].c_str())};
+        const tolvaran::sphere_params params = tolvaran::testing::params_of(row);
         out.push_back({row.name, tolvaran::testing::sphere_text(params)});
     }
     return out;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/decimal.hpp"
 #include "convert/convert.hpp"
 #include "convert/model.hpp"
 #include "helpers/argument_sets.hpp"
@@ -53,11 +52,7 @@ TEST(GltfReaders, EveryOutputIsReadByTheValidatorAndAssimp) {
         if (row.status != 0) {
             continue;
         }
-        const tolvaran::sphere_params params{row.args[1],
-                                             tolvaran::decimal_to_int16(row.args[2].c_str()),
-                                             tolvaran::decimal_to_int16(row.args[3].c_str()),
-                                             tolvaran::decimal_to_int16(row.args[4].c_str()),
-                                             tolvaran::decimal_to_int16(row.args[5].c_str())};
+        const tolvaran::sphere_params params = tolvaran::testing::params_of(row);
         read_context context;
         context.file = row.name;
         diagnostics notes;

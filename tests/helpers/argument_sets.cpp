@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "cli/decimal.hpp"
+
 namespace tolvaran::testing {
 
 namespace {
@@ -168,6 +170,12 @@ std::vector<argument_set> argument_sets() {
         }
     }
     return argument_sets_of(in, path, fixtures);
+}
+
+sphere_params params_of(const argument_set& row) {
+    return {row.args[1], decimal_to_int16(row.args[2].c_str()),
+            decimal_to_int16(row.args[3].c_str()), decimal_to_int16(row.args[4].c_str()),
+            decimal_to_int16(row.args[5].c_str())};
 }
 
 }  // namespace tolvaran::testing

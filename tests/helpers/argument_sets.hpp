@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "sphere/sphere.hpp"
+
 namespace tolvaran::testing {
 
 struct argument_set {
@@ -29,5 +31,8 @@ std::vector<argument_set> argument_sets();
 // the checker's fixtures take.
 std::vector<argument_set> argument_sets_of(std::istream& table, const std::string& source,
                                            const std::set<std::string, std::less<>>& fixtures);
+
+// The sphere a row's arguments give, converted as the tool converts them.
+sphere_params params_of(const argument_set& row);
 
 }  // namespace tolvaran::testing
