@@ -101,10 +101,18 @@ TEST(ConvertCommand, JsonReportsEachObject) {
     const command_result got =
         run_convert_command({"--json", fixture_path("cube_ascii.stl"), scratch.file("cube.plg")});
     EXPECT_EQ(got.status, 0);
+    // A path as a JSON string: Windows' separators escaped.
+    const auto json_path = [](std::string path) {
+        for (std::size_t at = path.find('\\'); at != std::string::npos;
+             at = path.find('\\', at + 2)) {
+            path.insert(at, 1, '\\');
+        }
+        return path;
+    };
     EXPECT_EQ(
         got.err,
-        "{\"input\":\"" + fixture_path("cube_ascii.stl") + "\",\"output\":\"" +
-            scratch.file("cube.plg") +
+        "{\"input\":\"" + json_path(fixture_path("cube_ascii.stl")) + "\",\"output\":\"" +
+            json_path(scratch.file("cube.plg")) +
             "\",\"from\":\"stl\",\"to\":\"plg\",\"objects\":[{\"name\":\"cube\",\"vertices\":8,"
             "\"polygons\":12,\"faces\":\"outward\",\"mergedVertices\":28,\"droppedPolygons\":0}],"
             "\"warnings\":[]}\n");

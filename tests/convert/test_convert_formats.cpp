@@ -13,7 +13,7 @@
 #include "convert/convert_test_helpers.hpp"
 #include "convert/text.hpp"
 #include "convert/triangles.hpp"
-#include "helpers/child.hpp"
+#include "helpers/check_text.hpp"
 #include "helpers/helpers.hpp"
 #include "table_row.hpp"
 
@@ -312,15 +312,13 @@ TEST(ConvertSteps, ASplitKeepsEachPartThatFitsWhole) {
             }
             EXPECT_EQ(open, c.open_pieces);
             EXPECT_EQ(polygons, c.polygons);
-            const scratch_dir scratch;
-            write_file(scratch.file("many.plg"), got.output.bytes);
-            const tool_result checked = run_check_tool({scratch.file("many.plg")});
+            const check_outcome checked = check_text(got.output.bytes, "many.plg");
             std::size_t not_closed = 0;
-            for (std::size_t at = checked.out.find("not-closed"); at != std::string::npos;
-                 at = checked.out.find("not-closed", at + 1)) {
+            for (std::size_t at = checked.report.find("not-closed"); at != std::string::npos;
+                 at = checked.report.find("not-closed", at + 1)) {
                 ++not_closed;
             }
-            EXPECT_EQ(not_closed, c.open_pieces) << checked.out;
+            EXPECT_EQ(not_closed, c.open_pieces) << checked.report;
         });
     }
 }
