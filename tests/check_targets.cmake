@@ -10,6 +10,9 @@
 #   cross build CI runs under an emulator has one, and every preset that
 #   names a toolchain file of ours names a row's;
 # - docs/building.md's presets name each row's preset;
+# - docs/testing.md's platforms ("## Platforms checked") name each row CI
+#   builds by its preset, by its name or its preset's, and its list of the
+#   static builds under qemu-user is exactly the rows CI runs so;
 # - README's downloads table offers exactly the table's release files and
 #   packages;
 # - no script but scripts/lib.sh, which reads the table, writes a runner's
@@ -21,6 +24,7 @@ file(STRINGS "${SOURCE}/scripts/targets" lines)
 file(READ "${SOURCE}/README.md" readme)
 file(READ "${SOURCE}/CMakePresets.json" presets)
 file(READ "${SOURCE}/docs/building.md" building)
+file(READ "${SOURCE}/docs/testing.md" testing)
 set(faults "")
 
 # Each preset's index in its list, by kind and name.
@@ -158,6 +162,30 @@ function(check_row_preset name preset toolchain runner)
   set(faults "${faults}${found}" PARENT_SCOPE)
 endfunction()
 
+# docs/testing.md's platforms: its section "Platforms checked", lower case,
+# one line; and the names of its list "static builds for A (...), B (...)
+# and C (...) under `qemu-user`".
+string(REGEX MATCH "\n## Platforms checked\n.*" platforms "${testing}")
+string(REGEX REPLACE "^\n## Platforms checked\n" "" platforms "${platforms}")
+string(REGEX REPLACE "\n## .*" "" platforms "${platforms}")
+string(REPLACE "\n" " " platforms "${platforms}")
+string(TOLOWER "${platforms}" platforms)
+set(qemu_listed "")
+set(qemu_list_read FALSE)
+if(platforms STREQUAL "")
+  string(APPEND faults "docs/testing.md has no section '## Platforms checked'\n")
+elseif(NOT platforms MATCHES "static builds for ([^`]*) under `qemu-user`")
+  string(APPEND faults "docs/testing.md's platforms do not list the static builds under `qemu-user`\n")
+else()
+  string(REGEX REPLACE "\\([^)]*\\)" "" qemu_listed "${CMAKE_MATCH_1}")
+  string(REPLACE " and " "," qemu_listed "${qemu_listed}")
+  string(REPLACE "," ";" qemu_listed "${qemu_listed}")
+  list(TRANSFORM qemu_listed STRIP)
+  list(REMOVE_ITEM qemu_listed "")
+  set(qemu_list_read TRUE)
+endif()
+set(qemu_rows "")
+
 set(offered "")
 set(toolchains "")
 set(runners "")
@@ -228,8 +256,26 @@ foreach(line IN LISTS lines)
     if(named EQUAL -1)
       string(APPEND faults "${name}: docs/building.md's presets do not name its preset '${preset}'\n")
     endif()
+    # A reader of docs/testing.md finds each platform CI checks.
+    string(TOLOWER "${name}" lower_name)
+    string(TOLOWER "${preset}" lower_preset)
+    if(NOT platforms STREQUAL "" AND
+       NOT platforms MATCHES "(^|[^a-z0-9_-])(${lower_name}|${lower_preset})([^a-z0-9_-]|$)")
+      string(APPEND faults "${name}: docs/testing.md's platforms name neither it nor its preset '${preset}'\n")
+    endif()
   elseif(link STREQUAL "static" AND NOT runner STREQUAL "-")
     string(APPEND faults "${name}: CI builds and runs it by its preset, and the row names none\n")
+  endif()
+  if(link STREQUAL "static" AND NOT runner STREQUAL "-")
+    list(APPEND qemu_rows "${name}")
+    if(qemu_list_read AND NOT name IN_LIST qemu_listed)
+      string(APPEND faults "${name}: docs/testing.md's static builds under `qemu-user` leave it out\n")
+    endif()
+  endif()
+endforeach()
+foreach(listed IN LISTS qemu_listed)
+  if(NOT listed IN_LIST qemu_rows)
+    string(APPEND faults "docs/testing.md's static builds under `qemu-user` name '${listed}', which is no such row of scripts/targets\n")
   endif()
 endforeach()
 
