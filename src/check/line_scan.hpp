@@ -127,4 +127,74 @@ inline byte_kinds scan_kinds(const char* p) {
 #endif
 }
 
+// The splitter's view of 64 bytes, a bit a byte: where lines end, and the
+// bytes a line it counts without reading may not begin with (a blank, a
+// comment's mark, a line ending).
+struct line_ends {
+    std::uint64_t lf = 0;
+    std::uint64_t cr = 0;
+    std::uint64_t odd_start = 0;  // space, TAB, '#', '*', ';', CR or LF
+};
+
+inline line_ends scan_line_ends_portable(const char* p) {
+    using namespace scan_detail;
+    line_ends k;
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t w = load_le8(p + 8 * i);
+        const std::uint64_t lf = equal_bytes(w, '\n');
+        const std::uint64_t cr = equal_bytes(w, '\r');
+        const std::uint64_t odd = lf | cr | equal_bytes(w, ' ') | equal_bytes(w, '\t') |
+                                  equal_bytes(w, '#') | equal_bytes(w, '*') | equal_bytes(w, ';');
+        const unsigned shift = 8U * static_cast<unsigned>(i);
+        k.lf |= gather_tops(lf) << shift;
+        k.cr |= gather_tops(cr) << shift;
+        k.odd_start |= gather_tops(odd) << shift;
+    }
+    return k;
+}
+
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+inline line_ends scan_line_ends_vector(const char* p) {
+    line_ends k;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned shift = 16U * static_cast<unsigned>(i);
+#if defined(__SSE2__)
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const auto is = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const auto bits = [](__m128i m) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+        };
+        const __m128i lf = is('\n');
+        const __m128i cr = is('\r');
+        const __m128i odd =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(lf, cr), _mm_or_si128(is(' '), is('\t'))),
+                         _mm_or_si128(_mm_or_si128(is('#'), is('*')), is(';')));
+#else
+        const v128_t v = wasm_v128_load(p + 16 * i);
+        const auto is = [v](char c) { return wasm_i8x16_eq(v, wasm_i8x16_splat(c)); };
+        const auto bits = [](v128_t m) {
+            return static_cast<std::uint64_t>(wasm_i8x16_bitmask(m));
+        };
+        const v128_t lf = is('\n');
+        const v128_t cr = is('\r');
+        const v128_t odd =
+            wasm_v128_or(wasm_v128_or(wasm_v128_or(lf, cr), wasm_v128_or(is(' '), is('\t'))),
+                         wasm_v128_or(wasm_v128_or(is('#'), is('*')), is(';')));
+#endif
+        k.lf |= bits(lf) << shift;
+        k.cr |= bits(cr) << shift;
+        k.odd_start |= bits(odd) << shift;
+    }
+    return k;
+}
+#endif
+
+inline line_ends scan_line_ends(const char* p) {
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+    return scan_line_ends_vector(p);
+#else
+    return scan_line_ends_portable(p);
+#endif
+}
+
 }  // namespace tolvaran::check

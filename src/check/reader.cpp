@@ -169,12 +169,14 @@ struct plain_fields {
             return false;
         }
         // The digits moved to the top, zeros before them; then pairs, fours
-        // and eights of digits combined in place.
+        // and eights of digits combined in place, each step one multiply
+        // (a * 10 * 2^8 + a, then shifted down: 10 times a digit plus the
+        // next, with no carry into the byte above).
         std::uint64_t v = (load_le8(line + first + negative) - 0x3030303030303030ULL)
                           << (8 * (8 - length));
-        v = (v * 10 + (v >> 8U)) & 0x00FF00FF00FF00FFULL;
-        v = (v * 100 + (v >> 16U)) & 0x0000FFFF0000FFFFULL;
-        v = (v * 10000 + (v >> 32U)) & 0xFFFFFFFFULL;
+        v = ((v * (10 * 256 + 1)) >> 8U) & 0x00FF00FF00FF00FFULL;
+        v = ((v * (100 * 65536 + 1)) >> 16U) & 0x0000FFFF0000FFFFULL;
+        v = (v * (10000 * 0x100000000ULL + 1)) >> 32U;
         value = negative != 0 ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
         at = first;
         return true;
@@ -1108,6 +1110,36 @@ const char* splitter::count_section_lines(const char* first, const char* lf) {
     const bool crlf = first_ending_ == line_ending::crlf;
     if (!crlf && first_ending_ != line_ending::lf) {
         return lf;
+    }
+    // First 64 bytes at a time, among bytes judged free of strays (so that
+    // a CR there is one of a CR LF): the lines that end in them, up to one
+    // that begins oddly (blank, a comment, empty) or ends unlike the first.
+    const std::size_t judged = std::min(scanned_, stray_);
+    std::size_t at = begin_;
+    while (left_ > 1 && at + 64 <= judged) {
+        const line_ends k = scan_line_ends(base + at);
+        const std::uint64_t crlf_ends = k.lf & (k.cr << 1U);
+        const std::uint64_t wrong_end = crlf ? k.lf & ~crlf_ends : crlf_ends;
+        const std::uint64_t odd = (((k.lf << 1U) | 1U) & k.odd_start) | wrong_end;
+        std::uint64_t lfs =
+            odd == 0 ? k.lf : k.lf & ((std::uint64_t{1} << std::countr_zero(odd)) - 1);
+        // The section's last line is read_line's, which closes the section.
+        std::int64_t lines = std::popcount(lfs);
+        for (; lines > left_ - 1; --lines) {
+            lfs &= ~(std::uint64_t{1} << (63 - std::countl_zero(lfs)));
+        }
+        if (lfs == 0) {
+            break;
+        }
+        line_ += static_cast<std::uint64_t>(lines);
+        left_ -= lines;
+        at += static_cast<std::size_t>(64 - std::countl_zero(lfs));
+    }
+    if (at != begin_) {
+        last_line_ended_ = true;
+        begin_ = at;
+        first = base + at;
+        lf = find_lf(first, base + end_);
     }
     // The section's last line is read_line's, which closes the section.
     while (left_ > 1 && lf != nullptr) {

@@ -137,9 +137,9 @@ TEST(CheckNumbers, WholeNumbersAndSurfaceValues) {
     }
 }
 
-// The kinds of a line's bytes, found with the machine's vectors where it
-// has them, are those the portable reading finds, for every byte value at
-// every place.
+// The kinds of a line's bytes, and the splitter's line ends, found with the
+// machine's vectors where it has them, are those the portable reading
+// finds, for every byte value at every place.
 TEST(CheckNumbers, ByteKindsAreTheSameOnEveryMachine) {
     using tolvaran::check::byte_kinds;
     using tolvaran::check::scan_width;
@@ -162,6 +162,27 @@ TEST(CheckNumbers, ByteKindsAreTheSameOnEveryMachine) {
             EXPECT_EQ(v.blank, k.blank) << value;
             EXPECT_EQ(v.minus, k.minus) << value;
             EXPECT_EQ(v.lf, k.lf) << value;
+#endif
+        }
+    }
+    char block[64];
+    for (int value = 0; value < 256; ++value) {
+        for (int at = 0; at < 64; ++at) {
+            std::memset(block, '5', sizeof block);
+            block[at] = static_cast<char>(value);
+            const auto e = tolvaran::check::scan_line_ends_portable(block);
+            const std::uint64_t bit = std::uint64_t{1} << at;
+            const auto c = static_cast<char>(value);
+            const bool odd =
+                c == ' ' || c == '\t' || c == '#' || c == '*' || c == ';' || c == '\r' || c == '\n';
+            EXPECT_EQ(e.lf, c == '\n' ? bit : 0) << value;
+            EXPECT_EQ(e.cr, c == '\r' ? bit : 0) << value;
+            EXPECT_EQ(e.odd_start, odd ? bit : 0) << value;
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+            const auto v = tolvaran::check::scan_line_ends_vector(block);
+            EXPECT_EQ(v.lf, e.lf) << value;
+            EXPECT_EQ(v.cr, e.cr) << value;
+            EXPECT_EQ(v.odd_start, e.odd_start) << value;
 #endif
         }
     }
