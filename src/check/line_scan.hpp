@@ -6,6 +6,7 @@
 // holds them to each other).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -20,7 +21,7 @@ namespace tolvaran::check {
 // Bytes sorted at a time: enough for the tool's longest lines ("-32768 4
 // 32766 32766 32766 32766" CR LF). 48 bytes from any line start must be
 // readable.
-inline constexpr int scan_width = 48;
+inline constexpr std::size_t scan_width = 48;
 
 // Bit i stands for byte i from the start.
 struct byte_kinds {
@@ -64,7 +65,7 @@ inline std::uint64_t gather_tops(std::uint64_t tops) {
 inline byte_kinds scan_kinds_portable(const char* p) {
     using namespace scan_detail;
     byte_kinds k;
-    for (int i = 0; i < scan_width / 8; ++i) {
+    for (std::size_t i = 0; i < scan_width / 8; ++i) {
         const std::uint64_t w = load_le8(p + 8 * i);
         const std::uint64_t low = w & lows;
         // 0x30 to 0x39, with the top bit clear.
@@ -84,7 +85,7 @@ inline byte_kinds scan_kinds_portable(const char* p) {
 // The same with the machine's vectors.
 inline byte_kinds scan_kinds_vector(const char* p) {
     byte_kinds k;
-    for (int i = 0; i < scan_width / 16; ++i) {
+    for (std::size_t i = 0; i < scan_width / 16; ++i) {
         const unsigned shift = 16U * static_cast<unsigned>(i);
 #if defined(__SSE2__)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
@@ -139,7 +140,7 @@ struct line_ends {
 inline line_ends scan_line_ends_portable(const char* p) {
     using namespace scan_detail;
     line_ends k;
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < 8; ++i) {
         const std::uint64_t w = load_le8(p + 8 * i);
         const std::uint64_t lf = equal_bytes(w, '\n');
         const std::uint64_t cr = equal_bytes(w, '\r');
@@ -156,7 +157,7 @@ inline line_ends scan_line_ends_portable(const char* p) {
 #if defined(__SSE2__) || defined(__wasm_simd128__)
 inline line_ends scan_line_ends_vector(const char* p) {
     line_ends k;
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         const unsigned shift = 16U * static_cast<unsigned>(i);
 #if defined(__SSE2__)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));

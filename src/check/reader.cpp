@@ -1126,7 +1126,7 @@ const char* splitter::count_section_lines(const char* first, const char* lf) {
         // The section's last line is read_line's, which closes the section.
         std::int64_t lines = std::popcount(lfs);
         for (; lines > left_ - 1; --lines) {
-            lfs &= ~(std::uint64_t{1} << (63 - std::countl_zero(lfs)));
+            lfs &= ~std::bit_floor(lfs);
         }
         if (lfs == 0) {
             break;

@@ -403,7 +403,9 @@ TEST(CheckFindings, LinesCountedManyAtATimeKeepTheirNumbers) {
         }
         return text;
     };
-    const auto unreadable = [](std::string line) { return "x" + line.substr(line.find(' ')); };
+    const auto unreadable = [](const std::string& line) {
+        return "x" + line.substr(line.find(' '));
+    };
     const auto at = [](std::size_t line, std::size_t column, const char* what) {
         return std::to_string(line) + ":" + std::to_string(column) + " " + what;
     };

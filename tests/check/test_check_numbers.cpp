@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/line_scan.hpp"
@@ -145,7 +147,7 @@ TEST(CheckNumbers, ByteKindsAreTheSameOnEveryMachine) {
     using tolvaran::check::scan_width;
     char bytes[scan_width + 8] = {};
     for (int value = 0; value < 256; ++value) {
-        for (int at = 0; at < scan_width; ++at) {
+        for (std::size_t at = 0; at < scan_width; ++at) {
             std::memset(bytes, '5', sizeof bytes);
             bytes[at] = static_cast<char>(value);
             const byte_kinds k = tolvaran::check::scan_kinds_portable(bytes);
@@ -167,7 +169,7 @@ TEST(CheckNumbers, ByteKindsAreTheSameOnEveryMachine) {
     }
     char block[64];
     for (int value = 0; value < 256; ++value) {
-        for (int at = 0; at < 64; ++at) {
+        for (std::size_t at = 0; at < 64; ++at) {
             std::memset(block, '5', sizeof block);
             block[at] = static_cast<char>(value);
             const auto e = tolvaran::check::scan_line_ends_portable(block);
@@ -186,6 +188,15 @@ TEST(CheckNumbers, ByteKindsAreTheSameOnEveryMachine) {
 #endif
         }
     }
+}
+
+// The pieces one after another.
+std::string cat(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (const std::string_view piece : pieces) {
+        text.append(piece);
+    }
+    return text;
 }
 
 struct object_read {
@@ -290,33 +301,32 @@ TEST(CheckNumbers, ShortLinesReadAsLongOnes) {
     const std::string pad(60, ' ');
     for (const std::string& f : fields) {
         for (const std::string& ending : endings) {
-            const std::string label = "'" + f + "' ended by " + std::to_string(ending.size());
-            const std::vector<std::string> vertex_lines = {f + " 2 3", "1 " + f + " 3", "1 2 " + f,
-                                                           "1 2 3 " + f};
+            const std::string label = cat({"'", f, "' ended by ", std::to_string(ending.size())});
+            const std::vector<std::string> vertex_lines = {cat({f, " 2 3"}), cat({"1 ", f, " 3"}),
+                                                           cat({"1 2 ", f}), cat({"1 2 3 ", f})};
             for (const std::string& v : vertex_lines) {
-                table_row(label + " in '" + v + "'", [&] {
+                table_row(cat({label, " in '", v, "'"}), [&] {
                     // The vertex line last, so that its ending is the bytes'.
-                    const auto short_line = parse_lines(v + ending, 1, 0);
-                    const auto long_line = parse_lines(v + pad + ending, 1, 0);
+                    const auto short_line = parse_lines(cat({v, ending}), 1, 0);
+                    const auto long_line = parse_lines(cat({v, pad, ending}), 1, 0);
                     expect_same_reading(short_line, long_line);
                     double value = 0;
                     double quantum = 0;
                     const char* text = f.data();
-                    if (v == "1 2 " + f && ending == "\n" &&
-                        parse_coordinate(text, text + f.size(), value, quantum) ==
-                            number_status::ok) {
+                    if (v == cat({"1 2 ", f}) && parse_coordinate(text, text + f.size(), value,
+                                                                  quantum) == number_status::ok) {
                         ASSERT_EQ(short_line.xyz.size(), 3U);
                         EXPECT_EQ(short_line.xyz[2], value);
                     }
                 });
             }
-            const std::vector<std::string> polygon_lines = {f + " 3 0 0 0", "5 " + f + " 0 0 0",
-                                                            "5 3 " + f + " 0 0", "5 3 0 0 " + f,
-                                                            "5 1 0 " + f};
+            const std::vector<std::string> polygon_lines = {
+                cat({f, " 3 0 0 0"}), cat({"5 ", f, " 0 0 0"}), cat({"5 3 ", f, " 0 0"}),
+                cat({"5 3 0 0 ", f}), cat({"5 1 0 ", f})};
             for (const std::string& p : polygon_lines) {
-                table_row(label + " in '" + p + "'", [&] {
-                    expect_same_reading(parse_lines("0 0 0\n" + p + ending),
-                                        parse_lines("0 0 0\n" + p + pad + ending));
+                table_row(cat({label, " in '", p, "'"}), [&] {
+                    expect_same_reading(parse_lines(cat({"0 0 0\n", p, ending})),
+                                        parse_lines(cat({"0 0 0\n", p, pad, ending})));
                 });
             }
         }
@@ -349,8 +359,8 @@ TEST(CheckNumbers, FullLinesReadAsLongOnes) {
     for (const auto& c : cases) {
         table_row(c.label, [&] {
             for (const char* ending : {"\r\n", "\n", ""}) {
-                expect_same_reading(parse_lines(vertices + c.lines + ending, 100, 1),
-                                    parse_lines(vertices + c.lines + pad + ending, 100, 1));
+                expect_same_reading(parse_lines(cat({vertices, c.lines, ending}), 100, 1),
+                                    parse_lines(cat({vertices, c.lines, pad, ending}), 100, 1));
             }
         });
     }
