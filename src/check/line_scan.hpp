@@ -61,11 +61,18 @@ inline std::uint64_t gather_tops(std::uint64_t tops) {
 
 }  // namespace scan_detail
 
+// Most lines end in their first 32 bytes: the bytes after those are sorted
+// only when no LF is among them (else their bits are 0).
+inline constexpr std::size_t short_line_width = 32;
+
 // The kinds of the scan_width bytes from p, a 64-bit word at a time.
 inline byte_kinds scan_kinds_portable(const char* p) {
     using namespace scan_detail;
     byte_kinds k;
     for (std::size_t i = 0; i < scan_width / 8; ++i) {
+        if (i == short_line_width / 8 && k.lf != 0) {
+            break;
+        }
         const std::uint64_t w = load_le8(p + 8 * i);
         const std::uint64_t low = w & lows;
         // 0x30 to 0x39, with the top bit clear.
@@ -82,39 +89,47 @@ inline byte_kinds scan_kinds_portable(const char* p) {
 }
 
 #if defined(__SSE2__) || defined(__wasm_simd128__)
+namespace scan_detail {
+
+// The kinds of the 16 bytes from p, put in k at bit `shift`.
+inline void add_kinds_vector(byte_kinds& k, const char* p, unsigned shift) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i digit = _mm_cmplt_epi8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0xB0))),
+                                         _mm_set1_epi8(static_cast<char>(0x8A)));
+    const __m128i blank =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    const auto bits = [](__m128i m) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+    };
+    k.digit |= bits(digit) << shift;
+    k.blank |= bits(blank) << shift;
+    k.minus |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))) << shift;
+    k.lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << shift;
+#else
+    const v128_t v = wasm_v128_load(p);
+    const v128_t digit =
+        wasm_u8x16_le(wasm_i8x16_sub(v, wasm_i8x16_splat('0')), wasm_i8x16_splat(9));
+    const v128_t blank = wasm_v128_or(wasm_i8x16_eq(v, wasm_i8x16_splat(' ')),
+                                      wasm_i8x16_eq(v, wasm_i8x16_splat('\t')));
+    const auto bits = [](v128_t m) { return static_cast<std::uint64_t>(wasm_i8x16_bitmask(m)); };
+    k.digit |= bits(digit) << shift;
+    k.blank |= bits(blank) << shift;
+    k.minus |= bits(wasm_i8x16_eq(v, wasm_i8x16_splat('-'))) << shift;
+    k.lf |= bits(wasm_i8x16_eq(v, wasm_i8x16_splat('\n'))) << shift;
+#endif
+}
+
+}  // namespace scan_detail
+
 // The same with the machine's vectors.
 inline byte_kinds scan_kinds_vector(const char* p) {
+    static_assert(scan_width == 48 && short_line_width == 32);
     byte_kinds k;
-    for (std::size_t i = 0; i < scan_width / 16; ++i) {
-        const unsigned shift = 16U * static_cast<unsigned>(i);
-#if defined(__SSE2__)
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const __m128i digit =
-            _mm_cmplt_epi8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0xB0))),
-                           _mm_set1_epi8(static_cast<char>(0x8A)));
-        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-        const auto bits = [](__m128i m) {
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
-        };
-        k.digit |= bits(digit) << shift;
-        k.blank |= bits(blank) << shift;
-        k.minus |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))) << shift;
-        k.lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << shift;
-#else
-        const v128_t v = wasm_v128_load(p + 16 * i);
-        const v128_t digit =
-            wasm_u8x16_le(wasm_i8x16_sub(v, wasm_i8x16_splat('0')), wasm_i8x16_splat(9));
-        const v128_t blank = wasm_v128_or(wasm_i8x16_eq(v, wasm_i8x16_splat(' ')),
-                                          wasm_i8x16_eq(v, wasm_i8x16_splat('\t')));
-        const auto bits = [](v128_t m) {
-            return static_cast<std::uint64_t>(wasm_i8x16_bitmask(m));
-        };
-        k.digit |= bits(digit) << shift;
-        k.blank |= bits(blank) << shift;
-        k.minus |= bits(wasm_i8x16_eq(v, wasm_i8x16_splat('-'))) << shift;
-        k.lf |= bits(wasm_i8x16_eq(v, wasm_i8x16_splat('\n'))) << shift;
-#endif
+    scan_detail::add_kinds_vector(k, p, 0);
+    scan_detail::add_kinds_vector(k, p + 16, 16);
+    if (k.lf == 0) {
+        scan_detail::add_kinds_vector(k, p + 32, 32);
     }
     return k;
 }

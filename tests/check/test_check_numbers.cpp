@@ -153,7 +153,10 @@ TEST(CheckNumbers, ByteKindsAreTheSameOnEveryMachine) {
             const byte_kinds k = tolvaran::check::scan_kinds_portable(bytes);
             const std::uint64_t bit = std::uint64_t{1} << at;
             const auto c = static_cast<char>(value);
-            const std::uint64_t everywhere = (std::uint64_t{1} << scan_width) - 1;
+            // Past 32 bytes that hold an LF, nothing is sorted.
+            const std::size_t sorted =
+                c == '\n' && at < tolvaran::check::short_line_width ? 32 : scan_width;
+            const std::uint64_t everywhere = (std::uint64_t{1} << sorted) - 1;
             EXPECT_EQ(k.digit, c >= '0' && c <= '9' ? everywhere : everywhere & ~bit) << value;
             EXPECT_EQ(k.blank, c == ' ' || c == '\t' ? bit : 0) << value;
             EXPECT_EQ(k.minus, c == '-' ? bit : 0) << value;
