@@ -144,12 +144,13 @@ inline byte_kinds scan_kinds(const char* p) {
 }
 
 // The splitter's view of 64 bytes, a bit a byte: where lines end, and the
-// bytes a line it counts without reading may not begin with (a blank, a
-// comment's mark, a line ending).
+// bytes a line it counts without reading may begin with (a digit or a '-',
+// as vertex and polygon lines do; a blank, a comment's mark or a line
+// ending are none of them).
 struct line_ends {
     std::uint64_t lf = 0;
     std::uint64_t cr = 0;
-    std::uint64_t odd_start = 0;  // space, TAB, '#', '*', ';', CR or LF
+    std::uint64_t plain_start = 0;
 };
 
 inline line_ends scan_line_ends_portable(const char* p) {
@@ -157,14 +158,13 @@ inline line_ends scan_line_ends_portable(const char* p) {
     line_ends k;
     for (std::size_t i = 0; i < 8; ++i) {
         const std::uint64_t w = load_le8(p + 8 * i);
-        const std::uint64_t lf = equal_bytes(w, '\n');
-        const std::uint64_t cr = equal_bytes(w, '\r');
-        const std::uint64_t odd = lf | cr | equal_bytes(w, ' ') | equal_bytes(w, '\t') |
-                                  equal_bytes(w, '#') | equal_bytes(w, '*') | equal_bytes(w, ';');
+        const std::uint64_t low = w & lows;
+        const std::uint64_t digit =
+            (low + 0x5050505050505050ULL) & ~(low + 0x4646464646464646ULL) & ~w & highs;
         const unsigned shift = 8U * static_cast<unsigned>(i);
-        k.lf |= gather_tops(lf) << shift;
-        k.cr |= gather_tops(cr) << shift;
-        k.odd_start |= gather_tops(odd) << shift;
+        k.lf |= gather_tops(equal_bytes(w, '\n')) << shift;
+        k.cr |= gather_tops(equal_bytes(w, '\r')) << shift;
+        k.plain_start |= gather_tops(digit | equal_bytes(w, '-')) << shift;
     }
     return k;
 }
@@ -176,30 +176,27 @@ inline line_ends scan_line_ends_vector(const char* p) {
         const unsigned shift = 16U * static_cast<unsigned>(i);
 #if defined(__SSE2__)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const auto is = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
         const auto bits = [](__m128i m) {
             return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
         };
-        const __m128i lf = is('\n');
-        const __m128i cr = is('\r');
-        const __m128i odd =
-            _mm_or_si128(_mm_or_si128(_mm_or_si128(lf, cr), _mm_or_si128(is(' '), is('\t'))),
-                         _mm_or_si128(_mm_or_si128(is('#'), is('*')), is(';')));
+        const __m128i digit =
+            _mm_cmplt_epi8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0xB0))),
+                           _mm_set1_epi8(static_cast<char>(0x8A)));
+        k.lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << shift;
+        k.cr |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) << shift;
+        k.plain_start |= bits(_mm_or_si128(digit, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')))) << shift;
 #else
         const v128_t v = wasm_v128_load(p + 16 * i);
-        const auto is = [v](char c) { return wasm_i8x16_eq(v, wasm_i8x16_splat(c)); };
         const auto bits = [](v128_t m) {
             return static_cast<std::uint64_t>(wasm_i8x16_bitmask(m));
         };
-        const v128_t lf = is('\n');
-        const v128_t cr = is('\r');
-        const v128_t odd =
-            wasm_v128_or(wasm_v128_or(wasm_v128_or(lf, cr), wasm_v128_or(is(' '), is('\t'))),
-                         wasm_v128_or(wasm_v128_or(is('#'), is('*')), is(';')));
+        const v128_t digit =
+            wasm_u8x16_le(wasm_i8x16_sub(v, wasm_i8x16_splat('0')), wasm_i8x16_splat(9));
+        k.lf |= bits(wasm_i8x16_eq(v, wasm_i8x16_splat('\n'))) << shift;
+        k.cr |= bits(wasm_i8x16_eq(v, wasm_i8x16_splat('\r'))) << shift;
+        k.plain_start |= bits(wasm_v128_or(digit, wasm_i8x16_eq(v, wasm_i8x16_splat('-'))))
+                         << shift;
 #endif
-        k.lf |= bits(lf) << shift;
-        k.cr |= bits(cr) << shift;
-        k.odd_start |= bits(odd) << shift;
     }
     return k;
 }

@@ -135,6 +135,15 @@ bool is_comment_line(const char* p) { return *p == '#' || *p == '*' || *p == ';'
     return after;
 }
 
+// The bits set in w, in a few operations where the machine has no
+// instruction for it (a call into the compiler's library otherwise).
+int ones_in(std::uint64_t w) {
+    w -= (w >> 1U) & 0x5555555555555555ULL;
+    w = (w & 0x3333333333333333ULL) + ((w >> 2U) & 0x3333333333333333ULL);
+    w = (w + (w >> 4U)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((w * 0x0101010101010101ULL) >> 56U);
+}
+
 // The fields of a line's first scan_width bytes, found from the kinds of
 // its bytes: each field's first byte and the byte after its last, and the
 // bytes no plain whole number holds (all but digits and a '-' before one).
@@ -1113,18 +1122,19 @@ const char* splitter::count_section_lines(const char* first, const char* lf) {
     }
     // First 64 bytes at a time, among bytes judged free of strays (so that
     // a CR there is one of a CR LF): the lines that end in them, up to one
-    // that begins oddly (blank, a comment, empty) or ends unlike the first.
+    // that begins otherwise than with a digit or '-' (blank, a comment,
+    // empty, or only unusual) or ends unlike the first.
     const std::size_t judged = std::min(scanned_, stray_);
     std::size_t at = begin_;
     while (left_ > 1 && at + 64 <= judged) {
         const line_ends k = scan_line_ends(base + at);
         const std::uint64_t crlf_ends = k.lf & (k.cr << 1U);
         const std::uint64_t wrong_end = crlf ? k.lf & ~crlf_ends : crlf_ends;
-        const std::uint64_t odd = (((k.lf << 1U) | 1U) & k.odd_start) | wrong_end;
+        const std::uint64_t odd = (((k.lf << 1U) | 1U) & ~k.plain_start) | wrong_end;
         std::uint64_t lfs =
             odd == 0 ? k.lf : k.lf & ((std::uint64_t{1} << std::countr_zero(odd)) - 1);
         // The section's last line is read_line's, which closes the section.
-        std::int64_t lines = std::popcount(lfs);
+        std::int64_t lines = ones_in(lfs);
         for (; lines > left_ - 1; --lines) {
             lfs &= ~std::bit_floor(lfs);
         }

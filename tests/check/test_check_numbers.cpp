@@ -178,16 +178,16 @@ TEST(CheckNumbers, ByteKindsAreTheSameOnEveryMachine) {
             const auto e = tolvaran::check::scan_line_ends_portable(block);
             const std::uint64_t bit = std::uint64_t{1} << at;
             const auto c = static_cast<char>(value);
-            const bool odd =
-                c == ' ' || c == '\t' || c == '#' || c == '*' || c == ';' || c == '\r' || c == '\n';
+            const std::uint64_t all = ~std::uint64_t{0};
+            const bool plain = (c >= '0' && c <= '9') || c == '-';
             EXPECT_EQ(e.lf, c == '\n' ? bit : 0) << value;
             EXPECT_EQ(e.cr, c == '\r' ? bit : 0) << value;
-            EXPECT_EQ(e.odd_start, odd ? bit : 0) << value;
+            EXPECT_EQ(e.plain_start, plain ? all : all & ~bit) << value;
 #if defined(__SSE2__) || defined(__wasm_simd128__)
             const auto v = tolvaran::check::scan_line_ends_vector(block);
             EXPECT_EQ(v.lf, e.lf) << value;
             EXPECT_EQ(v.cr, e.cr) << value;
-            EXPECT_EQ(v.odd_start, e.odd_start) << value;
+            EXPECT_EQ(v.plain_start, e.plain_start) << value;
 #endif
         }
     }
