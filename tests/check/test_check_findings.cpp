@@ -379,6 +379,38 @@ TEST(CheckFindings, FixturesOfWhatWritersWrote) {
 
 // The findings of an object line come with the object's, in line and
 // column order: its line ending's after the object's own at column 1.
+// Lines that look like the plain lines read from the kinds of their bytes
+// but are not, each read as the general reading reads it.
+TEST(CheckFindings, LinesThatLookPlainButAreNot) {
+    const std::string last_cut = pyramid().substr(0, pyramid().size() - 1);
+    expect_findings({
+        {"a tab between fields", pyramid_with(3, "10\t0 0"), {}, 0},
+        {"a tab between indices", pyramid_with(8, "2 3 0\t1 4"), {}, 0},
+        {"a '#' glued to the last coordinate",
+         pyramid_with(3, "10 0 0#c"),
+         {"3:7 warning glued-comment"},
+         0},
+        {"a '#' glued to the last index",
+         pyramid_with(8, "2 3 0 1 4#c"),
+         {"8:10 warning glued-comment"},
+         0},
+        {"a 0x1A ending a vertex line",
+         pyramid_with(3, "10 0 0\x1a"),
+         {"3:7 error control-character"},
+         1},
+        {"a 0x1A ending the last line, with no line end",
+         last_cut + "\x1a",
+         {"11:10 note dos-end-of-file"},
+         0},
+        {"a '+' before a surface value and leading zeros",
+         pyramid_with(8, "+2 3 0 1 00000004"),
+         {},
+         0},
+        {"'-0' as a coordinate", pyramid_with(2, "-0 -0 -0"), {}, 0},
+        {"nine digits with leading zeros", pyramid_with(3, "000000010 0 0"), {}, 0},
+    });
+}
+
 // The reader counts the plain lines of a section many at a time: a line
 // that is not plain (an error, a comment, a blank line, a leading blank, an
 // ending unlike the first), put anywhere in a section, at its ends too, is
