@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "check/line_scan.hpp"
 #include "check/numbers.hpp"
 #include "text/quote.hpp"
 
@@ -45,10 +46,12 @@ namespace {
 // reader judges "text or not" by.
 constexpr std::size_t block_size = std::size_t{256} * 1024;
 // A partial line of up to max_line_length bytes, moved to the front, and a
-// whole block after it; then a few readable bytes past the end, so that
-// fields can be read eight bytes at a time.
+// whole block after it; then readable bytes past the end, so that a line's
+// start can be sorted scan_width bytes at a time and its fields read eight
+// bytes at a time.
 constexpr std::size_t buffer_size = max_line_length + block_size;
-constexpr std::size_t buffer_slack = 32;
+constexpr std::size_t buffer_slack = readable_past_end;
+static_assert(buffer_slack >= scan_width + 8);
 // Bytes a line of an object is expected to take, at most, for the room
 // kept for its bytes.
 constexpr std::size_t reserved_per_line = 32;
@@ -103,16 +106,6 @@ const char* field_end(const char* p, const char* end) {
 // make them.
 bool is_comment_line(const char* p) { return *p == '#' || *p == '*' || *p == ';'; }
 
-// Eight bytes from p, the first in the lowest byte whatever the machine.
-std::uint64_t load8(const char* p) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, sizeof w);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
-    return w;
-}
-
 // The end of a whole number written plainly ("12", "-3", at most eight
 // digits), with its value, or nullptr for anything else: the common case
 // of every field, taken eight bytes at a time without a branch per digit
@@ -124,7 +117,7 @@ std::uint64_t load8(const char* p) {
     // Each byte less '0': a digit is 0 to 9, anything else has its top bit
     // set here or after adding 0x76 (borrows and carries only reach bytes
     // after the first non-digit, which are not looked at).
-    const std::uint64_t t = load8(q) - 0x3030303030303030ULL;
+    const std::uint64_t t = load_le8(q) - 0x3030303030303030ULL;
     const std::uint64_t non_digit = (t | (t + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
     auto length = static_cast<std::size_t>(non_digit == 0 ? 8 : std::countr_zero(non_digit) / 8);
     length = std::min(length, static_cast<std::size_t>(end - q));
@@ -142,6 +135,72 @@ std::uint64_t load8(const char* p) {
     return after;
 }
 
+// The bits set in w, in a few operations where the machine has no
+// instruction for it (a call into the compiler's library otherwise).
+int ones_in(std::uint64_t w) {
+    w -= (w >> 1U) & 0x5555555555555555ULL;
+    w = (w & 0x3333333333333333ULL) + ((w >> 2U) & 0x3333333333333333ULL);
+    w = (w + (w >> 4U)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((w * 0x0101010101010101ULL) >> 56U);
+}
+
+// The fields of a line's first scan_width bytes, found from the kinds of
+// its bytes: each field's first byte and the byte after its last, and the
+// bytes no plain whole number holds (all but digits and a '-' before one).
+// Bytes from `length` on count as blanks, so that the last field ends
+// where the line does.
+struct plain_fields {
+    plain_fields(const byte_kinds& kinds, std::size_t length) {
+        const std::uint64_t inside = (std::uint64_t{1} << length) - 1;
+        const std::uint64_t blank = kinds.blank | ~inside;
+        const std::uint64_t field = ~blank;
+        starts = field & ~(field << 1U);
+        ends = blank & (field << 1U);
+        minus = kinds.minus;
+        const std::uint64_t sign = kinds.minus & starts & (kinds.digit >> 1U);
+        not_plain = field & ~kinds.digit & ~sign;
+    }
+    // The next field of [line, line + length) as a whole number of at most
+    // eight digits; false when there is none or it is longer. Whether it
+    // and the fields before it are plain is told by plain(). Bytes past
+    // the line are readable.
+    bool next(const char* line, std::int64_t& value, std::size_t& at) {
+        if (starts == 0) {
+            return false;
+        }
+        const auto first = static_cast<unsigned>(std::countr_zero(starts));
+        last = static_cast<unsigned>(std::countr_zero(ends));
+        starts &= starts - 1;
+        ends &= ends - 1;
+        const unsigned negative = static_cast<unsigned>(minus >> first) & 1U;
+        const unsigned length = last - first - negative;
+        if (length - 1 >= 8) {
+            return false;
+        }
+        // The digits moved to the top, zeros before them; then pairs, fours
+        // and eights of digits combined in place, each step one multiply
+        // (a * 10 * 2^8 + a, then shifted down: 10 times a digit plus the
+        // next, with no carry into the byte above).
+        std::uint64_t v = (load_le8(line + first + negative) - 0x3030303030303030ULL)
+                          << (8 * (8 - length));
+        v = ((v * (10 * 256 + 1)) >> 8U) & 0x00FF00FF00FF00FFULL;
+        v = ((v * (100 * 65536 + 1)) >> 16U) & 0x0000FFFF0000FFFFULL;
+        v = (v * (10000 * 0x100000000ULL + 1)) >> 32U;
+        value = negative != 0 ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+        at = first;
+        return true;
+    }
+
+    // Whether the fields read so far are all plain whole numbers.
+    [[nodiscard]] bool plain() const { return (not_plain & ((std::uint64_t{1} << last) - 1)) == 0; }
+
+    std::uint64_t starts;
+    std::uint64_t ends;
+    std::uint64_t minus;
+    std::uint64_t not_plain;
+    unsigned last = 0;  // the end of the last field read
+};
+
 // The first LF in [p, end), or nullptr: eight bytes at a time, inline,
 // since most lines are a few dozen bytes and a call costs as much as the
 // search; bytes past `end` are readable but not looked at.
@@ -156,8 +215,8 @@ std::uint64_t load8(const char* p) {
         const auto lf = v == '\n';
         char lanes[16];
         std::memcpy(lanes, &lf, sizeof lanes);
-        const std::uint64_t low = load8(lanes);
-        const std::uint64_t high = load8(lanes + 8);
+        const std::uint64_t low = load_le8(lanes);
+        const std::uint64_t high = load_le8(lanes + 8);
         if ((low | high) != 0) {
             return low != 0 ? p + std::countr_zero(low) / 8 : p + 8 + std::countr_zero(high) / 8;
         }
@@ -167,7 +226,7 @@ std::uint64_t load8(const char* p) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
     while (end - p >= 8) {
-        const std::uint64_t x = load8(p) ^ (ones * '\n');
+        const std::uint64_t x = load_le8(p) ^ (ones * '\n');
         // The top bit of the first zero byte is exact (borrows only reach
         // bytes after it).
         const std::uint64_t zero = (x - ones) & ~x & highs;
@@ -352,6 +411,10 @@ private:
     // general grammar; false leaves the line to the general reading.
     bool read_plain_vertex_line(const char* p, const char* end);
     bool read_plain_polygon_line(const char* p, const char* end);
+    // The same for a line shorter than scan_width, read from the kinds of
+    // its bytes.
+    bool read_scanned_vertex_line(const char* line, std::size_t length, const byte_kinds& kinds);
+    bool read_scanned_polygon_line(const char* line, std::size_t length, const byte_kinds& kinds);
     void check_rest(const char* p, const char* end);
 
     parsed_object& o_;
@@ -383,7 +446,15 @@ void object_parser::run() {
     bool object_line = true;
     while (begin < size && (vertices_left > 0 || polygons_left > 0)) {
         const char* first = data + begin;
-        const char* lf = find_lf(first, data + size);
+        // The line's start sorted at once: its LF, when the line is short,
+        // and its fields.
+        const byte_kinds kinds = scan_kinds(first);
+        const std::size_t left = size - begin;
+        const std::uint64_t lfs =
+            kinds.lf & (left >= scan_width ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1);
+        const char* lf =
+            lfs != 0 ? first + std::countr_zero(lfs)
+                     : find_lf(first + std::min<std::size_t>(left, scan_width), data + size);
         const std::size_t lf_at = lf == nullptr ? size : static_cast<std::size_t>(lf - data);
         const std::size_t cr = stray < lf_at ? first_lone_cr(data, stray, lf_at) : lf_at;
         std::size_t next = lf == nullptr ? size : lf_at + 1;
@@ -401,6 +472,14 @@ void object_parser::run() {
         begin = next;
         if (std::exchange(object_line, false)) {
             continue;
+        }
+        if (const auto length = static_cast<std::size_t>(end - first);
+            clean_line_ && length < scan_width) {
+            if (vertices_left > 0 ? read_scanned_vertex_line(first, length, kinds)
+                                  : read_scanned_polygon_line(first, length, kinds)) {
+                --(vertices_left > 0 ? vertices_left : polygons_left);
+                continue;
+            }
         }
         const char* p = skip_blanks(first, end);
         if (p == end) {
@@ -450,6 +529,55 @@ bool object_parser::read_plain_vertex_line(const char* p, const char* end) {
     o_.xyz.insert(o_.xyz.end(), xyz, xyz + 3);
     o_.vertex_line.push_back(line_);
     o_.vertex_column.push_back(static_cast<std::uint32_t>(column(first)));
+    return true;
+}
+
+bool object_parser::read_scanned_vertex_line(const char* line, std::size_t length,
+                                             const byte_kinds& kinds) {
+    plain_fields fields(kinds, length);
+    std::int64_t v[3];
+    std::size_t at[3];
+    if (!fields.next(line, v[0], at[0]) || !fields.next(line, v[1], at[1]) ||
+        !fields.next(line, v[2], at[2]) || !fields.plain()) {
+        return false;
+    }
+    for (const std::int64_t c : v) {
+        o_.xyz.push_back(static_cast<double>(c));
+    }
+    o_.vertex_line.push_back(line_);
+    o_.vertex_column.push_back(static_cast<std::uint32_t>(at[0] + 1));
+    return true;
+}
+
+bool object_parser::read_scanned_polygon_line(const char* line, std::size_t length,
+                                              const byte_kinds& kinds) {
+    plain_fields fields(kinds, length);
+    std::int64_t surface = 0;
+    std::int64_t count = 0;
+    std::size_t first = 0;
+    std::size_t at = 0;
+    if (!fields.next(line, surface, first) || !fields.next(line, count, at) || !fields.plain() ||
+        surface < -32768 || surface > 65535 || count < 1 || count > 64) {
+        return false;
+    }
+    const std::size_t start = o_.indices.size();
+    const std::int64_t vertices = o_.declared_vertices;
+    for (std::int64_t k = 0; k < count; ++k) {
+        std::int64_t index = 0;
+        if (!fields.next(line, index, at) || index < 0 || index >= vertices) {
+            o_.indices.resize(start);
+            return false;
+        }
+        o_.indices.push_back(static_cast<std::uint16_t>(index));
+    }
+    if (!fields.plain()) {
+        o_.indices.resize(start);
+        return false;
+    }
+    o_.polygon_start.push_back(static_cast<std::uint32_t>(o_.indices.size()));
+    o_.surface.push_back(static_cast<std::uint16_t>(surface < 0 ? surface + 65536 : surface));
+    o_.polygon_line.push_back(line_);
+    o_.polygon_column.push_back(static_cast<std::uint32_t>(first + 1));
     return true;
 }
 
@@ -991,6 +1119,37 @@ const char* splitter::count_section_lines(const char* first, const char* lf) {
     const bool crlf = first_ending_ == line_ending::crlf;
     if (!crlf && first_ending_ != line_ending::lf) {
         return lf;
+    }
+    // First 64 bytes at a time, among bytes judged free of strays (so that
+    // a CR there is one of a CR LF): the lines that end in them, up to one
+    // that begins otherwise than with a digit or '-' (blank, a comment,
+    // empty, or only unusual) or ends unlike the first.
+    const std::size_t judged = std::min(scanned_, stray_);
+    std::size_t at = begin_;
+    while (left_ > 1 && at + 64 <= judged) {
+        const line_ends k = scan_line_ends(base + at);
+        const std::uint64_t crlf_ends = k.lf & (k.cr << 1U);
+        const std::uint64_t wrong_end = crlf ? k.lf & ~crlf_ends : crlf_ends;
+        const std::uint64_t odd = (((k.lf << 1U) | 1U) & ~k.plain_start) | wrong_end;
+        std::uint64_t lfs =
+            odd == 0 ? k.lf : k.lf & ((std::uint64_t{1} << std::countr_zero(odd)) - 1);
+        // The section's last line is read_line's, which closes the section.
+        std::int64_t lines = ones_in(lfs);
+        for (; lines > left_ - 1; --lines) {
+            lfs &= ~std::bit_floor(lfs);
+        }
+        if (lfs == 0) {
+            break;
+        }
+        line_ += static_cast<std::uint64_t>(lines);
+        left_ -= lines;
+        at += static_cast<std::size_t>(64 - std::countl_zero(lfs));
+    }
+    if (at != begin_) {
+        last_line_ended_ = true;
+        begin_ = at;
+        first = base + at;
+        lf = find_lf(first, base + end_);
     }
     // The section's last line is read_line's, which closes the section.
     while (left_ > 1 && lf != nullptr) {

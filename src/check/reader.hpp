@@ -35,6 +35,10 @@ inline constexpr std::int64_t max_count = 32767;
 inline constexpr std::size_t largest_tool_output =
     std::size_t{32767} * (31 + 34) + 128 + max_line_length;
 
+// Readable bytes past an object's bytes (and the reader's buffer), so that
+// lines are read many bytes at a time without a test of the end.
+inline constexpr std::size_t readable_past_end = 64;
+
 // One object as read: its geometry in compact arrays, its lines' findings,
 // and (while it can still be the tool's output) its bytes.
 struct parsed_object {

@@ -379,6 +379,150 @@ TEST(CheckFindings, FixturesOfWhatWritersWrote) {
 
 // The findings of an object line come with the object's, in line and
 // column order: its line ending's after the object's own at column 1.
+// Lines that look like the plain lines read from the kinds of their bytes
+// but are not, each read as the general reading reads it.
+TEST(CheckFindings, LinesThatLookPlainButAreNot) {
+    const std::string last_cut = pyramid().substr(0, pyramid().size() - 1);
+    expect_findings({
+        {"a tab between fields", pyramid_with(3, "10\t0 0"), {}, 0},
+        {"a tab between indices", pyramid_with(8, "2 3 0\t1 4"), {}, 0},
+        {"a '#' glued to the last coordinate",
+         pyramid_with(3, "10 0 0#c"),
+         {"3:7 warning glued-comment"},
+         0},
+        {"a '#' glued to the last index",
+         pyramid_with(8, "2 3 0 1 4#c"),
+         {"8:10 warning glued-comment"},
+         0},
+        {"a 0x1A ending a vertex line",
+         pyramid_with(3, "10 0 0\x1a"),
+         {"3:7 error control-character"},
+         1},
+        {"a 0x1A ending the last line, with no line end",
+         last_cut + "\x1a",
+         {"11:10 note dos-end-of-file"},
+         0},
+        {"a '+' before a surface value and leading zeros",
+         pyramid_with(8, "+2 3 0 1 00000004"),
+         {},
+         0},
+        {"'-0' as a coordinate", pyramid_with(2, "-0 -0 -0"), {}, 0},
+        {"nine digits with leading zeros", pyramid_with(3, "000000010 0 0"), {}, 0},
+    });
+}
+
+// The reader counts the plain lines of a section many at a time: a line
+// that is not plain (an error, a comment, a blank line, a leading blank, an
+// ending unlike the first), put anywhere in a section, at its ends too, is
+// still found on its own line, and the lines after it still counted.
+TEST(CheckFindings, LinesCountedManyAtATimeKeepTheirNumbers) {
+    std::vector<std::string> ball;  // the tool's output, CR LF lines
+    {
+        const std::string text = fixture("ball.plg");
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t lf = text.find("\r\n", at);
+            ball.push_back(text.substr(at, lf - at));
+            at = lf + 2;
+        }
+    }
+    const std::size_t vertex_lines[] = {8, 429};  // first and last
+    const std::size_t polygon_lines[] = {433, 882};
+    ASSERT_EQ(ball.size(), polygon_lines[1]);
+    const auto text_of = [](const std::vector<std::string>& lines, const std::string& ending) {
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line + ending;
+        }
+        return text;
+    };
+    const auto unreadable = [](const std::string& line) {
+        return "x" + line.substr(line.find(' '));
+    };
+    const auto at = [](std::size_t line, std::size_t column, const char* what) {
+        return std::to_string(line) + ":" + std::to_string(column) + " " + what;
+    };
+    std::vector<std::size_t> places;
+    for (std::size_t k = 0; k < 8; ++k) {
+        for (const std::size_t from :
+             {vertex_lines[0], std::size_t{200}, polygon_lines[0], std::size_t{600}}) {
+            places.push_back(from + k);
+        }
+    }
+    places.insert(places.end(), {vertex_lines[1] - 3, polygon_lines[1] - 3});
+    for (const std::size_t k : places) {
+        const auto put = [&](std::size_t line, const std::string& text) {
+            std::vector<std::string> lines = ball;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(line - 1), text);
+            return lines;
+        };
+        const auto error_at = [&](std::vector<std::string> lines, std::size_t line) {
+            lines.at(line - 1) = unreadable(lines.at(line - 1));
+            return lines;
+        };
+        const std::string error = "error not-a-number";
+        const std::string lf_line = ball.at(k - 1);
+        const struct {
+            std::string label;
+            std::string bytes;
+            std::vector<std::string> findings;
+        } cases[] = {
+            {"an error", text_of(error_at(ball, k), "\r\n"), {at(k, 1, error.c_str())}},
+            {"a comment line, then an error",
+             text_of(error_at(put(k, "# c"), k + 1), "\r\n"),
+             {at(k + 1, 1, error.c_str())}},
+            {"a blank line, then an error",
+             text_of(error_at(put(k, "  "), k + 1), "\r\n"),
+             {at(k + 1, 1, error.c_str())}},
+            {"a leading blank, then an error",
+             [&] {
+                 std::vector<std::string> lines = error_at(ball, k + 1);
+                 lines.at(k - 1) = " " + lines.at(k - 1);
+                 return text_of(lines, "\r\n");
+             }(),
+             {at(k + 1, 1, error.c_str())}},
+            {"an LF line in CR LF text, then an error three lines on",
+             [&] {
+                 std::string text;
+                 const std::vector<std::string> lines = error_at(ball, k + 3);
+                 for (std::size_t i = 0; i < lines.size(); ++i) {
+                     text += lines[i] + (i + 1 == k ? "\n" : "\r\n");
+                 }
+                 return text;
+             }(),
+             {at(k, lf_line.size() + 1, "warning mixed-line-endings"),
+              at(k + 3, 1, error.c_str())}},
+            {"a CR LF line in LF text, then an error three lines on",
+             [&] {
+                 std::string text;
+                 const std::vector<std::string> lines = error_at(ball, k + 3);
+                 for (std::size_t i = 0; i < lines.size(); ++i) {
+                     text += lines[i] + (i + 1 == k ? "\r\n" : "\n");
+                 }
+                 return text;
+             }(),
+             {at(k, lf_line.size() + 1, "warning mixed-line-endings"),
+              at(k + 3, 1, error.c_str())}},
+        };
+        for (const auto& c : cases) {
+            table_row(c.label + " at line " + std::to_string(k), [&] {
+                const auto outcome = check_text(c.bytes, "t.plg");
+                EXPECT_EQ(finding_codes(outcome.report, "t.plg"), c.findings) << outcome.report;
+                EXPECT_EQ(outcome.status, 1) << outcome.report;
+            });
+        }
+    }
+    for (const std::size_t k : {vertex_lines[1], polygon_lines[1]}) {
+        table_row("an error on a section's last line, " + std::to_string(k), [&] {
+            std::vector<std::string> lines = ball;
+            lines.at(k - 1) = unreadable(lines.at(k - 1));
+            const auto outcome = check_text(text_of(lines, "\r\n"), "t.plg");
+            EXPECT_EQ(finding_codes(outcome.report, "t.plg"),
+                      std::vector<std::string>{at(k, 1, "error not-a-number")})
+                << outcome.report;
+        });
+    }
+}
+
 TEST(CheckFindings, FindingsComeInLineAndColumnOrder) {
     for (const int threads : {0, 3}) {
         const auto outcome = check_text(fixture("check/order.plg"), "t.plg", {}, threads);
