@@ -101,6 +101,7 @@ private:
     parsed_object& o_;
     analysis_scratch& s_;
     object_summary& summary_;
+    bool some_far_from_one_ = true;  // some coordinate may need scaling for the planarity bound
 };
 
 void analysis::run() {
@@ -122,21 +123,25 @@ void analysis::run() {
 }
 
 void analysis::bounds_and_surfaces() {
+    // Kept in locals while the vertices are read, which the summary's
+    // fields (seen through a reference) would not be.
+    bool has_bounds = false;
+    double low[3] = {0, 0, 0};
+    double high[3] = {0, 0, 0};
     for (std::size_t v = 0; v < o_.vertex_count(); ++v) {
         const double* p = o_.xyz.data() + 3 * v;
         if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
             continue;
         }
-        for (int c = 0; c < 3; ++c) {
-            if (!summary_.has_bounds) {
-                summary_.low[c] = summary_.high[c] = p[c];
-            } else {
-                summary_.low[c] = std::min(summary_.low[c], p[c]);
-                summary_.high[c] = std::max(summary_.high[c], p[c]);
-            }
+        for (std::size_t c = 0; c < 3; ++c) {
+            low[c] = has_bounds ? std::min(low[c], p[c]) : p[c];
+            high[c] = has_bounds ? std::max(high[c], p[c]) : p[c];
         }
-        summary_.has_bounds = true;
+        has_bounds = true;
     }
+    summary_.has_bounds = has_bounds;
+    std::copy(low, low + 3, summary_.low);
+    std::copy(high, high + 3, summary_.high);
     if (s_.surface_count.size() != 65536) {
         s_.surface_count.assign(65536, 0);
     }
@@ -167,6 +172,12 @@ void analysis::bounds_and_surfaces() {
 void analysis::polygons_alone() {
     constexpr std::uint32_t small_polygon = 8;
     s_.seen_in.assign(o_.vertex_count(), 0);
+    // Without a coordinate beyond 2^100 or a nonzero one below 2^-100, no
+    // polygon's coordinates are scaled for the planarity bound.
+    some_far_from_one_ = std::any_of(o_.xyz.begin(), o_.xyz.end(), [](double c) {
+        const double size = std::fabs(c);
+        return size > 0x1p100 || (size > 0 && size < 0x1p-100);
+    });
     for (std::size_t p = 0; p < o_.polygon_count(); ++p) {
         const std::uint16_t* idx = polygon_indices(p);
         const std::uint32_t n = polygon_size(p);
@@ -230,7 +241,7 @@ void analysis::check_planar(std::size_t p) {
     // coordinates far from 1 are scaled by a power of two (exactly) into a
     // range where no product overflows or underflows.
     double largest = 0;
-    for (std::uint32_t k = 0; k < n; ++k) {
+    for (std::uint32_t k = 0; k < n && some_far_from_one_; ++k) {
         const vec3 x = vertex(idx[k]);
         largest = std::max({largest, std::fabs(x.x), std::fabs(x.y), std::fabs(x.z)});
     }
@@ -315,34 +326,50 @@ void analysis::for_each_edge(std::size_t p, edge_fn&& each) const {
 // Every edge is matched with the other polygons that use it. An object is
 // closed when it has edges and each belongs to exactly two polygons, each
 // of which runs along it once; two polygons that share an edge agree in
-// winding when they run along it in opposite directions. Half-edges are
-// bucketed by their lower vertex (a counting sort, so the whole matching
-// is linear); each is one 32-bit word: the higher vertex, the polygon and
-// the direction.
+// winding when they run along it in opposite directions. The polygons are
+// walked once: each half-edge is one 32-bit word (the higher vertex, the
+// polygon and the direction) beside its lower vertex, then bucketed by the
+// lower vertex (a counting sort, so the whole matching is linear).
 void analysis::edges() {
     const std::size_t vertices = o_.vertex_count();
     const std::size_t polygons = o_.polygon_count();
     s_.edge_start.assign(vertices + 1, 0);
+    s_.edge_low.resize(o_.indices.size());
+    s_.edge_word.resize(o_.indices.size());
+    s_.has_edge.assign(polygons, 0);
     std::size_t total = 0;
     for (std::size_t p = 0; p < polygons; ++p) {
-        for_each_edge(p, [&](std::uint16_t a, std::uint16_t b) {
-            ++s_.edge_start[std::min(a, b) + 1U];
-            ++total;
-        });
+        const std::uint16_t* idx = polygon_indices(p);
+        const std::uint32_t n = polygon_size(p);
+        if (n == 0) {
+            continue;
+        }
+        const std::size_t before = total;
+        const std::uint32_t owner = static_cast<std::uint32_t>(p) << 1U;
+        // Written for every step and kept only for one between two distinct
+        // vertices, so that the walk takes no branch on the data.
+        std::uint16_t a = idx[n - 1];
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint16_t b = idx[k];
+            const std::uint16_t low = std::min(a, b);
+            const std::uint16_t high = std::max(a, b);
+            const std::uint32_t kept = a != b ? 1U : 0U;
+            s_.edge_low[total] = low;
+            s_.edge_word[total] =
+                static_cast<std::uint32_t>(high) << 16U | owner | (a > b ? 1U : 0U);
+            s_.edge_start[low + 1U] += kept;
+            total += kept;
+            a = b;
+        }
+        s_.has_edge[p] = total > before ? 1 : 0;
     }
     for (std::size_t v = 0; v < vertices; ++v) {
         s_.edge_start[v + 1] += s_.edge_start[v];
     }
     s_.edges.resize(total);
-    s_.bucket_fill.assign(vertices, 0);
-    for (std::size_t p = 0; p < polygons; ++p) {
-        for_each_edge(p, [&](std::uint16_t a, std::uint16_t b) {
-            const std::uint16_t low = std::min(a, b);
-            const std::uint16_t high = std::max(a, b);
-            s_.edges[s_.edge_start[low] + s_.bucket_fill[low]++] =
-                static_cast<std::uint32_t>(high) << 16U | static_cast<std::uint32_t>(p) << 1U |
-                (a > b ? 1U : 0U);
-        });
+    s_.bucket_fill.assign(s_.edge_start.begin(), s_.edge_start.end() - 1);
+    for (std::size_t e = 0; e < total; ++e) {
+        s_.edges[s_.bucket_fill[s_.edge_low[e]]++] = s_.edge_word[e];
     }
 
     s_.parent.resize(polygons);
@@ -361,9 +388,24 @@ void analysis::edges() {
     for (std::size_t v = 0; v < vertices && total > 0; ++v) {
         std::uint32_t* first = s_.edges.data() + s_.edge_start[v];
         std::uint32_t* last = s_.edges.data() + s_.edge_start[v + 1];
-        // A vertex has a handful of edges: sorted in place, by insertion.
+        // A vertex has a handful of edges: sorted in place, four (the most
+        // common count, two edges to higher vertices) by a network without
+        // branches, others by insertion.
         const auto count = static_cast<std::size_t>(last - first);
-        for (std::size_t i = 1; i < count; ++i) {
+        if (count == 4) {
+            const auto order = [&](std::size_t i, std::size_t j) {
+                const std::uint32_t x = first[i];
+                const std::uint32_t y = first[j];
+                first[i] = std::min(x, y);
+                first[j] = std::max(x, y);
+            };
+            order(0, 1);
+            order(2, 3);
+            order(0, 2);
+            order(1, 3);
+            order(1, 2);
+        }
+        for (std::size_t i = 1; i < count && count != 4; ++i) {
             const std::uint32_t held = first[i];
             std::size_t to = i;
             while (to > 0 && first[to - 1] > held) {
@@ -473,6 +515,9 @@ void analysis::join(std::uint32_t a, std::uint32_t b, std::uint8_t turned) {
 
 // Within each connected part, the polygons of the smaller winding are the
 // reversed ones; on a tie, those that differ from the part's first polygon.
+// The first pass finds every polygon's root, and so leaves each pointing at
+// it directly with its winding relative to it: after it, a polygon's parent
+// is its root and its parity its turn.
 void analysis::orient(std::size_t polygons) {
     s_.part_turned.assign(polygons, 0);
     s_.reversed.assign(polygons, 0);
@@ -486,8 +531,8 @@ void analysis::orient(std::size_t polygons) {
         }
     }
     for (std::size_t p = 0; p < polygons; ++p) {
-        std::uint8_t turned = 0;
-        const std::uint32_t root = find(static_cast<std::uint32_t>(p), turned);
+        const std::uint8_t turned = s_.parity[p];
+        const std::uint32_t root = s_.parent[p];
         const std::uint32_t size = s_.part_size[root];
         const std::uint32_t turned_count = s_.part_turned[root];
         std::uint8_t majority = 0;
@@ -521,8 +566,7 @@ void analysis::judge_parts(std::size_t polygons) {
     s_.polygon_part.resize(polygons);
     s_.parts.clear();
     for (std::size_t p = 0; p < polygons; ++p) {
-        std::uint8_t turned = 0;
-        const std::uint32_t root = find(static_cast<std::uint32_t>(p), turned);
+        const std::uint32_t root = s_.parent[p];  // orient() left each at its root
         if (s_.part_of[root] == none) {
             s_.part_of[root] = static_cast<std::uint32_t>(s_.parts.size());
             part_facts fresh;
@@ -537,10 +581,7 @@ void analysis::judge_parts(std::size_t polygons) {
         facts.reversed += s_.reversed[p];
         facts.edges = std::max(facts.edges, s_.edge_kind[p]);
         facts.border_vertex = std::min(facts.border_vertex, s_.border_vertex[p]);
-        const std::uint16_t* idx = polygon_indices(p);
-        facts.has_edges =
-            facts.has_edges ||
-            std::any_of(idx, idx + polygon_size(p), [&](std::uint16_t i) { return i != idx[0]; });
+        facts.has_edges = facts.has_edges || s_.has_edge[p] != 0;
     }
     // The polygons part by part.
     s_.part_start.assign(s_.parts.size() + 1, 0);
@@ -730,11 +771,16 @@ void analysis::unused_vertices() {
 }
 
 // Vertices at the same coordinates, by open addressing on their bits
-// (with -0 taken as 0).
+// (with -0 taken as 0). An object has at most 32,767 vertices, so a slot
+// of 32 bits holds 1 + the vertex beside 16 bits of its hash, and most
+// vertices met on the way are passed without reading theirs. Four slots a
+// vertex (at most 512 KiB) let most find a free slot at the first probe:
+// against two, 3% of the whole check of the tool's largest objects.
 void analysis::duplicate_vertices() {
     const std::size_t vertices = o_.vertex_count();
+    static_assert(max_count < 0xFFFF, "1 + a vertex fits in 16 bits");
     std::size_t size = 16;
-    while (size < 2 * vertices) {
+    while (size < 4 * vertices) {
         size *= 2;
     }
     s_.same_place.assign(size, 0);
@@ -749,17 +795,15 @@ void analysis::duplicate_vertices() {
         h = (h ^ (h >> 29U) ^ bits(v, 1)) * 0xBF58476D1CE4E5B9ULL;
         h = (h ^ (h >> 31U) ^ bits(v, 2)) * 0x94D049BB133111EBULL;
         std::size_t slot = static_cast<std::size_t>(h >> 20U) & (size - 1);
-        // A slot holds the hash's top half beside 1 + the vertex, so that
-        // most vertices met on the way are passed without reading theirs.
-        const std::uint64_t tag = h & 0xFFFFFFFF00000000ULL;
+        const auto tag = static_cast<std::uint32_t>(h >> 48U) << 16U;
         while (true) {
-            const std::uint64_t held = s_.same_place[slot];
+            const std::uint32_t held = s_.same_place[slot];
             if (held == 0) {
-                s_.same_place[slot] = tag | (v + 1);
+                s_.same_place[slot] = tag | static_cast<std::uint32_t>(v + 1);
                 break;
             }
-            const std::size_t other = static_cast<std::size_t>(held & 0xFFFFFFFFU) - 1;
-            if ((held & 0xFFFFFFFF00000000ULL) == tag && bits(other, 0) == bits(v, 0) &&
+            const std::size_t other = (held & 0xFFFFU) - 1;
+            if ((held & 0xFFFF0000U) == tag && bits(other, 0) == bits(v, 0) &&
                 bits(other, 1) == bits(v, 1) && bits(other, 2) == bits(v, 2)) {
                 warn_vertex(finding_code::duplicate_vertex, v, [&] {
                     return say(phrase::duplicate_vertex,

@@ -60,7 +60,10 @@ public:
     std::vector<std::uint16_t> corners;        // a polygon's distinct vertices, in their order
     std::vector<std::uint8_t> used;            // per vertex: some polygon uses it
     std::vector<std::uint32_t> edge_start;     // per vertex: where its edges begin in edges
-    std::vector<std::uint32_t> bucket_fill;    // per vertex: half-edges placed in its bucket so far
+    std::vector<std::uint32_t> bucket_fill;    // per bucket (vertex or part): where it is filled to
+    std::vector<std::uint16_t> edge_low;       // per half-edge, in polygon order: its lower vertex
+    std::vector<std::uint32_t> edge_word;      // and its word (as in edges)
+    std::vector<std::uint8_t> has_edge;        // per polygon: it has two distinct vertices
     std::vector<std::uint32_t> edges;          // half-edges bucketed by their lower vertex
     std::vector<std::uint32_t> parent;         // per polygon, for the orientation parts
     std::vector<std::uint8_t> parity;          // per polygon: turned relative to its parent
@@ -79,7 +82,7 @@ public:
     std::vector<std::uint32_t> listed_in;      // per vertex: 1 + the last part that listed it
     std::vector<std::uint32_t> part_vertices;  // the vertices a part's polygons use
     std::vector<double> relative;              // per vertex: its coordinates less the reference
-    std::vector<std::uint64_t> same_place;  // open addressing over vertex positions: hash, vertex
+    std::vector<std::uint32_t> same_place;  // open addressing over vertex positions: hash, vertex
     std::vector<std::uint32_t> surface_count;  // per 16-bit value
     std::vector<std::uint16_t> surface_used;
 };
