@@ -90,7 +90,7 @@ private:
     void join(std::uint32_t a, std::uint32_t b, std::uint8_t turned);
     void judge_parts(std::size_t polygons);
     void judge_part(std::size_t i);
-    void part_fan(std::size_t i);
+    std::size_t part_fan(std::size_t i);
     bool is_cavity(std::size_t inner);
     void part_box(std::size_t i);
     static bool closed_facing(const part_facts& part, facing faces);
@@ -128,17 +128,24 @@ void analysis::bounds_and_surfaces() {
     bool has_bounds = false;
     double low[3] = {0, 0, 0};
     double high[3] = {0, 0, 0};
+    bool far_from_one = false;
     for (std::size_t v = 0; v < o_.vertex_count(); ++v) {
         const double* p = o_.xyz.data() + 3 * v;
         if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+            far_from_one = true;
             continue;
         }
         for (std::size_t c = 0; c < 3; ++c) {
             low[c] = has_bounds ? std::min(low[c], p[c]) : p[c];
             high[c] = has_bounds ? std::max(high[c], p[c]) : p[c];
+            const double size = std::fabs(p[c]);
+            far_from_one = far_from_one || size > 0x1p100 || (size > 0 && size < 0x1p-100);
         }
         has_bounds = true;
     }
+    // Without a coordinate beyond 2^100 or a nonzero one below 2^-100, no
+    // polygon's coordinates are scaled for the planarity bound.
+    some_far_from_one_ = far_from_one;
     summary_.has_bounds = has_bounds;
     std::copy(low, low + 3, summary_.low);
     std::copy(high, high + 3, summary_.high);
@@ -172,20 +179,23 @@ void analysis::bounds_and_surfaces() {
 void analysis::polygons_alone() {
     constexpr std::uint32_t small_polygon = 8;
     s_.seen_in.assign(o_.vertex_count(), 0);
-    // Without a coordinate beyond 2^100 or a nonzero one below 2^-100, no
-    // polygon's coordinates are scaled for the planarity bound.
-    some_far_from_one_ = std::any_of(o_.xyz.begin(), o_.xyz.end(), [](double c) {
-        const double size = std::fabs(c);
-        return size > 0x1p100 || (size > 0 && size < 0x1p-100);
-    });
     for (std::size_t p = 0; p < o_.polygon_count(); ++p) {
         const std::uint16_t* idx = polygon_indices(p);
         const std::uint32_t n = polygon_size(p);
         const auto mark = static_cast<std::uint32_t>(p + 1);
         s_.corners.clear();
-        if (n <= small_polygon) {
-            // Most polygons have a few vertices: compared with the kept
-            // ones, rather than marked in a table as large as the object.
+        bool repeated = n > small_polygon;
+        for (std::uint32_t k = 1; k < n && !repeated; ++k) {
+            for (std::uint32_t j = 0; j < k; ++j) {
+                repeated = repeated || idx[j] == idx[k];
+            }
+        }
+        if (!repeated) {
+            // Most polygons have a few vertices, each once.
+            s_.corners.assign(idx, idx + n);
+        } else if (n <= small_polygon) {
+            // Compared with the kept ones, rather than marked in a table as
+            // large as the object.
             for (std::uint32_t k = 0; k < n; ++k) {
                 if (std::find(s_.corners.begin(), s_.corners.end(), idx[k]) == s_.corners.end()) {
                     s_.corners.push_back(idx[k]);
@@ -415,6 +425,18 @@ void analysis::edges() {
             first[to] = held;
         }
         const auto polygon_of = [](std::uint32_t e) { return (e & 0xFFFFU) >> 1U; };
+        // Most often the four are two edges, each shared by two polygons:
+        // joined without walking the groups.
+        if (count == 4 && first[0] >> 16U == first[1] >> 16U &&
+            first[2] >> 16U == first[3] >> 16U && first[1] >> 16U != first[2] >> 16U &&
+            polygon_of(first[0]) != polygon_of(first[1]) &&
+            polygon_of(first[2]) != polygon_of(first[3])) {
+            for (const std::uint32_t* e = first; e < last; e += 2) {
+                const auto turned = static_cast<std::uint8_t>((e[0] & 1U) == (e[1] & 1U));
+                join(polygon_of(e[0]), polygon_of(e[1]), turned);
+            }
+            continue;
+        }
         for (std::uint32_t* e = first; e < last;) {
             std::uint32_t* group_end = e + 1;
             std::size_t owners = 1;  // sorted, so one polygon's uses are side by side
@@ -646,9 +668,19 @@ void analysis::judge_parts(std::size_t polygons) {
 }
 
 // A part's polygons as the triangles of their fans, reversed polygons
-// turned to their neighbours' winding.
-void analysis::part_fan(std::size_t i) {
-    s_.fan.clear();
+// turned to their neighbours' winding, at the start of `fan` (given room
+// for them first, so that they are written without a check); returns how
+// many.
+std::size_t analysis::part_fan(std::size_t i) {
+    std::size_t room = 0;
+    for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
+        room += std::max<std::uint32_t>(polygon_size(s_.by_part[at]), 2) - 2;
+    }
+    if (s_.fan.size() < 3 * room) {
+        s_.fan.resize(3 * room);
+    }
+    std::uint32_t* const start = s_.fan.data();
+    std::uint32_t* out = start;
     for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
         const std::uint32_t p = s_.by_part[at];
         const std::uint16_t* idx = polygon_indices(p);
@@ -656,11 +688,13 @@ void analysis::part_fan(std::size_t i) {
         // Reversed polygons count with their neighbours' winding.
         const bool turn = s_.reversed[p] != 0;
         for (std::uint32_t k = 1; k + 1 < n; ++k) {
-            s_.fan.push_back(idx[0]);
-            s_.fan.push_back(turn ? idx[k + 1] : idx[k]);
-            s_.fan.push_back(turn ? idx[k] : idx[k + 1]);
+            out[0] = idx[0];
+            out[1] = turn ? idx[k + 1] : idx[k];
+            out[2] = turn ? idx[k] : idx[k + 1];
+            out += 3;
         }
     }
+    return static_cast<std::size_t>(out - start) / 3;
 }
 
 void analysis::judge_part(std::size_t i) {
@@ -669,7 +703,7 @@ void analysis::judge_part(std::size_t i) {
     if (!part.has_edges || !(closed || (part.edges == border_edge && part.reversed == 0))) {
         return;
     }
-    part_fan(i);
+    const std::size_t triangles = part_fan(i);
     s_.part_vertices.clear();
     const auto mark = static_cast<std::uint32_t>(i + 1);
     for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
@@ -685,7 +719,7 @@ void analysis::judge_part(std::size_t i) {
     const std::uint32_t reference =
         closed ? polygon_indices(part.first_polygon)[0] : part.border_vertex;
     const int sign = volume_sign({o_.xyz.data(), reference, s_.part_vertices.data(),
-                                  s_.part_vertices.size(), s_.fan.data(), s_.fan.size() / 3},
+                                  s_.part_vertices.size(), s_.fan.data(), triangles},
                                  s_.relative);
     // V = the sum over each polygon's fan of det(v0, vk, vk+1) / 6, read in
     // a right-handed frame: the format's viewers show a polygon from the
@@ -738,8 +772,8 @@ bool analysis::is_cavity(std::size_t inner) {
         if (!in_box) {
             continue;
         }
-        part_fan(j);
-        if (encloses({o_.xyz.data(), point, nullptr, 0, s_.fan.data(), s_.fan.size() / 3}, point)) {
+        const std::size_t triangles = part_fan(j);
+        if (encloses({o_.xyz.data(), point, nullptr, 0, s_.fan.data(), triangles}, point)) {
             return true;
         }
     }
