@@ -84,6 +84,7 @@ private:
     void check_planar(std::size_t p);
     template <typename edge_fn>
     void for_each_edge(std::size_t p, edge_fn&& each) const;
+    void count_edges(std::size_t p);
     void edges();
     void orient(std::size_t polygons);
     std::uint32_t find(std::uint32_t x, std::uint8_t& turned);
@@ -102,6 +103,7 @@ private:
     analysis_scratch& s_;
     object_summary& summary_;
     bool some_far_from_one_ = true;  // some coordinate may need scaling for the planarity bound
+    std::size_t half_edges_ = 0;     // between distinct vertices, counted by polygons_alone()
 };
 
 void analysis::run() {
@@ -175,13 +177,20 @@ void analysis::bounds_and_surfaces() {
 
 // Degenerate and non-planar polygons, one polygon at a time. A polygon's
 // vertices count once each (a writer may repeat the first at the end, or a
-// vertex twice in a row), in the order they first appear.
+// vertex twice in a row), in the order they first appear. While each
+// polygon is at hand, its vertices are marked used and its edges counted
+// for edges().
 void analysis::polygons_alone() {
     constexpr std::uint32_t small_polygon = 8;
     s_.seen_in.assign(o_.vertex_count(), 0);
+    s_.used.assign(o_.vertex_count(), 0);
+    s_.edge_start.assign(o_.vertex_count() + 1, 0);
+    s_.has_edge.assign(o_.polygon_count(), 0);
+    half_edges_ = 0;
     for (std::size_t p = 0; p < o_.polygon_count(); ++p) {
         const std::uint16_t* idx = polygon_indices(p);
         const std::uint32_t n = polygon_size(p);
+        count_edges(p);
         const auto mark = static_cast<std::uint32_t>(p + 1);
         s_.corners.clear();
         bool repeated = n > small_polygon;
@@ -336,50 +345,51 @@ void analysis::for_each_edge(std::size_t p, edge_fn&& each) const {
 // Every edge is matched with the other polygons that use it. An object is
 // closed when it has edges and each belongs to exactly two polygons, each
 // of which runs along it once; two polygons that share an edge agree in
-// winding when they run along it in opposite directions. The polygons are
-// walked once: each half-edge is one 32-bit word (the higher vertex, the
-// polygon and the direction) beside its lower vertex, then bucketed by the
-// lower vertex (a counting sort, so the whole matching is linear).
+// winding when they run along it in opposite directions. Half-edges are
+// bucketed by their lower vertex (a counting sort, so the whole matching
+// is linear); each is one 32-bit word: the higher vertex, the polygon and
+// the direction. The polygons are walked twice, to count and to place,
+// rather than the half-edges kept between the two.
+// Polygon p's half-edges, counted by their lower vertex, and its vertices
+// marked used: for every step, 0 for one from a vertex to itself, so that
+// the count takes no branch on the data.
+void analysis::count_edges(std::size_t p) {
+    const std::uint16_t* idx = polygon_indices(p);
+    const std::uint32_t n = polygon_size(p);
+    const std::size_t before = half_edges_;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint16_t a = idx[k == 0 ? n - 1 : k - 1];
+        const std::uint16_t b = idx[k];
+        const std::uint32_t kept = a != b ? 1U : 0U;
+        s_.edge_start[std::min(a, b) + 1U] += kept;
+        half_edges_ += kept;
+        s_.used[b] = 1;
+    }
+    s_.has_edge[p] = half_edges_ > before ? 1 : 0;
+}
+
 void analysis::edges() {
     const std::size_t vertices = o_.vertex_count();
     const std::size_t polygons = o_.polygon_count();
-    s_.edge_start.assign(vertices + 1, 0);
-    s_.edge_low.resize(o_.indices.size());
-    s_.edge_word.resize(o_.indices.size());
-    s_.has_edge.assign(polygons, 0);
-    std::size_t total = 0;
-    for (std::size_t p = 0; p < polygons; ++p) {
-        const std::uint16_t* idx = polygon_indices(p);
-        const std::uint32_t n = polygon_size(p);
-        if (n == 0) {
-            continue;
-        }
-        const std::size_t before = total;
-        const std::uint32_t owner = static_cast<std::uint32_t>(p) << 1U;
-        // Written for every step and kept only for one between two distinct
-        // vertices, so that the walk takes no branch on the data.
-        std::uint16_t a = idx[n - 1];
-        for (std::uint32_t k = 0; k < n; ++k) {
-            const std::uint16_t b = idx[k];
-            const std::uint16_t low = std::min(a, b);
-            const std::uint16_t high = std::max(a, b);
-            const std::uint32_t kept = a != b ? 1U : 0U;
-            s_.edge_low[total] = low;
-            s_.edge_word[total] =
-                static_cast<std::uint32_t>(high) << 16U | owner | (a > b ? 1U : 0U);
-            s_.edge_start[low + 1U] += kept;
-            total += kept;
-            a = b;
-        }
-        s_.has_edge[p] = total > before ? 1 : 0;
-    }
+    const std::size_t total = half_edges_;  // counted by polygons_alone()
     for (std::size_t v = 0; v < vertices; ++v) {
         s_.edge_start[v + 1] += s_.edge_start[v];
     }
     s_.edges.resize(total);
     s_.bucket_fill.assign(s_.edge_start.begin(), s_.edge_start.end() - 1);
-    for (std::size_t e = 0; e < total; ++e) {
-        s_.edges[s_.bucket_fill[s_.edge_low[e]]++] = s_.edge_word[e];
+    for (std::size_t p = 0; p < polygons; ++p) {
+        const std::uint16_t* idx = polygon_indices(p);
+        const std::uint32_t n = polygon_size(p);
+        const std::uint32_t owner = static_cast<std::uint32_t>(p) << 1U;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint16_t a = idx[k == 0 ? n - 1 : k - 1];
+            const std::uint16_t b = idx[k];
+            if (a != b) {
+                const std::uint16_t low = std::min(a, b);
+                s_.edges[s_.bucket_fill[low]++] =
+                    static_cast<std::uint32_t>(std::max(a, b)) << 16U | owner | (a > b ? 1U : 0U);
+            }
+        }
     }
 
     s_.parent.resize(polygons);
@@ -790,11 +800,8 @@ std::string analysis::subject(const part_facts& part, bool alone) const {
                {{"name", quote_name(o_.name)}, {"polygon", count_text(part.first_polygon)}});
 }
 
+// Marked used by polygons_alone().
 void analysis::unused_vertices() {
-    s_.used.assign(o_.vertex_count(), 0);
-    for (const std::uint16_t i : o_.indices) {
-        s_.used[i] = 1;
-    }
     for (std::size_t v = 0; v < o_.vertex_count(); ++v) {
         if (s_.used[v] == 0) {
             warn_vertex(finding_code::unused_vertex, v, [&] {

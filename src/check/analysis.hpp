@@ -61,8 +61,6 @@ public:
     std::vector<std::uint8_t> used;            // per vertex: some polygon uses it
     std::vector<std::uint32_t> edge_start;     // per vertex: where its edges begin in edges
     std::vector<std::uint32_t> bucket_fill;    // per bucket (vertex or part): where it is filled to
-    std::vector<std::uint16_t> edge_low;       // per half-edge, in polygon order: its lower vertex
-    std::vector<std::uint32_t> edge_word;      // and its word (as in edges)
     std::vector<std::uint8_t> has_edge;        // per polygon: it has two distinct vertices
     std::vector<std::uint32_t> edges;          // half-edges bucketed by their lower vertex
     std::vector<std::uint32_t> parent;         // per polygon, for the orientation parts
@@ -83,7 +81,7 @@ public:
     std::vector<std::uint32_t> part_vertices;  // the vertices a part's polygons use
     std::vector<double> relative;              // per vertex: its coordinates less the reference
     std::vector<std::uint32_t> same_place;  // open addressing over vertex positions: hash, vertex
-    std::vector<std::uint32_t> surface_count;  // per 16-bit value
+    std::vector<std::uint16_t> surface_count;  // per 16-bit value (an object has at most 32,767 polygons)
     std::vector<std::uint16_t> surface_used;
 };
 
