@@ -89,9 +89,9 @@ private:
     void orient(std::size_t polygons);
     std::uint32_t find(std::uint32_t x, std::uint8_t& turned);
     void join(std::uint32_t a, std::uint32_t b, std::uint8_t turned);
-    void judge_parts(std::size_t polygons);
+    void judge_parts();
     void judge_part(std::size_t i);
-    std::size_t part_fan(std::size_t i);
+    std::size_t part_fan(std::size_t i, bool listing);
     bool is_cavity(std::size_t inner);
     void part_box(std::size_t i);
     static bool closed_facing(const part_facts& part, facing faces);
@@ -505,7 +505,7 @@ void analysis::edges() {
         });
     }
     orient(polygons);
-    judge_parts(polygons);
+    judge_parts();
 }
 
 std::uint32_t analysis::find(std::uint32_t x, std::uint8_t& turned) {
@@ -549,19 +549,39 @@ void analysis::join(std::uint32_t a, std::uint32_t b, std::uint8_t turned) {
 // reversed ones; on a tie, those that differ from the part's first polygon.
 // The first pass finds every polygon's root, and so leaves each pointing at
 // it directly with its winding relative to it: after it, a polygon's parent
-// is its root and its parity its turn.
+// is its root and its parity its turn. It also numbers the parts in the
+// order of their first polygons and counts theirs, so that the second pass
+// both decides each polygon's winding and lists it under its part.
 void analysis::orient(std::size_t polygons) {
+    constexpr std::uint32_t none = 0xFFFFFFFFU;
     s_.part_turned.assign(polygons, 0);
     s_.reversed.assign(polygons, 0);
-    s_.first_winding.assign(polygons, 2);
+    s_.first_winding.resize(polygons);
+    s_.part_of.assign(polygons, none);
+    s_.polygon_part.resize(polygons);
+    s_.parts.clear();
     for (std::size_t p = 0; p < polygons; ++p) {
         std::uint8_t turned = 0;
         const std::uint32_t root = find(static_cast<std::uint32_t>(p), turned);
         s_.part_turned[root] += turned;
-        if (s_.first_winding[root] == 2) {
+        if (s_.part_of[root] == none) {
+            s_.part_of[root] = static_cast<std::uint32_t>(s_.parts.size());
             s_.first_winding[root] = turned;
+            part_facts fresh;
+            fresh.first_polygon = static_cast<std::uint32_t>(p);
+            fresh.border_vertex = no_vertex;
+            s_.parts.push_back(fresh);
         }
+        const std::uint32_t part = s_.part_of[root];
+        s_.polygon_part[p] = part;
+        ++s_.parts[part].polygons;
     }
+    s_.part_start.assign(s_.parts.size() + 1, 0);
+    for (std::size_t i = 0; i < s_.parts.size(); ++i) {
+        s_.part_start[i + 1] = s_.part_start[i] + s_.parts[i].polygons;
+    }
+    s_.by_part.resize(polygons);
+    s_.bucket_fill.assign(s_.part_start.begin(), s_.part_start.end() - 1);
     for (std::size_t p = 0; p < polygons; ++p) {
         const std::uint8_t turned = s_.parity[p];
         const std::uint32_t root = s_.parent[p];
@@ -579,6 +599,13 @@ void analysis::orient(std::size_t polygons) {
                 return say(phrase::reversed_face, {{"polygon", count_text(p)}});
             });
         }
+        const std::uint32_t part = s_.polygon_part[p];
+        part_facts& facts = s_.parts[part];
+        facts.reversed += s_.reversed[p];
+        facts.edges = std::max(facts.edges, s_.edge_kind[p]);
+        facts.border_vertex = std::min(facts.border_vertex, s_.border_vertex[p]);
+        facts.has_edges = facts.has_edges || s_.has_edge[p] != 0;
+        s_.by_part[s_.bucket_fill[part]++] = static_cast<std::uint32_t>(p);
     }
 }
 
@@ -591,41 +618,8 @@ void analysis::orient(std::size_t polygons) {
 // closed by a fan from that vertex across each hole, so its sign says
 // which side its viewers show. A closed part facing inward one of whose
 // vertices lies inside a closed part facing outward is a cavity: a hollow
-// shell's inner wall, as it should be.
-void analysis::judge_parts(std::size_t polygons) {
-    constexpr std::uint32_t none = 0xFFFFFFFFU;
-    s_.part_of.assign(polygons, none);
-    s_.polygon_part.resize(polygons);
-    s_.parts.clear();
-    for (std::size_t p = 0; p < polygons; ++p) {
-        const std::uint32_t root = s_.parent[p];  // orient() left each at its root
-        if (s_.part_of[root] == none) {
-            s_.part_of[root] = static_cast<std::uint32_t>(s_.parts.size());
-            part_facts fresh;
-            fresh.first_polygon = static_cast<std::uint32_t>(p);
-            fresh.border_vertex = no_vertex;
-            s_.parts.push_back(fresh);
-        }
-        const std::uint32_t part = s_.part_of[root];
-        s_.polygon_part[p] = part;
-        part_facts& facts = s_.parts[part];
-        ++facts.polygons;
-        facts.reversed += s_.reversed[p];
-        facts.edges = std::max(facts.edges, s_.edge_kind[p]);
-        facts.border_vertex = std::min(facts.border_vertex, s_.border_vertex[p]);
-        facts.has_edges = facts.has_edges || s_.has_edge[p] != 0;
-    }
-    // The polygons part by part.
-    s_.part_start.assign(s_.parts.size() + 1, 0);
-    for (std::size_t i = 0; i < s_.parts.size(); ++i) {
-        s_.part_start[i + 1] = s_.part_start[i] + s_.parts[i].polygons;
-    }
-    s_.by_part.resize(polygons);
-    s_.bucket_fill.assign(s_.parts.size(), 0);
-    for (std::size_t p = 0; p < polygons; ++p) {
-        const std::uint32_t part = s_.polygon_part[p];
-        s_.by_part[s_.part_start[part] + s_.bucket_fill[part]++] = static_cast<std::uint32_t>(p);
-    }
+// shell's inner wall, as it should be. orient() has found the parts.
+void analysis::judge_parts() {
     std::size_t with_edges = 0;
     for (part_facts& part : s_.parts) {
         with_edges += part.has_edges ? 1 : 0;
@@ -680,8 +674,9 @@ void analysis::judge_parts(std::size_t polygons) {
 // A part's polygons as the triangles of their fans, reversed polygons
 // turned to their neighbours' winding, at the start of `fan` (given room
 // for them first, so that they are written without a check); returns how
-// many.
-std::size_t analysis::part_fan(std::size_t i) {
+// many. When `listing`, the part's vertices are added to part_vertices,
+// once each, in the same walk.
+std::size_t analysis::part_fan(std::size_t i, bool listing) {
     std::size_t room = 0;
     for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
         room += std::max<std::uint32_t>(polygon_size(s_.by_part[at]), 2) - 2;
@@ -691,6 +686,7 @@ std::size_t analysis::part_fan(std::size_t i) {
     }
     std::uint32_t* const start = s_.fan.data();
     std::uint32_t* out = start;
+    const auto mark = static_cast<std::uint32_t>(i + 1);
     for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
         const std::uint32_t p = s_.by_part[at];
         const std::uint16_t* idx = polygon_indices(p);
@@ -703,6 +699,12 @@ std::size_t analysis::part_fan(std::size_t i) {
             out[2] = turn ? idx[k] : idx[k + 1];
             out += 3;
         }
+        for (std::uint32_t k = 0; k < n && listing; ++k) {
+            if (s_.listed_in[idx[k]] != mark) {
+                s_.listed_in[idx[k]] = mark;
+                s_.part_vertices.push_back(idx[k]);
+            }
+        }
     }
     return static_cast<std::size_t>(out - start) / 3;
 }
@@ -713,19 +715,8 @@ void analysis::judge_part(std::size_t i) {
     if (!part.has_edges || !(closed || (part.edges == border_edge && part.reversed == 0))) {
         return;
     }
-    const std::size_t triangles = part_fan(i);
     s_.part_vertices.clear();
-    const auto mark = static_cast<std::uint32_t>(i + 1);
-    for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
-        const std::uint32_t p = s_.by_part[at];
-        const std::uint16_t* idx = polygon_indices(p);
-        for (std::uint32_t k = 0; k < polygon_size(p); ++k) {
-            if (s_.listed_in[idx[k]] != mark) {
-                s_.listed_in[idx[k]] = mark;
-                s_.part_vertices.push_back(idx[k]);
-            }
-        }
-    }
+    const std::size_t triangles = part_fan(i, true);
     const std::uint32_t reference =
         closed ? polygon_indices(part.first_polygon)[0] : part.border_vertex;
     const int sign = volume_sign({o_.xyz.data(), reference, s_.part_vertices.data(),
@@ -782,7 +773,7 @@ bool analysis::is_cavity(std::size_t inner) {
         if (!in_box) {
             continue;
         }
-        const std::size_t triangles = part_fan(j);
+        const std::size_t triangles = part_fan(j, false);
         if (encloses({o_.xyz.data(), point, nullptr, 0, s_.fan.data(), triangles}, point)) {
             return true;
         }

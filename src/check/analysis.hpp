@@ -67,7 +67,7 @@ public:
     std::vector<std::uint8_t> parity;          // per polygon: turned relative to its parent
     std::vector<std::uint32_t> part_size;      // per part root
     std::vector<std::uint32_t> part_turned;    // per part root: polygons turned relative to it
-    std::vector<std::uint8_t> first_winding;   // per part root: its first polygon's, 2 before it
+    std::vector<std::uint8_t> first_winding;   // per part root: its first polygon's
     std::vector<std::uint8_t> reversed;        // per polygon
     std::vector<std::uint8_t> edge_kind;       // per polygon: shared, border or tangled (below)
     std::vector<std::uint32_t> border_vertex;  // per polygon: the lowest vertex of a border edge
