@@ -155,18 +155,36 @@ void analysis::bounds_and_surfaces() {
         s_.surface_count.assign(65536, 0);
     }
     s_.surface_used.clear();
-    // A refused value is not the file's: left out, not counted as 0.
+    // Counted a run of one value at a time (a writer gives most polygons
+    // of an object the same), so that one count is not added to at every
+    // polygon. A refused value is not the file's: left out, not counted
+    // as 0.
+    std::uint16_t run_value = 0;
+    std::size_t run = 0;
+    const auto count_run = [&] {
+        if (run > 0) {
+            if (s_.surface_count[run_value] == 0) {
+                s_.surface_used.push_back(run_value);
+            }
+            s_.surface_count[run_value] =
+                static_cast<std::uint16_t>(s_.surface_count[run_value] + run);
+        }
+    };
     auto unread = o_.unread_surface.begin();
     for (std::size_t p = 0; p < o_.surface.size(); ++p) {
         if (unread != o_.unread_surface.end() && *unread == p) {
             ++unread;
             continue;
         }
-        const std::uint16_t value = o_.surface[p];
-        if (s_.surface_count[value]++ == 0) {
-            s_.surface_used.push_back(value);
+        if (run > 0 && o_.surface[p] == run_value) {
+            ++run;
+            continue;
         }
+        count_run();
+        run_value = o_.surface[p];
+        run = 1;
     }
+    count_run();
     std::sort(s_.surface_used.begin(), s_.surface_used.end());
     summary_.surfaces.clear();
     for (const std::uint16_t value : s_.surface_used) {
