@@ -209,7 +209,7 @@ void analysis::polygons_alone() {
         const std::uint16_t* idx = polygon_indices(p);
         const std::uint32_t n = polygon_size(p);
         count_edges(p);
-        const auto mark = static_cast<std::uint32_t>(p + 1);
+        const auto mark = static_cast<std::uint16_t>(p + 1);
         s_.corners.clear();
         bool repeated = n > small_polygon;
         for (std::uint32_t k = 1; k < n && !repeated; ++k) {
@@ -416,7 +416,7 @@ void analysis::edges() {
     s_.edge_kind.assign(polygons, shared_edges);
     s_.border_vertex.assign(polygons, no_vertex);
     for (std::size_t p = 0; p < polygons; ++p) {
-        s_.parent[p] = static_cast<std::uint32_t>(p);
+        s_.parent[p] = static_cast<std::uint16_t>(p);
     }
     std::size_t open_polygon = polygons;  // the first polygon with an edge not shared
     std::uint16_t open_low = 0;
@@ -538,7 +538,7 @@ std::uint32_t analysis::find(std::uint32_t x, std::uint8_t& turned) {
     while (x != root) {
         const std::uint32_t next = s_.parent[x];
         const std::uint8_t step = s_.parity[x];
-        s_.parent[x] = root;
+        s_.parent[x] = static_cast<std::uint16_t>(root);
         s_.parity[x] = here;
         here ^= step;
         x = next;
@@ -558,9 +558,9 @@ void analysis::join(std::uint32_t a, std::uint32_t b, std::uint8_t turned) {
     if (s_.part_size[ra] < s_.part_size[rb]) {
         std::swap(ra, rb);
     }
-    s_.parent[rb] = ra;
+    s_.parent[rb] = static_cast<std::uint16_t>(ra);
     s_.parity[rb] = static_cast<std::uint8_t>(ta ^ tb ^ turned);
-    s_.part_size[ra] += s_.part_size[rb];
+    s_.part_size[ra] = static_cast<std::uint16_t>(s_.part_size[ra] + s_.part_size[rb]);
 }
 
 // Within each connected part, the polygons of the smaller winding are the
@@ -571,7 +571,7 @@ void analysis::join(std::uint32_t a, std::uint32_t b, std::uint8_t turned) {
 // order of their first polygons and counts theirs, so that the second pass
 // both decides each polygon's winding and lists it under its part.
 void analysis::orient(std::size_t polygons) {
-    constexpr std::uint32_t none = 0xFFFFFFFFU;
+    constexpr std::uint16_t none = 0xFFFFU;
     s_.part_turned.assign(polygons, 0);
     s_.reversed.assign(polygons, 0);
     s_.first_winding.resize(polygons);
@@ -581,9 +581,9 @@ void analysis::orient(std::size_t polygons) {
     for (std::size_t p = 0; p < polygons; ++p) {
         std::uint8_t turned = 0;
         const std::uint32_t root = find(static_cast<std::uint32_t>(p), turned);
-        s_.part_turned[root] += turned;
+        s_.part_turned[root] = static_cast<std::uint16_t>(s_.part_turned[root] + turned);
         if (s_.part_of[root] == none) {
-            s_.part_of[root] = static_cast<std::uint32_t>(s_.parts.size());
+            s_.part_of[root] = static_cast<std::uint16_t>(s_.parts.size());
             s_.first_winding[root] = turned;
             part_facts fresh;
             fresh.first_polygon = static_cast<std::uint32_t>(p);
@@ -591,7 +591,7 @@ void analysis::orient(std::size_t polygons) {
             s_.parts.push_back(fresh);
         }
         const std::uint32_t part = s_.part_of[root];
-        s_.polygon_part[p] = part;
+        s_.polygon_part[p] = static_cast<std::uint16_t>(part);
         ++s_.parts[part].polygons;
     }
     s_.part_start.assign(s_.parts.size() + 1, 0);
@@ -623,7 +623,7 @@ void analysis::orient(std::size_t polygons) {
         facts.edges = std::max(facts.edges, s_.edge_kind[p]);
         facts.border_vertex = std::min(facts.border_vertex, s_.border_vertex[p]);
         facts.has_edges = facts.has_edges || s_.has_edge[p] != 0;
-        s_.by_part[s_.bucket_fill[part]++] = static_cast<std::uint32_t>(p);
+        s_.by_part[s_.bucket_fill[part]++] = static_cast<std::uint16_t>(p);
     }
 }
 
@@ -702,9 +702,9 @@ std::size_t analysis::part_fan(std::size_t i, bool listing) {
     if (s_.fan.size() < 3 * room) {
         s_.fan.resize(3 * room);
     }
-    std::uint32_t* const start = s_.fan.data();
-    std::uint32_t* out = start;
-    const auto mark = static_cast<std::uint32_t>(i + 1);
+    std::uint16_t* const start = s_.fan.data();
+    std::uint16_t* out = start;
+    const auto mark = static_cast<std::uint16_t>(i + 1);
     for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
         const std::uint32_t p = s_.by_part[at];
         const std::uint16_t* idx = polygon_indices(p);
