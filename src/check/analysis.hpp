@@ -83,8 +83,7 @@ public:
     std::vector<std::uint16_t> part_vertices;  // the vertices a part's polygons use
     std::vector<double> relative;              // per vertex: its coordinates less the reference
     std::vector<std::uint32_t> same_place;  // open addressing over vertex positions: hash, vertex
-    std::vector<std::uint16_t>
-        surface_count;  // per 16-bit value (an object has at most 32,767 polygons)
+    std::vector<std::uint16_t> surface_count;  // per 16-bit value: polygons that use it
     std::vector<std::uint16_t> surface_used;
 };
 
