@@ -702,11 +702,11 @@ TEST(CheckFacing, TheAnalysisTablesAtTheirLimits) {
         for (int i = 1; i <= ring; ++i) {
             polygons.push_back({0, i, i < ring ? i + 1 : 1});
         }
-        std::vector<int> base;
+        std::vector<int> bottom;
         for (int i = ring; i >= 1; --i) {
-            base.push_back(i);
+            bottom.push_back(i);
         }
-        polygons.push_back(base);
+        polygons.push_back(bottom);
         if (turned_polygon >= 0) {
             auto& p = polygons[static_cast<std::size_t>(turned_polygon)];
             std::reverse(p.begin(), p.end());
