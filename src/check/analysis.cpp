@@ -81,7 +81,7 @@ private:
 
     void bounds_and_surfaces();
     void polygons_alone();
-    void check_planar(std::size_t p);
+    void check_planar(std::size_t p, const std::uint16_t* idx, std::uint32_t n);
     template <typename edge_fn>
     void for_each_edge(std::size_t p, edge_fn&& each) const;
     void count_edges(std::size_t p);
@@ -209,39 +209,44 @@ void analysis::polygons_alone() {
         const std::uint16_t* idx = polygon_indices(p);
         const std::uint32_t n = polygon_size(p);
         count_edges(p);
-        const auto mark = static_cast<std::uint16_t>(p + 1);
-        s_.corners.clear();
         bool repeated = n > small_polygon;
         for (std::uint32_t k = 1; k < n && !repeated; ++k) {
             for (std::uint32_t j = 0; j < k; ++j) {
                 repeated = repeated || idx[j] == idx[k];
             }
         }
-        if (!repeated) {
-            // Most polygons have a few vertices, each once.
-            s_.corners.assign(idx, idx + n);
-        } else if (n <= small_polygon) {
-            // Compared with the kept ones, rather than marked in a table as
-            // large as the object.
-            for (std::uint32_t k = 0; k < n; ++k) {
-                if (std::find(s_.corners.begin(), s_.corners.end(), idx[k]) == s_.corners.end()) {
-                    s_.corners.push_back(idx[k]);
+        // Most polygons have a few vertices, each once: judged as they are.
+        const std::uint16_t* corners = idx;
+        std::uint32_t count = n;
+        if (repeated) {
+            s_.corners.clear();
+            if (n <= small_polygon) {
+                // Compared with the kept ones, rather than marked in a
+                // table as large as the object.
+                for (std::uint32_t k = 0; k < n; ++k) {
+                    if (std::find(s_.corners.begin(), s_.corners.end(), idx[k]) ==
+                        s_.corners.end()) {
+                        s_.corners.push_back(idx[k]);
+                    }
+                }
+            } else {
+                const auto mark = static_cast<std::uint16_t>(p + 1);
+                for (std::uint32_t k = 0; k < n; ++k) {
+                    if (s_.seen_in[idx[k]] != mark) {
+                        s_.seen_in[idx[k]] = mark;
+                        s_.corners.push_back(idx[k]);
+                    }
                 }
             }
-        } else {
-            for (std::uint32_t k = 0; k < n; ++k) {
-                if (s_.seen_in[idx[k]] != mark) {
-                    s_.seen_in[idx[k]] = mark;
-                    s_.corners.push_back(idx[k]);
-                }
-            }
+            corners = s_.corners.data();
+            count = static_cast<std::uint32_t>(s_.corners.size());
         }
-        if (s_.corners.size() < 3) {
+        if (count < 3) {
             warn_polygon(finding_code::degenerate_polygon, p, [&] {
                 return say(phrase::degenerate_polygon, {{"polygon", count_text(p)}});
             });
-        } else if (s_.corners.size() >= 4) {
-            check_planar(p);
+        } else if (count >= 4) {
+            check_planar(p, corners, count);
         }
     }
 }
@@ -271,9 +276,7 @@ void analysis::polygons_alone() {
 // exact in a double; for other coordinates a relative 1e-12 of the terms
 // covers the arithmetic's rounding, and q carries 1e-9 for the tool's own
 // rounding of a product before it truncates.
-void analysis::check_planar(std::size_t p) {
-    const std::uint16_t* idx = s_.corners.data();
-    const auto n = static_cast<std::uint32_t>(s_.corners.size());
+void analysis::check_planar(std::size_t p, const std::uint16_t* idx, std::uint32_t n) {
     // Every term of the bound is of degree 3 in the coordinates and q, so
     // coordinates far from 1 are scaled by a power of two (exactly) into a
     // range where no product overflows or underflows.
