@@ -81,16 +81,17 @@ private:
 
     void bounds_and_surfaces();
     void polygons_alone();
-    void check_planar(std::size_t p);
+    void check_planar(std::size_t p, const std::uint16_t* idx, std::uint32_t n);
     template <typename edge_fn>
     void for_each_edge(std::size_t p, edge_fn&& each) const;
+    void count_edges(std::size_t p);
     void edges();
     void orient(std::size_t polygons);
     std::uint32_t find(std::uint32_t x, std::uint8_t& turned);
     void join(std::uint32_t a, std::uint32_t b, std::uint8_t turned);
-    void judge_parts(std::size_t polygons);
+    void judge_parts();
     void judge_part(std::size_t i);
-    void part_fan(std::size_t i);
+    std::size_t part_fan(std::size_t i, bool listing);
     bool is_cavity(std::size_t inner);
     void part_box(std::size_t i);
     static bool closed_facing(const part_facts& part, facing faces);
@@ -101,6 +102,8 @@ private:
     parsed_object& o_;
     analysis_scratch& s_;
     object_summary& summary_;
+    bool some_far_from_one_ = true;  // some coordinate may need scaling for the planarity bound
+    std::size_t half_edges_ = 0;     // between distinct vertices, counted by polygons_alone()
 };
 
 void analysis::run() {
@@ -122,37 +125,66 @@ void analysis::run() {
 }
 
 void analysis::bounds_and_surfaces() {
+    // Kept in locals while the vertices are read, which the summary's
+    // fields (seen through a reference) would not be.
+    bool has_bounds = false;
+    double low[3] = {0, 0, 0};
+    double high[3] = {0, 0, 0};
+    bool far_from_one = false;
     for (std::size_t v = 0; v < o_.vertex_count(); ++v) {
         const double* p = o_.xyz.data() + 3 * v;
         if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+            far_from_one = true;
             continue;
         }
-        for (int c = 0; c < 3; ++c) {
-            if (!summary_.has_bounds) {
-                summary_.low[c] = summary_.high[c] = p[c];
-            } else {
-                summary_.low[c] = std::min(summary_.low[c], p[c]);
-                summary_.high[c] = std::max(summary_.high[c], p[c]);
-            }
+        for (std::size_t c = 0; c < 3; ++c) {
+            low[c] = has_bounds ? std::min(low[c], p[c]) : p[c];
+            high[c] = has_bounds ? std::max(high[c], p[c]) : p[c];
+            const double size = std::fabs(p[c]);
+            far_from_one = far_from_one || size > 0x1p100 || (size > 0 && size < 0x1p-100);
         }
-        summary_.has_bounds = true;
+        has_bounds = true;
     }
+    // Without a coordinate beyond 2^100 or a nonzero one below 2^-100, no
+    // polygon's coordinates are scaled for the planarity bound.
+    some_far_from_one_ = far_from_one;
+    summary_.has_bounds = has_bounds;
+    std::copy(low, low + 3, summary_.low);
+    std::copy(high, high + 3, summary_.high);
     if (s_.surface_count.size() != 65536) {
         s_.surface_count.assign(65536, 0);
     }
     s_.surface_used.clear();
-    // A refused value is not the file's: left out, not counted as 0.
+    // Counted a run of one value at a time (a writer gives most polygons
+    // of an object the same), so that one count is not added to at every
+    // polygon. A refused value is not the file's: left out, not counted
+    // as 0.
+    std::uint16_t run_value = 0;
+    std::size_t run = 0;
+    const auto count_run = [&] {
+        if (run > 0) {
+            if (s_.surface_count[run_value] == 0) {
+                s_.surface_used.push_back(run_value);
+            }
+            s_.surface_count[run_value] =
+                static_cast<std::uint16_t>(s_.surface_count[run_value] + run);
+        }
+    };
     auto unread = o_.unread_surface.begin();
     for (std::size_t p = 0; p < o_.surface.size(); ++p) {
         if (unread != o_.unread_surface.end() && *unread == p) {
             ++unread;
             continue;
         }
-        const std::uint16_t value = o_.surface[p];
-        if (s_.surface_count[value]++ == 0) {
-            s_.surface_used.push_back(value);
+        if (run > 0 && o_.surface[p] == run_value) {
+            ++run;
+            continue;
         }
+        count_run();
+        run_value = o_.surface[p];
+        run = 1;
     }
+    count_run();
     std::sort(s_.surface_used.begin(), s_.surface_used.end());
     summary_.surfaces.clear();
     for (const std::uint16_t value : s_.surface_used) {
@@ -163,37 +195,58 @@ void analysis::bounds_and_surfaces() {
 
 // Degenerate and non-planar polygons, one polygon at a time. A polygon's
 // vertices count once each (a writer may repeat the first at the end, or a
-// vertex twice in a row), in the order they first appear.
+// vertex twice in a row), in the order they first appear. While each
+// polygon is at hand, its vertices are marked used and its edges counted
+// for edges().
 void analysis::polygons_alone() {
     constexpr std::uint32_t small_polygon = 8;
     s_.seen_in.assign(o_.vertex_count(), 0);
+    s_.used.assign(o_.vertex_count(), 0);
+    s_.edge_start.assign(o_.vertex_count() + 1, 0);
+    s_.has_edge.assign(o_.polygon_count(), 0);
+    half_edges_ = 0;
     for (std::size_t p = 0; p < o_.polygon_count(); ++p) {
         const std::uint16_t* idx = polygon_indices(p);
         const std::uint32_t n = polygon_size(p);
-        const auto mark = static_cast<std::uint32_t>(p + 1);
-        s_.corners.clear();
-        if (n <= small_polygon) {
-            // Most polygons have a few vertices: compared with the kept
-            // ones, rather than marked in a table as large as the object.
-            for (std::uint32_t k = 0; k < n; ++k) {
-                if (std::find(s_.corners.begin(), s_.corners.end(), idx[k]) == s_.corners.end()) {
-                    s_.corners.push_back(idx[k]);
-                }
-            }
-        } else {
-            for (std::uint32_t k = 0; k < n; ++k) {
-                if (s_.seen_in[idx[k]] != mark) {
-                    s_.seen_in[idx[k]] = mark;
-                    s_.corners.push_back(idx[k]);
-                }
+        count_edges(p);
+        bool repeated = n > small_polygon;
+        for (std::uint32_t k = 1; k < n && !repeated; ++k) {
+            for (std::uint32_t j = 0; j < k; ++j) {
+                repeated = repeated || idx[j] == idx[k];
             }
         }
-        if (s_.corners.size() < 3) {
+        // Most polygons have a few vertices, each once: judged as they are.
+        const std::uint16_t* corners = idx;
+        std::uint32_t count = n;
+        if (repeated) {
+            s_.corners.clear();
+            if (n <= small_polygon) {
+                // Compared with the kept ones, rather than marked in a
+                // table as large as the object.
+                for (std::uint32_t k = 0; k < n; ++k) {
+                    if (std::find(s_.corners.begin(), s_.corners.end(), idx[k]) ==
+                        s_.corners.end()) {
+                        s_.corners.push_back(idx[k]);
+                    }
+                }
+            } else {
+                const auto mark = static_cast<std::uint16_t>(p + 1);
+                for (std::uint32_t k = 0; k < n; ++k) {
+                    if (s_.seen_in[idx[k]] != mark) {
+                        s_.seen_in[idx[k]] = mark;
+                        s_.corners.push_back(idx[k]);
+                    }
+                }
+            }
+            corners = s_.corners.data();
+            count = static_cast<std::uint32_t>(s_.corners.size());
+        }
+        if (count < 3) {
             warn_polygon(finding_code::degenerate_polygon, p, [&] {
                 return say(phrase::degenerate_polygon, {{"polygon", count_text(p)}});
             });
-        } else if (s_.corners.size() >= 4) {
-            check_planar(p);
+        } else if (count >= 4) {
+            check_planar(p, corners, count);
         }
     }
 }
@@ -223,14 +276,12 @@ void analysis::polygons_alone() {
 // exact in a double; for other coordinates a relative 1e-12 of the terms
 // covers the arithmetic's rounding, and q carries 1e-9 for the tool's own
 // rounding of a product before it truncates.
-void analysis::check_planar(std::size_t p) {
-    const std::uint16_t* idx = s_.corners.data();
-    const auto n = static_cast<std::uint32_t>(s_.corners.size());
+void analysis::check_planar(std::size_t p, const std::uint16_t* idx, std::uint32_t n) {
     // Every term of the bound is of degree 3 in the coordinates and q, so
     // coordinates far from 1 are scaled by a power of two (exactly) into a
     // range where no product overflows or underflows.
     double largest = 0;
-    for (std::uint32_t k = 0; k < n; ++k) {
+    for (std::uint32_t k = 0; k < n && some_far_from_one_; ++k) {
         const vec3 x = vertex(idx[k]);
         largest = std::max({largest, std::fabs(x.x), std::fabs(x.y), std::fabs(x.z)});
     }
@@ -318,31 +369,48 @@ void analysis::for_each_edge(std::size_t p, edge_fn&& each) const {
 // winding when they run along it in opposite directions. Half-edges are
 // bucketed by their lower vertex (a counting sort, so the whole matching
 // is linear); each is one 32-bit word: the higher vertex, the polygon and
-// the direction.
+// the direction. The polygons are walked twice, to count and to place,
+// rather than the half-edges kept between the two.
+// Polygon p's half-edges, counted by their lower vertex, and its vertices
+// marked used: for every step, 0 for one from a vertex to itself, so that
+// the count takes no branch on the data.
+void analysis::count_edges(std::size_t p) {
+    const std::uint16_t* idx = polygon_indices(p);
+    const std::uint32_t n = polygon_size(p);
+    const std::size_t before = half_edges_;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint16_t a = idx[k == 0 ? n - 1 : k - 1];
+        const std::uint16_t b = idx[k];
+        const std::uint32_t kept = a != b ? 1U : 0U;
+        s_.edge_start[std::min(a, b) + 1U] += kept;
+        half_edges_ += kept;
+        s_.used[b] = 1;
+    }
+    s_.has_edge[p] = half_edges_ > before ? 1 : 0;
+}
+
 void analysis::edges() {
     const std::size_t vertices = o_.vertex_count();
     const std::size_t polygons = o_.polygon_count();
-    s_.edge_start.assign(vertices + 1, 0);
-    std::size_t total = 0;
-    for (std::size_t p = 0; p < polygons; ++p) {
-        for_each_edge(p, [&](std::uint16_t a, std::uint16_t b) {
-            ++s_.edge_start[std::min(a, b) + 1U];
-            ++total;
-        });
-    }
+    const std::size_t total = half_edges_;  // counted by polygons_alone()
     for (std::size_t v = 0; v < vertices; ++v) {
         s_.edge_start[v + 1] += s_.edge_start[v];
     }
     s_.edges.resize(total);
-    s_.bucket_fill.assign(vertices, 0);
+    s_.bucket_fill.assign(s_.edge_start.begin(), s_.edge_start.end() - 1);
     for (std::size_t p = 0; p < polygons; ++p) {
-        for_each_edge(p, [&](std::uint16_t a, std::uint16_t b) {
-            const std::uint16_t low = std::min(a, b);
-            const std::uint16_t high = std::max(a, b);
-            s_.edges[s_.edge_start[low] + s_.bucket_fill[low]++] =
-                static_cast<std::uint32_t>(high) << 16U | static_cast<std::uint32_t>(p) << 1U |
-                (a > b ? 1U : 0U);
-        });
+        const std::uint16_t* idx = polygon_indices(p);
+        const std::uint32_t n = polygon_size(p);
+        const std::uint32_t owner = static_cast<std::uint32_t>(p) << 1U;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint16_t a = idx[k == 0 ? n - 1 : k - 1];
+            const std::uint16_t b = idx[k];
+            if (a != b) {
+                const std::uint16_t low = std::min(a, b);
+                s_.edges[s_.bucket_fill[low]++] =
+                    static_cast<std::uint32_t>(std::max(a, b)) << 16U | owner | (a > b ? 1U : 0U);
+            }
+        }
     }
 
     s_.parent.resize(polygons);
@@ -351,7 +419,7 @@ void analysis::edges() {
     s_.edge_kind.assign(polygons, shared_edges);
     s_.border_vertex.assign(polygons, no_vertex);
     for (std::size_t p = 0; p < polygons; ++p) {
-        s_.parent[p] = static_cast<std::uint32_t>(p);
+        s_.parent[p] = static_cast<std::uint16_t>(p);
     }
     std::size_t open_polygon = polygons;  // the first polygon with an edge not shared
     std::uint16_t open_low = 0;
@@ -361,9 +429,24 @@ void analysis::edges() {
     for (std::size_t v = 0; v < vertices && total > 0; ++v) {
         std::uint32_t* first = s_.edges.data() + s_.edge_start[v];
         std::uint32_t* last = s_.edges.data() + s_.edge_start[v + 1];
-        // A vertex has a handful of edges: sorted in place, by insertion.
+        // A vertex has a handful of edges: sorted in place, four (the most
+        // common count, two edges to higher vertices) by a network without
+        // branches, others by insertion.
         const auto count = static_cast<std::size_t>(last - first);
-        for (std::size_t i = 1; i < count; ++i) {
+        if (count == 4) {
+            const auto order = [&](std::size_t i, std::size_t j) {
+                const std::uint32_t x = first[i];
+                const std::uint32_t y = first[j];
+                first[i] = std::min(x, y);
+                first[j] = std::max(x, y);
+            };
+            order(0, 1);
+            order(2, 3);
+            order(0, 2);
+            order(1, 3);
+            order(1, 2);
+        }
+        for (std::size_t i = 1; i < count && count != 4; ++i) {
             const std::uint32_t held = first[i];
             std::size_t to = i;
             while (to > 0 && first[to - 1] > held) {
@@ -373,6 +456,18 @@ void analysis::edges() {
             first[to] = held;
         }
         const auto polygon_of = [](std::uint32_t e) { return (e & 0xFFFFU) >> 1U; };
+        // Most often the four are two edges, each shared by two polygons:
+        // joined without walking the groups.
+        if (count == 4 && first[0] >> 16U == first[1] >> 16U &&
+            first[2] >> 16U == first[3] >> 16U && first[1] >> 16U != first[2] >> 16U &&
+            polygon_of(first[0]) != polygon_of(first[1]) &&
+            polygon_of(first[2]) != polygon_of(first[3])) {
+            for (const std::uint32_t* e = first; e < last; e += 2) {
+                const auto turned = static_cast<std::uint8_t>((e[0] & 1U) == (e[1] & 1U));
+                join(polygon_of(e[0]), polygon_of(e[1]), turned);
+            }
+            continue;
+        }
         for (std::uint32_t* e = first; e < last;) {
             std::uint32_t* group_end = e + 1;
             std::size_t owners = 1;  // sorted, so one polygon's uses are side by side
@@ -431,7 +526,7 @@ void analysis::edges() {
         });
     }
     orient(polygons);
-    judge_parts(polygons);
+    judge_parts();
 }
 
 std::uint32_t analysis::find(std::uint32_t x, std::uint8_t& turned) {
@@ -446,7 +541,7 @@ std::uint32_t analysis::find(std::uint32_t x, std::uint8_t& turned) {
     while (x != root) {
         const std::uint32_t next = s_.parent[x];
         const std::uint8_t step = s_.parity[x];
-        s_.parent[x] = root;
+        s_.parent[x] = static_cast<std::uint16_t>(root);
         s_.parity[x] = here;
         here ^= step;
         x = next;
@@ -466,28 +561,51 @@ void analysis::join(std::uint32_t a, std::uint32_t b, std::uint8_t turned) {
     if (s_.part_size[ra] < s_.part_size[rb]) {
         std::swap(ra, rb);
     }
-    s_.parent[rb] = ra;
+    s_.parent[rb] = static_cast<std::uint16_t>(ra);
     s_.parity[rb] = static_cast<std::uint8_t>(ta ^ tb ^ turned);
-    s_.part_size[ra] += s_.part_size[rb];
+    s_.part_size[ra] = static_cast<std::uint16_t>(s_.part_size[ra] + s_.part_size[rb]);
 }
 
 // Within each connected part, the polygons of the smaller winding are the
 // reversed ones; on a tie, those that differ from the part's first polygon.
+// The first pass finds every polygon's root, and so leaves each pointing at
+// it directly with its winding relative to it: after it, a polygon's parent
+// is its root and its parity its turn. It also numbers the parts in the
+// order of their first polygons and counts theirs, so that the second pass
+// both decides each polygon's winding and lists it under its part.
 void analysis::orient(std::size_t polygons) {
+    constexpr std::uint16_t none = 0xFFFFU;
     s_.part_turned.assign(polygons, 0);
     s_.reversed.assign(polygons, 0);
-    s_.first_winding.assign(polygons, 2);
+    s_.first_winding.resize(polygons);
+    s_.part_of.assign(polygons, none);
+    s_.polygon_part.resize(polygons);
+    s_.parts.clear();
     for (std::size_t p = 0; p < polygons; ++p) {
         std::uint8_t turned = 0;
         const std::uint32_t root = find(static_cast<std::uint32_t>(p), turned);
-        s_.part_turned[root] += turned;
-        if (s_.first_winding[root] == 2) {
+        s_.part_turned[root] = static_cast<std::uint16_t>(s_.part_turned[root] + turned);
+        if (s_.part_of[root] == none) {
+            s_.part_of[root] = static_cast<std::uint16_t>(s_.parts.size());
             s_.first_winding[root] = turned;
+            part_facts fresh;
+            fresh.first_polygon = static_cast<std::uint32_t>(p);
+            fresh.border_vertex = no_vertex;
+            s_.parts.push_back(fresh);
         }
+        const std::uint32_t part = s_.part_of[root];
+        s_.polygon_part[p] = static_cast<std::uint16_t>(part);
+        ++s_.parts[part].polygons;
     }
+    s_.part_start.assign(s_.parts.size() + 1, 0);
+    for (std::size_t i = 0; i < s_.parts.size(); ++i) {
+        s_.part_start[i + 1] = s_.part_start[i] + s_.parts[i].polygons;
+    }
+    s_.by_part.resize(polygons);
+    s_.bucket_fill.assign(s_.part_start.begin(), s_.part_start.end() - 1);
     for (std::size_t p = 0; p < polygons; ++p) {
-        std::uint8_t turned = 0;
-        const std::uint32_t root = find(static_cast<std::uint32_t>(p), turned);
+        const std::uint8_t turned = s_.parity[p];
+        const std::uint32_t root = s_.parent[p];
         const std::uint32_t size = s_.part_size[root];
         const std::uint32_t turned_count = s_.part_turned[root];
         std::uint8_t majority = 0;
@@ -502,6 +620,13 @@ void analysis::orient(std::size_t polygons) {
                 return say(phrase::reversed_face, {{"polygon", count_text(p)}});
             });
         }
+        const std::uint32_t part = s_.polygon_part[p];
+        part_facts& facts = s_.parts[part];
+        facts.reversed += s_.reversed[p];
+        facts.edges = std::max(facts.edges, s_.edge_kind[p]);
+        facts.border_vertex = std::min(facts.border_vertex, s_.border_vertex[p]);
+        facts.has_edges = facts.has_edges || s_.has_edge[p] != 0;
+        s_.by_part[s_.bucket_fill[part]++] = static_cast<std::uint16_t>(p);
     }
 }
 
@@ -514,45 +639,8 @@ void analysis::orient(std::size_t polygons) {
 // closed by a fan from that vertex across each hole, so its sign says
 // which side its viewers show. A closed part facing inward one of whose
 // vertices lies inside a closed part facing outward is a cavity: a hollow
-// shell's inner wall, as it should be.
-void analysis::judge_parts(std::size_t polygons) {
-    constexpr std::uint32_t none = 0xFFFFFFFFU;
-    s_.part_of.assign(polygons, none);
-    s_.polygon_part.resize(polygons);
-    s_.parts.clear();
-    for (std::size_t p = 0; p < polygons; ++p) {
-        std::uint8_t turned = 0;
-        const std::uint32_t root = find(static_cast<std::uint32_t>(p), turned);
-        if (s_.part_of[root] == none) {
-            s_.part_of[root] = static_cast<std::uint32_t>(s_.parts.size());
-            part_facts fresh;
-            fresh.first_polygon = static_cast<std::uint32_t>(p);
-            fresh.border_vertex = no_vertex;
-            s_.parts.push_back(fresh);
-        }
-        const std::uint32_t part = s_.part_of[root];
-        s_.polygon_part[p] = part;
-        part_facts& facts = s_.parts[part];
-        ++facts.polygons;
-        facts.reversed += s_.reversed[p];
-        facts.edges = std::max(facts.edges, s_.edge_kind[p]);
-        facts.border_vertex = std::min(facts.border_vertex, s_.border_vertex[p]);
-        const std::uint16_t* idx = polygon_indices(p);
-        facts.has_edges =
-            facts.has_edges ||
-            std::any_of(idx, idx + polygon_size(p), [&](std::uint16_t i) { return i != idx[0]; });
-    }
-    // The polygons part by part.
-    s_.part_start.assign(s_.parts.size() + 1, 0);
-    for (std::size_t i = 0; i < s_.parts.size(); ++i) {
-        s_.part_start[i + 1] = s_.part_start[i] + s_.parts[i].polygons;
-    }
-    s_.by_part.resize(polygons);
-    s_.bucket_fill.assign(s_.parts.size(), 0);
-    for (std::size_t p = 0; p < polygons; ++p) {
-        const std::uint32_t part = s_.polygon_part[p];
-        s_.by_part[s_.part_start[part] + s_.bucket_fill[part]++] = static_cast<std::uint32_t>(p);
-    }
+// shell's inner wall, as it should be. orient() has found the parts.
+void analysis::judge_parts() {
     std::size_t with_edges = 0;
     for (part_facts& part : s_.parts) {
         with_edges += part.has_edges ? 1 : 0;
@@ -605,9 +693,21 @@ void analysis::judge_parts(std::size_t polygons) {
 }
 
 // A part's polygons as the triangles of their fans, reversed polygons
-// turned to their neighbours' winding.
-void analysis::part_fan(std::size_t i) {
-    s_.fan.clear();
+// turned to their neighbours' winding, at the start of `fan` (given room
+// for them first, so that they are written without a check); returns how
+// many. When `listing`, the part's vertices are added to part_vertices,
+// once each, in the same walk.
+std::size_t analysis::part_fan(std::size_t i, bool listing) {
+    std::size_t room = 0;
+    for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
+        room += std::max<std::uint32_t>(polygon_size(s_.by_part[at]), 2) - 2;
+    }
+    if (s_.fan.size() < 3 * room) {
+        s_.fan.resize(3 * room);
+    }
+    std::uint16_t* const start = s_.fan.data();
+    std::uint16_t* out = start;
+    const auto mark = static_cast<std::uint16_t>(i + 1);
     for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
         const std::uint32_t p = s_.by_part[at];
         const std::uint16_t* idx = polygon_indices(p);
@@ -615,11 +715,19 @@ void analysis::part_fan(std::size_t i) {
         // Reversed polygons count with their neighbours' winding.
         const bool turn = s_.reversed[p] != 0;
         for (std::uint32_t k = 1; k + 1 < n; ++k) {
-            s_.fan.push_back(idx[0]);
-            s_.fan.push_back(turn ? idx[k + 1] : idx[k]);
-            s_.fan.push_back(turn ? idx[k] : idx[k + 1]);
+            out[0] = idx[0];
+            out[1] = turn ? idx[k + 1] : idx[k];
+            out[2] = turn ? idx[k] : idx[k + 1];
+            out += 3;
+        }
+        for (std::uint32_t k = 0; k < n && listing; ++k) {
+            if (s_.listed_in[idx[k]] != mark) {
+                s_.listed_in[idx[k]] = mark;
+                s_.part_vertices.push_back(idx[k]);
+            }
         }
     }
+    return static_cast<std::size_t>(out - start) / 3;
 }
 
 void analysis::judge_part(std::size_t i) {
@@ -628,23 +736,12 @@ void analysis::judge_part(std::size_t i) {
     if (!part.has_edges || !(closed || (part.edges == border_edge && part.reversed == 0))) {
         return;
     }
-    part_fan(i);
     s_.part_vertices.clear();
-    const auto mark = static_cast<std::uint32_t>(i + 1);
-    for (std::uint32_t at = s_.part_start[i]; at < s_.part_start[i + 1]; ++at) {
-        const std::uint32_t p = s_.by_part[at];
-        const std::uint16_t* idx = polygon_indices(p);
-        for (std::uint32_t k = 0; k < polygon_size(p); ++k) {
-            if (s_.listed_in[idx[k]] != mark) {
-                s_.listed_in[idx[k]] = mark;
-                s_.part_vertices.push_back(idx[k]);
-            }
-        }
-    }
+    const std::size_t triangles = part_fan(i, true);
     const std::uint32_t reference =
         closed ? polygon_indices(part.first_polygon)[0] : part.border_vertex;
     const int sign = volume_sign({o_.xyz.data(), reference, s_.part_vertices.data(),
-                                  s_.part_vertices.size(), s_.fan.data(), s_.fan.size() / 3},
+                                  s_.part_vertices.size(), s_.fan.data(), triangles},
                                  s_.relative);
     // V = the sum over each polygon's fan of det(v0, vk, vk+1) / 6, read in
     // a right-handed frame: the format's viewers show a polygon from the
@@ -697,8 +794,8 @@ bool analysis::is_cavity(std::size_t inner) {
         if (!in_box) {
             continue;
         }
-        part_fan(j);
-        if (encloses({o_.xyz.data(), point, nullptr, 0, s_.fan.data(), s_.fan.size() / 3}, point)) {
+        const std::size_t triangles = part_fan(j, false);
+        if (encloses({o_.xyz.data(), point, nullptr, 0, s_.fan.data(), triangles}, point)) {
             return true;
         }
     }
@@ -715,11 +812,8 @@ std::string analysis::subject(const part_facts& part, bool alone) const {
                {{"name", quote_name(o_.name)}, {"polygon", count_text(part.first_polygon)}});
 }
 
+// Marked used by polygons_alone().
 void analysis::unused_vertices() {
-    s_.used.assign(o_.vertex_count(), 0);
-    for (const std::uint16_t i : o_.indices) {
-        s_.used[i] = 1;
-    }
     for (std::size_t v = 0; v < o_.vertex_count(); ++v) {
         if (s_.used[v] == 0) {
             warn_vertex(finding_code::unused_vertex, v, [&] {
@@ -730,11 +824,16 @@ void analysis::unused_vertices() {
 }
 
 // Vertices at the same coordinates, by open addressing on their bits
-// (with -0 taken as 0).
+// (with -0 taken as 0). An object has at most 32,767 vertices, so a slot
+// of 32 bits holds 1 + the vertex beside 16 bits of its hash, and most
+// vertices met on the way are passed without reading theirs. Four slots a
+// vertex (at most 512 KiB) let most find a free slot at the first probe:
+// against two, 3% of the whole check of the tool's largest objects.
 void analysis::duplicate_vertices() {
     const std::size_t vertices = o_.vertex_count();
+    static_assert(max_count < 0xFFFF, "1 + a vertex fits in 16 bits");
     std::size_t size = 16;
-    while (size < 2 * vertices) {
+    while (size < 4 * vertices) {
         size *= 2;
     }
     s_.same_place.assign(size, 0);
@@ -749,17 +848,15 @@ void analysis::duplicate_vertices() {
         h = (h ^ (h >> 29U) ^ bits(v, 1)) * 0xBF58476D1CE4E5B9ULL;
         h = (h ^ (h >> 31U) ^ bits(v, 2)) * 0x94D049BB133111EBULL;
         std::size_t slot = static_cast<std::size_t>(h >> 20U) & (size - 1);
-        // A slot holds the hash's top half beside 1 + the vertex, so that
-        // most vertices met on the way are passed without reading theirs.
-        const std::uint64_t tag = h & 0xFFFFFFFF00000000ULL;
+        const auto tag = static_cast<std::uint32_t>(h >> 48U) << 16U;
         while (true) {
-            const std::uint64_t held = s_.same_place[slot];
+            const std::uint32_t held = s_.same_place[slot];
             if (held == 0) {
-                s_.same_place[slot] = tag | (v + 1);
+                s_.same_place[slot] = tag | static_cast<std::uint32_t>(v + 1);
                 break;
             }
-            const std::size_t other = static_cast<std::size_t>(held & 0xFFFFFFFFU) - 1;
-            if ((held & 0xFFFFFFFF00000000ULL) == tag && bits(other, 0) == bits(v, 0) &&
+            const std::size_t other = (held & 0xFFFFU) - 1;
+            if ((held & 0xFFFF0000U) == tag && bits(other, 0) == bits(v, 0) &&
                 bits(other, 1) == bits(v, 1) && bits(other, 2) == bits(v, 2)) {
                 warn_vertex(finding_code::duplicate_vertex, v, [&] {
                     return say(phrase::duplicate_vertex,

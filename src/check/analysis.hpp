@@ -53,34 +53,37 @@ struct part_facts {
 };
 
 // Working arrays for analyse_object, kept from one object to the next so
-// that a file of many objects allocates only for its largest.
+// that a file of many objects allocates only for its largest. An object has
+// at most 32,767 vertices and polygons, so a polygon, a vertex, a part or a
+// count of polygons fits in 16 bits: each thread's arrays are the smaller.
 class analysis_scratch {
 public:
-    std::vector<std::uint32_t> seen_in;        // per vertex: 1 + the last polygon seen to use it
+    std::vector<std::uint16_t> seen_in;        // per vertex: 1 + the last polygon seen to use it
     std::vector<std::uint16_t> corners;        // a polygon's distinct vertices, in their order
     std::vector<std::uint8_t> used;            // per vertex: some polygon uses it
     std::vector<std::uint32_t> edge_start;     // per vertex: where its edges begin in edges
-    std::vector<std::uint32_t> bucket_fill;    // per vertex: half-edges placed in its bucket so far
+    std::vector<std::uint32_t> bucket_fill;    // per bucket (vertex or part): where it is filled to
+    std::vector<std::uint8_t> has_edge;        // per polygon: it has two distinct vertices
     std::vector<std::uint32_t> edges;          // half-edges bucketed by their lower vertex
-    std::vector<std::uint32_t> parent;         // per polygon, for the orientation parts
+    std::vector<std::uint16_t> parent;         // per polygon, for the orientation parts
     std::vector<std::uint8_t> parity;          // per polygon: turned relative to its parent
-    std::vector<std::uint32_t> part_size;      // per part root
-    std::vector<std::uint32_t> part_turned;    // per part root: polygons turned relative to it
-    std::vector<std::uint8_t> first_winding;   // per part root: its first polygon's, 2 before it
+    std::vector<std::uint16_t> part_size;      // per part root
+    std::vector<std::uint16_t> part_turned;    // per part root: polygons turned relative to it
+    std::vector<std::uint8_t> first_winding;   // per part root: its first polygon's
     std::vector<std::uint8_t> reversed;        // per polygon
     std::vector<std::uint8_t> edge_kind;       // per polygon: shared, border or tangled (below)
     std::vector<std::uint32_t> border_vertex;  // per polygon: the lowest vertex of a border edge
-    std::vector<std::uint32_t> part_of;        // per polygon root: its part
-    std::vector<std::uint32_t> polygon_part;   // per polygon: its part
+    std::vector<std::uint16_t> part_of;        // per polygon root: its part
+    std::vector<std::uint16_t> polygon_part;   // per polygon: its part
     std::vector<part_facts> parts;             // in the order of their first polygons
     std::vector<std::uint32_t> part_start;     // per part: where its polygons begin in by_part
-    std::vector<std::uint32_t> by_part;        // the polygons, part by part
-    std::vector<std::uint32_t> fan;            // a part's triangles, three vertices each
-    std::vector<std::uint32_t> listed_in;      // per vertex: 1 + the last part that listed it
-    std::vector<std::uint32_t> part_vertices;  // the vertices a part's polygons use
+    std::vector<std::uint16_t> by_part;        // the polygons, part by part
+    std::vector<std::uint16_t> fan;            // a part's triangles, three vertices each
+    std::vector<std::uint16_t> listed_in;      // per vertex: 1 + the last part that listed it
+    std::vector<std::uint16_t> part_vertices;  // the vertices a part's polygons use
     std::vector<double> relative;              // per vertex: its coordinates less the reference
-    std::vector<std::uint64_t> same_place;  // open addressing over vertex positions: hash, vertex
-    std::vector<std::uint32_t> surface_count;  // per 16-bit value
+    std::vector<std::uint32_t> same_place;  // open addressing over vertex positions: hash, vertex
+    std::vector<std::uint16_t> surface_count;  // per 16-bit value: polygons that use it
     std::vector<std::uint16_t> surface_used;
 };
 

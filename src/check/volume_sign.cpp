@@ -193,7 +193,7 @@ int exact_sign(const triangle_surface& surface) {
                                                  used.begin())];
     };
     big sum;
-    const std::uint32_t* triangles = surface.triangles;
+    const std::uint16_t* triangles = surface.triangles;
     for (std::size_t t = 0; t < surface.triangle_count; ++t) {
         sum = add(sum, determinant(at(triangles[3 * t]), at(triangles[3 * t + 1]),
                                    at(triangles[3 * t + 2])));
@@ -223,7 +223,7 @@ struct exact_triangle {
     big3 a, b, c;
 };
 
-exact_triangle exact_relative(const double* xyz, const std::uint32_t* corners,
+exact_triangle exact_relative(const double* xyz, const std::uint16_t* corners,
                               std::uint32_t point) {
     const std::uint32_t vertices[4] = {corners[0], corners[1], corners[2], point};
     int lowest = INT_MAX;
@@ -330,7 +330,7 @@ bool encloses(const triangle_surface& surface, std::uint32_t point) {
     constexpr double u = 0x1p-53;
     bool inside = false;
     for (std::size_t t = 0; t < surface.triangle_count; ++t) {
-        const std::uint32_t* corners = surface.triangles + 3 * t;
+        const std::uint16_t* corners = surface.triangles + 3 * t;
         const double* ca = xyz + 3 * std::size_t{corners[0]};
         const double* cb = xyz + 3 * std::size_t{corners[1]};
         const double* cc = xyz + 3 * std::size_t{corners[2]};

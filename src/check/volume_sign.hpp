@@ -9,13 +9,14 @@
 namespace tolvaran::check {
 
 // A surface of triangles over an object's vertices, vertex i at
-// (xyz[3 i], xyz[3 i + 1], xyz[3 i + 2]), all finite.
+// (xyz[3 i], xyz[3 i + 1], xyz[3 i + 2]), all finite. An object has at most
+// 32,767 vertices, so a vertex is 16 bits here.
 struct triangle_surface {
     const double* xyz;
     std::uint32_t reference;    // the vertex r its volume is measured from
-    const std::uint32_t* used;  // every vertex the triangles use, once each
+    const std::uint16_t* used;  // every vertex the triangles use, once each
     std::size_t used_count;
-    const std::uint32_t* triangles;  // three vertices each
+    const std::uint16_t* triangles;  // three vertices each
     std::size_t triangle_count;
 };
 

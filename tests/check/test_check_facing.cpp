@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -673,3 +674,156 @@ TEST(CheckFacing, PlanarityAtEveryScale) {
 }
 
 }  // namespace
+
+// The analysis's tables at their limits: the most polygons and vertices an
+// object may have (a polygon's number packed beside a vertex in one word),
+// a vertex whose four half-edges are one edge of four polygons or two
+// edges of which one polygon runs along one twice (not the two shared
+// edges most vertices have), a strip that cannot be wound one way (the
+// edges are joined in the order of their vertices, so the polygon called
+// reversed is always the same), many parts whose polygons come
+// interleaved, and the duplicate search over 32,767 vertices, where 16 bits
+// of hash beside each vertex meet often.
+TEST(CheckFacing, TheAnalysisTablesAtTheirLimits) {
+    // A cone of 32,767 vertices and polygons: the apex, a ring of 32,766
+    // whole-number points at z = 0, a fan of triangles from the apex and a
+    // base of all the ring, last.
+    const int ring = 32766;
+    const auto cone = [&](int turned_polygon) {
+        std::string text = "cone 32767 32767\n0 0 1000000\n";
+        for (int i = 0; i < ring; ++i) {
+            // Whole numbers on a circle of 1,000,000, about 190 apart: a
+            // platform's cosine a bit off changes no verdict.
+            const double t = 6.283185307179586 * i / ring;
+            text += std::to_string(std::lround(1000000 * std::cos(t))) + " " +
+                    std::to_string(std::lround(1000000 * std::sin(t))) + " 0\n";
+        }
+        std::vector<std::vector<int>> polygons;
+        for (int i = 1; i <= ring; ++i) {
+            polygons.push_back({0, i, i < ring ? i + 1 : 1});
+        }
+        std::vector<int> bottom;
+        for (int i = ring; i >= 1; --i) {
+            bottom.push_back(i);
+        }
+        polygons.push_back(bottom);
+        if (turned_polygon >= 0) {
+            auto& p = polygons[static_cast<std::size_t>(turned_polygon)];
+            std::reverse(p.begin(), p.end());
+        }
+        for (const auto& p : polygons) {
+            text += "1 " + std::to_string(p.size());
+            for (const int i : p) {
+                text += " " + std::to_string(i);
+            }
+            text += '\n';
+        }
+        return text;
+    };
+    const std::string cone_summary =
+        "1 object, 32,767 vertices, 32,767 polygons, closed, faces inward: ok with ";
+    // Two tetrahedra on the edge from vertex 4 to vertex 5, which is all
+    // of vertex 4's bucket: four uses of one edge.
+    test_object fin;
+    fin.vertices = {{"0", "0", "0"},   {"0", "10", "0"}, {"0", "0", "10"},
+                    {"0", "-10", "3"}, {"10", "0", "0"}, {"10", "5", "5"}};
+    fin.polygons = {{4, 0, 5}, {4, 5, 1}, {5, 0, 1}, {0, 4, 1},
+                    {4, 2, 5}, {4, 5, 3}, {5, 2, 3}, {2, 4, 3}};
+    // A strip of six quadrilaterals joined end to end with a half twist.
+    const std::string moebius =
+        "mobius 12 6\n70 0 0\n130 0 0\n57 99 15\n43 74 -15\n-43 74 26\n-57 99 -26\n"
+        "-100 0 30\n-100 0 -30\n-43 -74 26\n-57 -99 -26\n57 -99 15\n43 -74 -15\n"
+        "1 4 0 1 3 2\n1 4 2 3 5 4\n1 4 4 5 7 6\n1 4 6 7 9 8\n1 4 8 9 11 10\n1 4 10 11 0 1\n";
+    // 200 tetrahedra side by side, their polygons taken a face of each in
+    // turn, every 50th inside out: each of those warns on the line of its
+    // first polygon.
+    test_object many;
+    std::vector<std::string> many_findings;
+    const int parts = 200;
+    for (int k = 0; k < parts; ++k) {
+        test_object t = tetrahedron(std::to_string(10 * k), "1", 4);
+        many.vertices.insert(many.vertices.end(), t.vertices.begin(), t.vertices.end());
+    }
+    for (int face = 0; face < 4; ++face) {
+        for (int k = 0; k < parts; ++k) {
+            std::vector<int> p = tetrahedron("0", "1", 4).polygons[static_cast<std::size_t>(face)];
+            for (int& i : p) {
+                i += 4 * k;
+            }
+            if (k % 50 == 0) {
+                std::reverse(p.begin(), p.end());
+            }
+            many.polygons.push_back(p);
+        }
+    }
+    for (int k = 0; k < parts; k += 50) {
+        many_findings.push_back(std::to_string(2 + 4 * parts + k) + ":1 warning faces-inward");
+    }
+    // 32,767 vertices on a grid, three of them at an earlier one's place
+    // (one as -0), one an ulp away from one.
+    std::string grid = "grid 32767 1\n";
+    for (int i = 0; i < 32767; ++i) {
+        if (i == 100) {
+            grid += "-0 0 1\n";
+        } else if (i == 5000) {
+            grid += "7.000000000000001 0 1\n";
+        } else if (i == 30000) {
+            grid += "7 0 1\n";
+        } else if (i == 32766) {
+            grid += std::to_string(32765 % 200) + " " + std::to_string(32765 / 200) + " 1\n";
+        } else {
+            grid += std::to_string(i % 200) + " " + std::to_string(i / 200) + " 1\n";
+        }
+    }
+    grid += "1 3 0 1 2\n";
+    const std::vector<std::string> grid_args{"--ignore", "not-closed", "--ignore", "unused-vertex"};
+    expect_shapes({
+        {"a cone of 32,767 polygons",
+         cone(-1),
+         {"1:1 warning faces-inward"},
+         cone_summary + "1 warning"},
+        {"its base, polygon 32,766, turned",
+         cone(32766),
+         {"1:1 warning faces-inward", "65535:1 warning reversed-face"},
+         cone_summary + "2 warnings"},
+        {"its last triangle turned",
+         cone(32765),
+         {"1:1 warning faces-inward", "65534:1 warning reversed-face"},
+         cone_summary + "2 warnings"},
+        {"an edge of four polygons, all of its lower vertex's bucket",
+         fin.text("fin"),
+         {"8:1 warning not-closed"},
+         "1 object, 6 vertices, 8 polygons, not closed: ok with 1 warning"},
+        {"a vertex with an edge run along twice by one polygon",
+         "twice 4 2\n0 0 0\n10 0 0\n0 10 0\n0 0 10\n1 4 0 1 3 1\n1 3 0 2 3\n",
+         {"6:1 warning not-closed"},
+         "1 object, 4 vertices, 2 polygons, not closed: ok with 1 warning"},
+        {"a strip with a half twist",
+         moebius,
+         {"14:1 warning not-closed", "19:1 warning reversed-face"},
+         "1 object, 12 vertices, 6 polygons, not closed: ok with 2 warnings",
+         0,
+         {"--ignore", "not-planar"}},
+        {"200 parts interleaved, every 50th inside out", many.text(), many_findings,
+         "1 object, 800 vertices, 800 polygons, closed, faces inward: ok with 4 warnings"},
+        {"32,767 vertices, three at an earlier one's place",
+         grid,
+         {"102:1 warning duplicate-vertex", "30002:1 warning duplicate-vertex",
+          "32768:1 warning duplicate-vertex"},
+         "1 object, 32,767 vertices, 1 polygon, not closed: ok with 3 warnings",
+         0,
+         grid_args},
+    });
+    const auto fin_report = check_text(fin.text("fin"), "t.plg");
+    EXPECT_NE(fin_report.report.find("the edge from vertex 4 to vertex 5 of polygon 0 belongs to 4 "
+                                     "polygons [not-closed]"),
+              std::string::npos)
+        << fin_report.report;
+    const auto grid_report = check_text(grid, "t.plg", grid_args);
+    for (const char* said :
+         {"vertex 100 has the same coordinates as vertex 0 (line 2)",
+          "vertex 30,000 has the same coordinates as vertex 7 (line 9)",
+          "vertex 32,766 has the same coordinates as vertex 32,765 (line 32,767)"}) {
+        EXPECT_NE(grid_report.report.find(said), std::string::npos) << said;
+    }
+}

@@ -666,8 +666,19 @@ TEST(CheckFindings, SummariesGiveThePlainVerdict) {
     }
 }
 
+// The pyramid with its five polygons' surface values in place of its own.
+std::string pyramid_surfaces(const std::vector<std::string>& values) {
+    std::vector<std::string> lines = pyramid_lines;
+    for (std::size_t p = 0; p < 5; ++p) {
+        std::string& line = lines.at(6 + p);
+        line = values.at(p) + line.substr(line.find(' '));
+    }
+    return joined(lines);
+}
+
 // A surface value the checker refuses is not reported as a value of the
-// file's (as 0): it is left out of the object's surfaces.
+// file's (as 0): it is left out of the object's surfaces. The values are
+// counted a run at a time: a value in two runs, and runs out of order.
 TEST(CheckFindings, RefusedSurfaceValuesAreLeftOutOfTheSurfaces) {
     const struct {
         std::string label;
@@ -683,6 +694,12 @@ TEST(CheckFindings, RefusedSurfaceValuesAreLeftOutOfTheSurfaces) {
          "\"surfaces\":[{\"value\":2,\"count\":4}]"},
         {"a written 0 stays", pyramid_with(8, "0 3 0 1 4"),
          "\"surfaces\":[{\"value\":0,\"count\":1},{\"value\":2,\"count\":4}]"},
+        {"one value in three runs", pyramid_surfaces({"2", "7", "2", "7", "2"}),
+         "\"surfaces\":[{\"value\":2,\"count\":3},{\"value\":7,\"count\":2}]"},
+        {"runs of a higher value first", pyramid_surfaces({"9", "9", "3", "3", "9"}),
+         "\"surfaces\":[{\"value\":3,\"count\":2},{\"value\":9,\"count\":3}]"},
+        {"a refused value within a run", pyramid_surfaces({"5", "5", "65536", "5", "6"}),
+         "\"surfaces\":[{\"value\":5,\"count\":3},{\"value\":6,\"count\":1}]"},
     };
     for (const auto& c : cases) {
         table_row(c.label, [&] {
