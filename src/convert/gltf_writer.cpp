@@ -16,6 +16,7 @@
 #include "convert/binary.hpp"
 #include "convert/colour.hpp"
 #include "convert/gltf_shared.hpp"
+#include "convert/messages.hpp"
 #include "convert/model.hpp"
 #include "convert/triangles.hpp"
 
@@ -176,10 +177,8 @@ private:
             xyz[i] = static_cast<float>(value);
             if (!std::isfinite(xyz[i])) {
                 throw convert_error(file_, "",
-                                    "object \"" + o.name + "\": the coordinate " +
-                                        json(value).dump() +
-                                        " is beyond what a glTF's float32 holds; scale the model "
-                                        "down with --scale or --fit");
+                                    say(message::gltf_float32_overflow,
+                                        {{"name", o.name}, {"value", json(value).dump()}}));
             }
             const std::size_t axis = i % 3;
             if (i < 3 || xyz[i] < low[axis]) {
