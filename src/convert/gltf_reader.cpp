@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -388,24 +389,26 @@ private:
                 fail(where, say(message::gltf_not_an_object));
             }
             const std::uint64_t length = unsigned_member(buffer, "byteLength", where);
-            std::string bytes;
+            // A GLB's binary chunk is read where it lies in the input; any
+            // other buffer's bytes are kept here.
+            std::string_view bytes;
             if (buffer.contains("uri")) {
                 if (!buffer["uri"].is_string()) {
                     fail(at(where, "uri"), say(message::gltf_not_a_string));
                 }
                 const auto uri = buffer["uri"].get<std::string>();
                 if (uri.starts_with("data:")) {
-                    bytes = data_uri(uri, at(where, "uri"));
+                    bytes = owned_.emplace_back(data_uri(uri, at(where, "uri")));
                 } else {
                     const std::string path = beside_path(uri, at(where, "uri"));
                     if (!context_.beside) {
                         fail(at(where, "uri"),
                              say(message::gltf_buffer_beside_standard_input, {{"path", path}}));
                     }
-                    bytes = context_.beside(path);
+                    bytes = owned_.emplace_back(context_.beside(path));
                 }
             } else if (b == 0 && glb_binary_) {
-                bytes = std::string(*glb_binary_);
+                bytes = *glb_binary_;
             } else {
                 fail(where,
                      say(glb_binary_ || b != 0 ? message::gltf_buffer_without_uri
@@ -417,8 +420,7 @@ private:
                                                       {"size", std::to_string(bytes.size())}}));
             }
             budget_ += values_per_byte * static_cast<std::uint64_t>(bytes.size());
-            bytes.resize(static_cast<std::size_t>(length));
-            buffers_.push_back(std::move(bytes));
+            buffers_.push_back(bytes.substr(0, static_cast<std::size_t>(length)));
         }
     }
 
@@ -1120,7 +1122,8 @@ private:
     diagnostics& notes_;
     std::optional<std::string_view> glb_binary_;
     std::uint64_t budget_ = 0;
-    std::vector<std::string> buffers_;
+    std::deque<std::string> owned_;  // a deque: its strings stay where they are as it grows
+    std::vector<std::string_view> buffers_;
     std::vector<std::pair<std::size_t, std::vector<double>>> positions_;
     std::vector<std::optional<std::uint32_t>> materials_;
 };
