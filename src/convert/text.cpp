@@ -145,7 +145,6 @@ std::vector<std::string_view> fields(std::string_view line) {
     return out;
 }
 
-
 std::string line_place(std::uint64_t line) {
     return say(message::place_line, {{"line", std::to_string(line)}});
 }
