@@ -93,7 +93,7 @@ constexpr std::array<message_row, message_count> message_table{{
       "tolvaran-convert: a.obj: scaling takes a coordinate past a double's range"}},
     {message::too_large_for_decimals,
      k::error,
-     "a coordinate is too large to write with {decimals} decimals",
+     "a coordinate is too large to write with {decimals|decimal|decimals}",
      {"a.obj", "v 0 0 0\nv 1e300 0 0\nv 0 1 0\nf 1 2 3\n"sv, "a.obj b.plg",
       "tolvaran-convert: a.obj: a coordinate is too large to write with 0 decimals"}},
     {message::collapses_whole,
@@ -107,12 +107,13 @@ constexpr std::array<message_row, message_count> message_table{{
       "(or drop them with --force)"}},
     {message::collapses_decimals,
      k::error,
-     "rounding to {decimals} decimals collapses {collapsed} of its {polygons|polygon|polygons}: "
+     "rounding to {decimals|decimal|decimals} collapses {collapsed} of its "
+     "{polygons|polygon|polygons}: "
      "the model is {size} across; scale it with --fit N or keep reals with --decimals D (or drop "
      "them with --force)",
      {"leaf.obj", "o leaf\nv 0 0 0\nv 0.03 0 0\nv 0 0.03 0\nf 1 2 3\n"sv,
       "--decimals 1 leaf.obj leaf.plg",
-      "tolvaran-convert: leaf.obj: object 'leaf': rounding to 1 decimals collapses 1 of its 1 "
+      "tolvaran-convert: leaf.obj: object 'leaf': rounding to 1 decimal collapses 1 of its 1 "
       "polygon: the model is 0.03 across; scale it with --fit N or keep reals with --decimals D "
       "(or drop them with --force)"}},
     {message::collapsed_left_out,
