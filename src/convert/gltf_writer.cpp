@@ -38,32 +38,6 @@ constexpr int element_array_buffer = 34963;
 // placeholder string for each, and `spliced` puts the text in its place.
 std::string placeholder(std::size_t k) { return "\x01splice " + std::to_string(k); }
 
-// The document's text appended to `out`, each text let go of once it is
-// in, so that the large parts are not held twice over.
-void append_spliced(std::string& out, const std::string& dumped, std::vector<std::string>& texts) {
-    std::size_t from = 0;
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        // A name holding the same characters is dumped with its backslash
-        // doubled, so only the placeholder itself matches.
-        const std::string pattern = json(placeholder(k)).dump();
-        const std::size_t at = dumped.find(pattern, from);
-        out.append(dumped, from, at - from);
-        out += texts[k];
-        std::string().swap(texts[k]);
-        from = at + pattern.size();
-    }
-    out += std::string_view(dumped).substr(from);
-}
-
-// The length append_spliced gives.
-std::size_t spliced_size(const std::string& dumped, const std::vector<std::string>& texts) {
-    std::size_t size = dumped.size();
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        size = size - json(placeholder(k)).dump().size() + texts[k].size();
-    }
-    return size;
-}
-
 void append_number(std::string& out, std::size_t v) {
     std::array<char, 24> digits{};
     const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), v);
@@ -151,16 +125,74 @@ private:
     std::size_t held_ = 0;
 };
 
+// A mesh's extras: each polygon's vertex indices and its glTF material.
+void append_extras(std::string& out, const object& o,
+                   const std::vector<std::uint32_t>& gltf_material_of) {
+    out += '{';
+    out += json(gltf::polygons_key).dump();
+    out += ":[";
+    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
+        out += p == 0 ? "[" : ",[";
+        const std::size_t start = o.polygon_start[p];
+        for (std::size_t i = 0; i < o.polygon_size(p); ++i) {
+            if (i > 0) {
+                out += ',';
+            }
+            append_number(out, o.indices[start + i]);
+        }
+        out += ']';
+    }
+    out += "],";
+    out += json(gltf::materials_key).dump();
+    out += ":[";
+    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
+        if (p > 0) {
+            out += ',';
+        }
+        append_number(out, gltf_material_of[o.polygon_material[p]]);
+    }
+    out += "]}";
+}
+
 struct built {
     json document;
     std::vector<segment> buffer;
     std::size_t buffer_size = 0;
-    std::vector<std::string> texts;  // for the placeholders, in order
+    // Each placeholder's text, in order: a mesh's extras, made as they are
+    // written (the text of them all is as large as the buffer), and its size.
+    std::vector<const object*> extras;
+    std::vector<std::size_t> extras_size;
+    std::vector<std::uint32_t> gltf_material_of;  // of each model material
 };
+
+// The document's text appended to `out`, the extras made in their places.
+void append_spliced(std::string& out, const std::string& dumped, const built& b) {
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < b.extras.size(); ++k) {
+        // A name holding the same characters is dumped with its backslash
+        // doubled, so only the placeholder itself matches.
+        const std::string pattern = json(placeholder(k)).dump();
+        const std::size_t at = dumped.find(pattern, from);
+        out.append(dumped, from, at - from);
+        append_extras(out, *b.extras[k], b.gltf_material_of);
+        from = at + pattern.size();
+    }
+    out += std::string_view(dumped).substr(from);
+}
+
+// The length append_spliced gives.
+std::size_t spliced_size(const std::string& dumped, const built& b) {
+    std::size_t size = dumped.size();
+    for (std::size_t k = 0; k < b.extras.size(); ++k) {
+        size = size - json(placeholder(k)).dump().size() + b.extras_size[k];
+    }
+    return size;
+}
 
 class gltf_builder {
 public:
-    gltf_builder(const scene& model, std::string file) : model_(model), file_(std::move(file)) {}
+    gltf_builder(const scene& model, std::string file)
+        : model_(model), file_(std::move(file)), gltf_material_of_(model.materials.size(), 0) {}
 
     built build() {
         json nodes = json::array();
@@ -192,7 +224,8 @@ public:
             doc["bufferViews"] = std::move(views_);
             doc["buffers"] = json::array({json{{"byteLength", buffer_size_}}});
         }
-        return {std::move(doc), std::move(buffer_), buffer_size_, std::move(texts_)};
+        return {std::move(doc),     std::move(buffer_),      buffer_size_,
+                std::move(extras_), std::move(extras_size_), std::move(gltf_material_of_)};
     }
 
 private:
@@ -291,10 +324,9 @@ private:
         std::vector<std::vector<std::uint32_t>> triangles;
         std::vector<std::vector<std::uint32_t>> points;
         std::vector<std::vector<bool>> pointed;  // each material's points so far
-        std::string polygons = "[";
-        std::string polygon_materials = "[";
         for (std::size_t p = 0; p < o.polygon_count(); ++p) {
             const std::uint32_t m = gltf_material(o.polygon_material[p]);
+            gltf_material_of_[o.polygon_material[p]] = m;
             auto found = std::find(order.begin(), order.end(), m);
             if (found == order.end()) {
                 order.push_back(m);
@@ -318,18 +350,6 @@ private:
             } else {
                 add_triangles(o, corners, triangles[k]);
             }
-            polygons += p == 0 ? "[" : ",[";
-            for (std::size_t i = 0; i < indices.size(); ++i) {
-                if (i > 0) {
-                    polygons += ',';
-                }
-                append_number(polygons, indices[i]);
-            }
-            polygons += ']';
-            if (p > 0) {
-                polygon_materials += ',';
-            }
-            append_number(polygon_materials, m);
         }
         json primitives = json::array();
         for (std::size_t k = 0; k < order.size(); ++k) {
@@ -350,19 +370,12 @@ private:
         json mesh = json::object();
         mesh["name"] = o.name;
         mesh["primitives"] = std::move(primitives);
-        mesh["extras"] = placeholder(texts_.size());
-        // Appended piece by piece: g++ 12 at -O3 warns of an overlap in the
-        // sums on 32-bit targets.
-        std::string extras = "{";
-        extras += json(gltf::polygons_key).dump();
-        extras += ":";
-        extras += polygons;
-        extras += "],";
-        extras += json(gltf::materials_key).dump();
-        extras += ":";
-        extras += polygon_materials;
-        extras += "]}";
-        texts_.push_back(std::move(extras));
+        mesh["extras"] = placeholder(extras_.size());
+        // Only its size is kept now.
+        text_.clear();
+        append_extras(text_, o, gltf_material_of_);
+        extras_.push_back(&o);
+        extras_size_.push_back(text_.size());
         return mesh;
     }
 
@@ -392,7 +405,10 @@ private:
     object scratch_;
     std::vector<std::array<std::uint32_t, 3>> triangles_;
     std::vector<std::uint16_t> used_surfaces_;
-    std::vector<std::string> texts_;
+    std::vector<std::uint32_t> gltf_material_of_;
+    std::string text_;  // a mesh's extras, to measure them
+    std::vector<const object*> extras_;
+    std::vector<std::size_t> extras_size_;
     json accessors_ = json::array();
     json views_ = json::array();
     std::vector<segment> buffer_;
@@ -407,20 +423,20 @@ written write_gltf(const scene& model, const write_options& options) {
     if (!b.document.contains("buffers")) {
         const std::string dumped = b.document.dump();
         std::string out;
-        out.reserve(spliced_size(dumped, b.texts) + 1);
-        append_spliced(out, dumped, b.texts);
+        out.reserve(spliced_size(dumped, b) + 1);
+        append_spliced(out, dumped, b);
         return {std::move(out) + "\n", {}};
     }
     // The buffer's text is written straight into the output, where its
     // placeholder is (the document's last: "buffers" is its last member).
-    b.document["buffers"][0]["uri"] = placeholder(b.texts.size());
+    b.document["buffers"][0]["uri"] = placeholder(b.extras.size());
     const std::string dumped = b.document.dump();
-    const std::string pattern = json(placeholder(b.texts.size())).dump();
+    const std::string pattern = json(placeholder(b.extras.size())).dump();
     const std::size_t at = dumped.find(pattern);
     std::string out;
-    out.reserve(spliced_size(dumped, b.texts) - pattern.size() + uri_start.size() +
+    out.reserve(spliced_size(dumped, b) - pattern.size() + uri_start.size() +
                 (b.buffer_size + 2) / 3 * 4 + 2);
-    append_spliced(out, dumped.substr(0, at), b.texts);
+    append_spliced(out, dumped.substr(0, at), b);
     out += uri_start;
     base64_writer encoded(out);
     write_buffer(b.buffer, [&](std::string_view bytes) { encoded.put(bytes); });
@@ -434,7 +450,7 @@ written write_gltf(const scene& model, const write_options& options) {
 written write_glb(const scene& model, const write_options& options) {
     built b = gltf_builder(model, options.file).build();
     const std::string dumped = b.document.dump();
-    const std::size_t text_size = (spliced_size(dumped, b.texts) + 3) / 4 * 4;
+    const std::size_t text_size = (spliced_size(dumped, b) + 3) / 4 * 4;
     const std::size_t binary_size = (b.buffer_size + 3) / 4 * 4;
     const bool has_binary = binary_size > 0;
     const std::size_t length = 12 + 8 + text_size + (has_binary ? 8 + binary_size : 0);
@@ -447,7 +463,7 @@ written write_glb(const scene& model, const write_options& options) {
     store_u32_le(out, static_cast<std::uint32_t>(length));
     store_u32_le(out, static_cast<std::uint32_t>(text_size));
     store_u32_le(out, gltf::json_chunk);
-    append_spliced(out, dumped, b.texts);
+    append_spliced(out, dumped, b);
     while (out.size() % 4 != 0) {
         out.push_back(' ');
     }
