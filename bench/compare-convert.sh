@@ -8,6 +8,8 @@
 #   100 MB OBJ to PLG, GLB 57 copies of that object, each its own OBJ
 #                          object; assimp, which writes no PLG, writes a
 #                          binary PLY in its place
+#   100 MB GLB to PLG      that OBJ as our GLB, read back (assimp: to binary
+#                          PLY)
 # Prints each median, the ratio to the converter, then peak memory.
 #   bench/compare-convert.sh [rounds] [tolvaran-convert [tolvaran [npm command]]]
 # the npm command being the package's bin/tolvaran-convert.cjs (left out
@@ -33,13 +35,16 @@ cd "$work"
 "$convert" big.plg big.obj 2>/dev/null
 for i in $(seq 57); do sed "s/^big /big_$i /" big.plg; done >many.plg
 "$convert" many.plg many.obj 2>/dev/null
+"$convert" many.obj many.glb 2>/dev/null
 
 # KEY: the input, our output format, assimp's input and its format.
 declare -A input ours theirs_input theirs extension
-input=([gltf]=big.plg [obj]=big.plg [ply]=big.plg [plg100]=many.obj [glb100]=many.obj)
-ours=([gltf]=gltf [obj]=obj [ply]=ply [plg100]=plg [glb100]=glb)
-theirs_input=([gltf]=big.obj [obj]=big.obj [ply]=big.obj [plg100]=many.obj [glb100]=many.obj)
-theirs=([gltf]=gltf2 [obj]=obj [ply]=plyb [plg100]=plyb [glb100]=glb2)
+input=([gltf]=big.plg [obj]=big.plg [ply]=big.plg [plg100]=many.obj [glb100]=many.obj
+       [glbread]=many.glb)
+ours=([gltf]=gltf [obj]=obj [ply]=ply [plg100]=plg [glb100]=glb [glbread]=plg)
+theirs_input=([gltf]=big.obj [obj]=big.obj [ply]=big.obj [plg100]=many.obj [glb100]=many.obj
+              [glbread]=many.glb)
+theirs=([gltf]=gltf2 [obj]=obj [ply]=plyb [plg100]=plyb [glb100]=glb2 [glbread]=plyb)
 extension=([gltf2]=gltf [obj]=obj [plyb]=ply [glb2]=glb)
 
 declare -A times
@@ -62,8 +67,8 @@ peak() {  # the command's words: its peak resident memory in KiB
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
 }
 
-echo "big.plg $(stat -c %s big.plg) bytes, big.obj $(stat -c %s big.obj), many.obj $(stat -c %s many.obj)"
-for key in gltf obj ply plg100 glb100; do
+echo "big.plg $(stat -c %s big.plg) bytes, big.obj $(stat -c %s big.obj), many.obj $(stat -c %s many.obj), many.glb $(stat -c %s many.glb)"
+for key in gltf obj ply plg100 glb100 glbread; do
   time_rounds "$key"
   ours_m=$(median "${times[$key.convert]}")
   echo "${input[$key]} to ${ours[$key]} (assimp: ${theirs_input[$key]} to ${theirs[$key]}), median of $rounds rounds:"

@@ -7,6 +7,7 @@
 
 #include "convert/binary.hpp"
 #include "convert/colour.hpp"
+#include "convert/messages.hpp"
 #include "convert/text.hpp"
 
 namespace tolvaran::convert {
@@ -379,7 +380,7 @@ void resolve_materials(scene& model, std::optional<std::uint16_t> surface) {
 std::vector<object_summary> prepare(scene& model, const step_options& options,
                                     const std::string& input, diagnostics& notes) {
     if (model.objects.empty()) {
-        throw convert_error(input, "", "no object to convert");
+        throw convert_error(input, "", say(message::no_object));
     }
     std::vector<object_summary> summary(model.objects.size());
     for (std::size_t k = 0; k < model.objects.size(); ++k) {
@@ -389,8 +390,7 @@ std::vector<object_summary> prepare(scene& model, const step_options& options,
     if (options.fit) {
         const double largest = largest_extent(model);
         if (!(largest > 0)) {
-            throw convert_error(input, "",
-                                "--fit needs a model with an extent, this one is a point");
+            throw convert_error(input, "", say(message::fit_a_point));
         }
         // Stored as a double before it is used: x87 would otherwise keep
         // the quotient in extended precision, and 32-bit x86 would scale
@@ -403,8 +403,7 @@ std::vector<object_summary> prepare(scene& model, const step_options& options,
             for (double& c : o.xyz) {
                 c *= factor;
                 if (!std::isfinite(c)) {
-                    throw convert_error(input, "",
-                                        "scaling takes a coordinate past a double's range");
+                    throw convert_error(input, "", say(message::scaled_past_range));
                 }
             }
         }
@@ -423,8 +422,8 @@ std::vector<object_summary> prepare(scene& model, const step_options& options,
             for (const double c : o.xyz) {
                 if (!(std::fabs(std::round(c * places)) < largest_whole)) {
                     throw convert_error(input, "",
-                                        "a coordinate is too large to write with " +
-                                            std::to_string(decimals) + " decimals");
+                                        say(message::too_large_for_decimals,
+                                            {{"decimals", std::to_string(decimals)}}));
                 }
             }
             // Counted before rounding in place, so that no copy of the
@@ -442,20 +441,24 @@ std::vector<object_summary> prepare(scene& model, const step_options& options,
                 c = rounded(c);
             }
             if (collapsed > 0 && !options.force) {
-                throw convert_error(input, "object " + quoted(o.name),
-                                    "rounding to " +
-                                        (decimals == 0 ? std::string("whole numbers")
-                                                       : std::to_string(decimals) + " decimals") +
-                                        " collapses " + std::to_string(collapsed) + " of its " +
-                                        counted(o.polygon_count(), "polygon", "polygons") +
-                                        ": the model is " + size_words(across) +
-                                        " across; scale it with --fit N or keep "
-                                        "reals with --decimals D (or drop them with --force)");
+                const std::string collapsed_text = std::to_string(collapsed);
+                const std::string polygons = std::to_string(o.polygon_count());
+                const std::string size = size_words(across);
+                throw convert_error(
+                    input, object_place(o.name),
+                    decimals == 0
+                        ? say(message::collapses_whole, {{"collapsed", collapsed_text},
+                                                         {"polygons", polygons},
+                                                         {"size", size}})
+                        : say(message::collapses_decimals, {{"decimals", std::to_string(decimals)},
+                                                            {"collapsed", collapsed_text},
+                                                            {"polygons", polygons},
+                                                            {"size", size}}));
             }
             if (collapsed > 0) {
-                notes.warn(input + ": object " + quoted(o.name) + ": " +
-                           counted(collapsed, "polygon", "polygons") +
-                           " collapsed by rounding left out (--force)");
+                notes.warn(located(
+                    input, object_place(o.name),
+                    say(message::collapsed_left_out, {{"count", std::to_string(collapsed)}})));
             }
             const std::size_t before = summary[k].dropped_polygons;
             summary[k].merged_vertices += merge_vertices(o, summary[k].dropped_polygons);
@@ -472,10 +475,9 @@ std::vector<object_summary> prepare(scene& model, const step_options& options,
             }
             if (options.no_split) {
                 throw convert_error(
-                    input, "object " + quoted(o.name),
-                    "has " + std::to_string(o.vertex_count()) + " vertices and " +
-                        std::to_string(o.polygon_count()) +
-                        " polygons, over PLG's 32767 (--no-split refuses to split it)");
+                    input, object_place(o.name),
+                    say(message::over_limits, {{"vertices", std::to_string(o.vertex_count())},
+                                               {"polygons", std::to_string(o.polygon_count())}}));
             }
             // What was merged and dropped is told once, on the first piece.
             bool first = true;

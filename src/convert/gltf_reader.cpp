@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,7 +18,9 @@
 #include "convert/binary.hpp"
 #include "convert/colour.hpp"
 #include "convert/gltf_shared.hpp"
+#include "convert/messages.hpp"
 #include "convert/model.hpp"
+#include "convert/text.hpp"
 
 namespace tolvaran::convert {
 
@@ -201,8 +204,7 @@ private:
 
     void spend(std::uint64_t values, const pointer& where) {
         if (values > budget_) {
-            fail(where, "the file would make more values than its size can hold (" +
-                            std::to_string(values) + " more)");
+            fail(where, say(message::gltf_too_many_values, {{"count", std::to_string(values)}}));
         }
         budget_ -= values;
     }
@@ -217,7 +219,7 @@ private:
             // the sum on aarch64.
             std::string where = "/";
             where += key;
-            fail(where, "not an array");
+            fail(where, say(message::gltf_not_an_array));
         }
         return array.size();
     }
@@ -227,7 +229,7 @@ private:
     const json& array_member(const json& object, const char* key, const pointer& where) const {
         const json& value = object.at(key);
         if (!value.is_array()) {
-            fail(at(where, key), "not an array");
+            fail(at(where, key), say(message::gltf_not_an_array));
         }
         return value;
     }
@@ -242,7 +244,7 @@ private:
 
     std::uint64_t unsigned_value(const json& value, const pointer& where) const {
         if (!value.is_number_unsigned()) {
-            fail(where, "not a whole number of 0 or more");
+            fail(where, say(message::gltf_not_a_count));
         }
         return value.get<std::uint64_t>();
     }
@@ -251,7 +253,7 @@ private:
                                   std::optional<std::uint64_t> fallback = std::nullopt) const {
         if (!object.contains(key)) {
             if (!fallback) {
-                fail(where, "no " + std::string(key));
+                fail(where, say(message::gltf_missing, {{"key", key}}));
             }
             return *fallback;
         }
@@ -262,8 +264,9 @@ private:
         const std::uint64_t index = unsigned_value(value, where);
         const std::size_t count = array_size(into);
         if (index >= count) {
-            fail(where, std::to_string(index) + " is past the file's " + std::to_string(count) +
-                            " " + into);
+            fail(where, say(message::gltf_past_the_end, {{"index", std::to_string(index)},
+                                                         {"count", std::to_string(count)},
+                                                         {"array", into}}));
         }
         return static_cast<std::size_t>(index);
     }
@@ -271,7 +274,7 @@ private:
     std::size_t reference(const json& object, const char* key, const pointer& where,
                           const char* into) const {
         if (!object.is_object() || !object.contains(key)) {
-            fail(where, "no " + std::string(key));
+            fail(where, say(message::gltf_missing, {{"key", key}}));
         }
         return index_value(object[key], at(where, key), into);
     }
@@ -284,22 +287,19 @@ private:
         for (std::size_t i = 0; i < required.size(); ++i) {
             const pointer where = at("/extensionsRequired", i);
             if (!required[i].is_string()) {
-                fail(where, "not a string");
+                fail(where, say(message::gltf_not_a_string));
             }
             const auto name = required[i].get<std::string>();
             if (std::find(compression_extensions.begin(), compression_extensions.end(), name) !=
                 compression_extensions.end()) {
-                fail(where,
-                     "the meshes are compressed with " + name +
-                         ", which tolvaran-convert does not decode; export them uncompressed");
+                fail(where, say(message::gltf_compressed_file, {{"extension", name}}));
             }
             const bool harmless = std::any_of(
                 harmless_extensions.begin(), harmless_extensions.end(), [&](std::string_view h) {
                     return h.back() == '_' ? name.starts_with(h) : name == h;
                 });
             if (!harmless) {
-                fail(where, "the file requires the extension " + name +
-                                ", which tolvaran-convert does not know");
+                fail(where, say(message::gltf_unknown_extension, {{"extension", name}}));
             }
         }
     }
@@ -310,8 +310,7 @@ private:
     std::string beside_path(const std::string& uri, const pointer& where) const {
         const std::size_t colon = uri.find(':');
         if (colon != std::string::npos && uri.find_first_of("/?#") > colon) {
-            fail(where, "the URI " + uri + " names a network address or another scheme; only " +
-                            "data: and files beside the glTF are read");
+            fail(where, say(message::gltf_network_uri, {{"uri", uri}}));
         }
         std::string path;
         for (std::size_t i = 0; i < uri.size(); ++i) {
@@ -328,13 +327,13 @@ private:
         }
         if (path.empty() || path.front() == '/' || path.front() == '\\' ||
             path.find('\0') != std::string::npos || path.find(':') != std::string::npos) {
-            fail(where, "the URI " + uri + " is not a file beside the glTF");
+            fail(where, say(message::gltf_not_beside, {{"uri", uri}}));
         }
         std::size_t start = 0;
         while (start <= path.size()) {
             const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
             if (path.compare(start, end - start, "..") == 0 && end - start == 2) {
-                fail(where, "the URI " + uri + " leaves the glTF's folder");
+                fail(where, say(message::gltf_leaves_folder, {{"uri", uri}}));
             }
             start = end + 1;
         }
@@ -344,7 +343,7 @@ private:
     std::string data_uri(const std::string& uri, const pointer& where) const {
         const std::size_t comma = uri.find(',');
         if (comma == std::string::npos || comma < 12 || uri.compare(comma - 7, 7, ";base64") != 0) {
-            fail(where, "a data: URI that is not base64");
+            fail(where, say(message::gltf_data_not_base64));
         }
         std::string bytes;
         bytes.reserve((uri.size() - comma) / 4 * 3);
@@ -369,8 +368,7 @@ private:
                 continue;
             }
             if (value < 0 || padding > 0) {
-                fail(where, "base64 data with the character at " + std::to_string(i) +
-                                " of the URI, which base64 does not have");
+                fail(where, say(message::gltf_base64_character, {{"at", std::to_string(i)}}));
             }
             group = (group << 6U) | static_cast<std::uint32_t>(value);
             bits += 6;
@@ -388,38 +386,41 @@ private:
             const pointer where = at("/buffers", b);
             const json& buffer = element("buffers", b);
             if (!buffer.is_object()) {
-                fail(where, "not an object");
+                fail(where, say(message::gltf_not_an_object));
             }
             const std::uint64_t length = unsigned_member(buffer, "byteLength", where);
-            std::string bytes;
+            // A GLB's binary chunk is read where it lies in the input; any
+            // other buffer's bytes are kept here.
+            std::string_view bytes;
             if (buffer.contains("uri")) {
                 if (!buffer["uri"].is_string()) {
-                    fail(at(where, "uri"), "not a string");
+                    fail(at(where, "uri"), say(message::gltf_not_a_string));
                 }
                 const auto uri = buffer["uri"].get<std::string>();
                 if (uri.starts_with("data:")) {
-                    bytes = data_uri(uri, at(where, "uri"));
+                    bytes = owned_.emplace_back(data_uri(uri, at(where, "uri")));
                 } else {
                     const std::string path = beside_path(uri, at(where, "uri"));
                     if (!context_.beside) {
-                        fail(at(where, "uri"), "the buffer is the file " + path +
-                                                   ", which cannot be found beside standard input");
+                        fail(at(where, "uri"),
+                             say(message::gltf_buffer_beside_standard_input, {{"path", path}}));
                     }
-                    bytes = context_.beside(path);
+                    bytes = owned_.emplace_back(context_.beside(path));
                 }
             } else if (b == 0 && glb_binary_) {
-                bytes = std::string(*glb_binary_);
+                bytes = *glb_binary_;
             } else {
-                fail(where, glb_binary_ || b != 0 ? "a buffer without a uri"
-                                                  : "a buffer without a uri outside a GLB");
+                fail(where,
+                     say(glb_binary_ || b != 0 ? message::gltf_buffer_without_uri
+                                               : message::gltf_buffer_without_uri_outside_glb));
             }
             if (bytes.size() < length) {
-                fail(where, "byteLength is " + std::to_string(length) + " but the buffer holds " +
-                                std::to_string(bytes.size()) + " bytes");
+                fail(where,
+                     say(message::gltf_buffer_short, {{"length", std::to_string(length)},
+                                                      {"size", std::to_string(bytes.size())}}));
             }
             budget_ += values_per_byte * static_cast<std::uint64_t>(bytes.size());
-            bytes.resize(static_cast<std::size_t>(length));
-            buffers_.push_back(std::move(bytes));
+            buffers_.push_back(bytes.substr(0, static_cast<std::size_t>(length)));
         }
     }
 
@@ -453,7 +454,7 @@ private:
         const pointer where = at("/scenes", chosen);
         const json& chosen_scene = element("scenes", chosen);
         if (!chosen_scene.is_object()) {
-            fail(where, "not an object");
+            fail(where, say(message::gltf_not_an_object));
         }
         if (chosen_scene.contains("nodes")) {
             const json& nodes = array_member(chosen_scene, "nodes", where);
@@ -472,7 +473,7 @@ private:
             const pointer where = at("/nodes", n);
             const json& node = element("nodes", n);
             if (!node.is_object()) {
-                fail(where, "not an object");
+                fail(where, say(message::gltf_not_an_object));
             }
             if (!node.contains("children")) {
                 continue;
@@ -482,9 +483,9 @@ private:
                 const pointer child_at = at(at(where, "children"), c);
                 const std::size_t child = index_value(children[c], child_at, "nodes");
                 if (parent[child] != nodes) {
-                    fail(child_at, "node " + std::to_string(child) +
-                                       " is already a child of node " +
-                                       std::to_string(parent[child]));
+                    fail(child_at, say(message::gltf_two_parents,
+                                       {{"child", std::to_string(child)},
+                                        {"parent", std::to_string(parent[child])}}));
                 }
                 parent[child] = n;
             }
@@ -501,7 +502,7 @@ private:
             }
             if (at_node != nodes && state[at_node] == 1) {
                 fail(at("/nodes", at_node),
-                     "the node graph has a cycle through node " + std::to_string(at_node));
+                     say(message::gltf_cycle, {{"node", std::to_string(at_node)}}));
             }
             for (at_node = n; at_node != nodes && state[at_node] == 1; at_node = parent[at_node]) {
                 state[at_node] = 2;
@@ -513,12 +514,13 @@ private:
                                 std::size_t count) const {
         const json& array = array_member(object, key, where);
         if (array.size() != count) {
-            fail(at(where, key), "not " + std::to_string(count) + " numbers");
+            fail(at(where, key),
+                 say(message::gltf_not_numbers, {{"count", std::to_string(count)}}));
         }
         std::vector<double> out;
         for (std::size_t i = 0; i < count; ++i) {
             if (!array[i].is_number()) {
-                fail(at(at(where, key), i), "not a number");
+                fail(at(at(where, key), i), say(message::gltf_not_a_number));
             }
             out.push_back(array[i].get<double>());
         }
@@ -529,7 +531,7 @@ private:
         if (node.contains("matrix")) {
             const std::vector<double> m = numbers(node, "matrix", where, 16);
             if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) {
-                fail(at(where, "matrix"), "not an affine transform (its last row is not 0 0 0 1)");
+                fail(at(where, "matrix"), say(message::gltf_not_affine));
             }
             return {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10], m[12], m[13], m[14]};
         }
@@ -602,36 +604,39 @@ private:
         const pointer view_at = at("/bufferViews", view_index);
         const json& view = element("bufferViews", view_index);
         if (!view.is_object()) {
-            fail(view_at, "not an object");
+            fail(view_at, say(message::gltf_not_an_object));
         }
         const std::size_t buffer = reference(view, "buffer", view_at, "buffers");
         const std::uint64_t view_offset = unsigned_member(view, "byteOffset", view_at, 0);
         const std::uint64_t view_length = unsigned_member(view, "byteLength", view_at);
         const std::uint64_t buffer_length = buffers_[buffer].size();
         if (view_offset > buffer_length || view_length > buffer_length - view_offset) {
-            fail(view_at, std::to_string(view_length) + " bytes from byte " +
-                              std::to_string(view_offset) + " are past the end of buffer " +
-                              std::to_string(buffer) + " (" + std::to_string(buffer_length) +
-                              " bytes)");
+            fail(view_at,
+                 say(message::gltf_view_past_buffer, {{"length", std::to_string(view_length)},
+                                                      {"offset", std::to_string(view_offset)},
+                                                      {"buffer", std::to_string(buffer)},
+                                                      {"size", std::to_string(buffer_length)}}));
         }
         std::uint64_t stride = element_size;
         if (view.contains("byteStride") && may_stride) {
             stride = unsigned_member(view, "byteStride", view_at);
             if (stride < element_size || stride > 252) {
-                fail(at(view_at, "byteStride"), "a stride of " + std::to_string(stride) +
-                                                    " for elements of " +
-                                                    std::to_string(element_size) + " bytes");
+                fail(at(view_at, "byteStride"),
+                     say(message::gltf_stride, {{"stride", std::to_string(stride)},
+                                                {"size", std::to_string(element_size)}}));
             }
         }
         // Each element needs a byte of its own at least, so a count beyond
         // the view's length is refused before any product is formed.
         if (offset > view_length || count > view_length ||
             (count > 0 && stride * (count - 1) + element_size > view_length - offset)) {
-            fail(where, std::to_string(count) + " elements of " + std::to_string(element_size) +
-                            " bytes, " + std::to_string(stride) + " apart from byte " +
-                            std::to_string(offset) + ", are past the end of buffer view " +
-                            std::to_string(view_index) + " (" + std::to_string(view_length) +
-                            " bytes)");
+            fail(where,
+                 say(message::gltf_elements_past_view, {{"count", std::to_string(count)},
+                                                        {"size", std::to_string(element_size)},
+                                                        {"stride", std::to_string(stride)},
+                                                        {"offset", std::to_string(offset)},
+                                                        {"view", std::to_string(view_index)},
+                                                        {"length", std::to_string(view_length)}}));
         }
         const auto* base = reinterpret_cast<const unsigned char*>(buffers_[buffer].data());
         return {base + view_offset + offset, stride};
@@ -641,32 +646,32 @@ private:
         const pointer where = at("/accessors", index);
         const json& accessor = element("accessors", index);
         if (!accessor.is_object()) {
-            fail(where, "not an object");
+            fail(where, say(message::gltf_not_an_object));
         }
         const component_type* type =
             find_component(unsigned_member(accessor, "componentType", where));
         if (type == nullptr) {
-            fail(at(where, "componentType"), "not a component type of glTF 2.0");
+            fail(at(where, "componentType"), say(message::gltf_component_type));
         }
         const auto element_name = string_member(accessor, "type", where);
         const auto* const kind =
             std::find_if(element_types.begin(), element_types.end(),
                          [&](const element_type& e) { return element_name == e.name; });
         if (kind == element_types.end()) {
-            fail(at(where, "type"), "not an element type of glTF 2.0");
+            fail(at(where, "type"), say(message::gltf_element_type));
         }
         const bool normalized = accessor.contains("normalized") &&
                                 accessor["normalized"].is_boolean() &&
                                 accessor["normalized"].get<bool>();
         const std::uint64_t count = unsigned_member(accessor, "count", where);
         if (count == 0) {
-            fail(at(where, "count"), "no elements");
+            fail(at(where, "count"), say(message::gltf_no_elements));
         }
         const std::uint64_t element_size = kind->components * type->size;
         accessor_values out;
         out.components = kind->components;
         if (count > std::numeric_limits<std::uint64_t>::max() / kind->components) {
-            fail(at(where, "count"), "too many elements");
+            fail(at(where, "count"), say(message::gltf_too_many_elements));
         }
         spend(count * kind->components, where);
         out.count = static_cast<std::size_t>(count);
@@ -695,19 +700,19 @@ private:
     void read_sparse(const json& sparse, const pointer& where, const component_type& type,
                      bool normalized, accessor_values& out) const {
         if (!sparse.is_object() || !sparse.contains("indices") || !sparse.contains("values")) {
-            fail(where, "not an object with indices and values");
+            fail(where, say(message::gltf_sparse_not_object));
         }
         const std::uint64_t count = unsigned_member(sparse, "count", where);
         if (count == 0 || count > out.count) {
             fail(at(where, "count"),
-                 "not between 1 and the accessor's " + std::to_string(out.count));
+                 say(message::gltf_sparse_count, {{"count", std::to_string(out.count)}}));
         }
         const json& indices = sparse["indices"];
         const pointer indices_at = at(where, "indices");
         const component_type* index_type =
             find_component(unsigned_member(indices, "componentType", indices_at));
         if (index_type == nullptr || index_type->is_signed || index_type->is_float) {
-            fail(at(indices_at, "componentType"), "not an unsigned integer type");
+            fail(at(indices_at, "componentType"), say(message::gltf_sparse_index_type));
         }
         const view_span index_span =
             view_elements(reference(indices, "bufferView", indices_at, "bufferViews"),
@@ -725,12 +730,14 @@ private:
             const double target =
                 load_component(index_span.bytes + i * index_type->size, *index_type, false);
             if (target <= previous || target >= static_cast<double>(out.count)) {
-                fail(indices_at,
-                     "index " + std::to_string(static_cast<std::uint64_t>(target)) + " at " +
-                         std::to_string(i) +
-                         (target <= previous ? " does not increase"
-                                             : " is past the accessor's " +
-                                                   std::to_string(out.count) + " elements"));
+                const std::string index = std::to_string(static_cast<std::uint64_t>(target));
+                const std::string place = std::to_string(i);
+                fail(indices_at, target <= previous ? say(message::gltf_sparse_not_increasing,
+                                                          {{"index", index}, {"at", place}})
+                                                    : say(message::gltf_sparse_past_accessor,
+                                                          {{"index", index},
+                                                           {"at", place},
+                                                           {"count", std::to_string(out.count)}}));
             }
             previous = target;
             const auto e = static_cast<std::size_t>(target);
@@ -781,18 +788,18 @@ private:
     std::optional<mesh_part> read_primitive(scene& model, const json& primitive,
                                             const pointer& where) {
         if (!primitive.is_object()) {
-            fail(where, "not an object");
+            fail(where, say(message::gltf_not_an_object));
         }
         const std::uint64_t mode = unsigned_member(primitive, "mode", where, 4);
         if (mode > 6) {
-            fail(at(where, "mode"), "not a mode of glTF 2.0");
+            fail(at(where, "mode"), say(message::gltf_mode));
         }
         if (mode < 4) {
-            constexpr std::array<std::string_view, 4> names{"points", "lines", "a line loop",
-                                                            "a line strip"};
+            constexpr std::array<message, 4> skipped{
+                message::gltf_points_skipped, message::gltf_lines_skipped,
+                message::gltf_line_loop_skipped, message::gltf_line_strip_skipped};
             notes_.warn(context_.file + ", " + where + ": " +
-                        std::string(names[static_cast<std::size_t>(mode)]) +
-                        " have no faces; skipped");
+                        say(skipped[static_cast<std::size_t>(mode)]));
             return std::nullopt;
         }
         if (primitive.contains("extensions") && primitive["extensions"].is_object()) {
@@ -801,14 +808,13 @@ private:
                     !(primitive.contains("attributes") && primitive["attributes"].is_object() &&
                       primitive["attributes"].contains("POSITION"))) {
                     fail(at(at(where, "extensions"), name),
-                         "the mesh is compressed with " + std::string(name) +
-                             ", which tolvaran-convert does not decode; export it uncompressed");
+                         say(message::gltf_compressed_mesh, {{"extension", name}}));
                 }
             }
         }
         if (!primitive.contains("attributes") || !primitive["attributes"].is_object() ||
             !primitive["attributes"].contains("POSITION")) {
-            fail(at(where, "attributes"), "no POSITION");
+            fail(at(where, "attributes"), say(message::gltf_no_position));
         }
         mesh_part part;
         part.position_accessor =
@@ -823,15 +829,17 @@ private:
             const accessor_values indices = read_accessor(index_accessor);
             const pointer index_at = at("/accessors", index_accessor);
             if (indices.components != 1) {
-                fail(index_at, "indices that are not SCALAR");
+                fail(index_at, say(message::gltf_indices_not_scalar));
             }
             order.reserve(indices.count);
             for (std::size_t i = 0; i < indices.count; ++i) {
                 const double v = indices.values[i];
                 if (!(v >= 0) || v >= static_cast<double>(vertices)) {
-                    fail(index_at, "index " + std::to_string(static_cast<std::int64_t>(v)) +
-                                       " at element " + std::to_string(i) + " is past the " +
-                                       std::to_string(vertices) + " vertices of " + where);
+                    fail(index_at, say(message::gltf_index_past_vertices,
+                                       {{"index", std::to_string(static_cast<std::int64_t>(v))},
+                                        {"at", std::to_string(i)},
+                                        {"count", std::to_string(vertices)},
+                                        {"mesh", where}}));
                 }
                 order.push_back(static_cast<std::uint32_t>(v));
             }
@@ -879,7 +887,7 @@ private:
         const json& accessor = element("accessors", accessor_index);
         const pointer where = at("/accessors", accessor_index);
         if (!accessor.is_object() || string_member(accessor, "type", where) != "VEC3") {
-            fail(where, "positions that are not VEC3");
+            fail(where, say(message::gltf_positions_not_vec3));
         }
         return static_cast<std::size_t>(unsigned_member(accessor, "count", where));
     }
@@ -894,8 +902,8 @@ private:
         const pointer where = at("/accessors", accessor_index);
         for (std::size_t i = 0; i < values.values.size(); ++i) {
             if (!std::isfinite(values.values[i])) {
-                fail(where, "vertex " + std::to_string(i / 3) +
-                                " has a coordinate that is not a finite number");
+                fail(where,
+                     say(message::gltf_vertex_not_finite, {{"vertex", std::to_string(i / 3)}}));
             }
         }
         positions_.emplace_back(accessor_index, std::move(values.values));
@@ -992,7 +1000,7 @@ private:
         const pointer where = at("/meshes", mesh_index);
         const json& mesh = element("meshes", mesh_index);
         if (!mesh.is_object()) {
-            fail(where, "not an object");
+            fail(where, say(message::gltf_not_an_object));
         }
         const json& primitives = array_member(mesh, "primitives", where);
         std::vector<mesh_part> parts;
@@ -1035,8 +1043,8 @@ private:
             whole = polygons_from_extras(mesh, parts, part_materials, points_accessor);
         }
         if (!whole && points_accessor) {
-            notes_.warn(context_.file + ", " + where +
-                        ": its points primitives are skipped (they have no faces)");
+            notes_.warn(context_.file + ", " + where + ": " +
+                        say(message::gltf_mesh_points_skipped));
         }
         object o;
         o.name = std::move(name);
@@ -1056,9 +1064,8 @@ private:
                 const double wy = world[1] * x + world[4] * y + world[7] * z + world[10];
                 const double wz = world[2] * x + world[5] * y + world[8] * z + world[11];
                 if (!std::isfinite(wx) || !std::isfinite(wy) || !std::isfinite(wz)) {
-                    fail(at("/accessors", accessor),
-                         "vertex " + std::to_string(i / 3) +
-                             " is not finite once transformed by its node");
+                    fail(at("/accessors", accessor), say(message::gltf_transformed_not_finite,
+                                                         {{"vertex", std::to_string(i / 3)}}));
                 }
                 // The PLG frame: z turned round (0 stays +0).
                 o.add_vertex(wx, wy, -wz + 0.0);
@@ -1115,7 +1122,8 @@ private:
     diagnostics& notes_;
     std::optional<std::string_view> glb_binary_;
     std::uint64_t budget_ = 0;
-    std::vector<std::string> buffers_;
+    std::deque<std::string> owned_;  // a deque: its strings stay where they are as it grows
+    std::vector<std::string_view> buffers_;
     std::vector<std::pair<std::size_t, std::vector<double>>> positions_;
     std::vector<std::optional<std::uint32_t>> materials_;
 };
@@ -1149,8 +1157,9 @@ int nesting(std::string_view text) {
 
 json parse_json(std::string_view text, const read_context& context) {
     if (nesting(text) > deepest_json) {
-        throw convert_error(context.file, "",
-                            "JSON nested more than " + std::to_string(deepest_json) + " deep");
+        throw convert_error(
+            context.file, "",
+            say(message::gltf_nested_too_deep, {{"depth", std::to_string(deepest_json)}}));
     }
     try {
         return json::parse(text.begin(), text.end());
@@ -1160,20 +1169,20 @@ json parse_json(std::string_view text, const read_context& context) {
         if (const std::size_t bracket = reason.find("] "); bracket != std::string::npos) {
             reason.erase(0, bracket + 2);
         }
-        throw convert_error(context.file, "", "not JSON: " + reason);
+        throw convert_error(context.file, "", say(message::gltf_not_json, {{"reason", reason}}));
     }
 }
 
 scene read_document(const json& root, const read_context& context, diagnostics& notes,
                     std::optional<std::string_view> binary, std::size_t input_bytes) {
     if (!root.is_object()) {
-        throw convert_error(context.file, "", "not a glTF: its JSON is not an object");
+        throw convert_error(context.file, "", say(message::gltf_not_an_object_document));
     }
     const auto asset = root.find("asset");
     if (asset == root.end() || !asset->is_object() || !asset->contains("version") ||
         !(*asset)["version"].is_string() ||
         !(*asset)["version"].get<std::string>().starts_with("2.")) {
-        throw convert_error(context.file, "/asset/version", "not glTF 2.0");
+        throw convert_error(context.file, "/asset/version", say(message::gltf_not_version_2));
     }
     try {
         return document(root, context, notes, binary, input_bytes).read();
@@ -1183,7 +1192,7 @@ scene read_document(const json& root, const read_context& context, diagnostics& 
         if (const std::size_t bracket = reason.find("] "); bracket != std::string::npos) {
             reason.erase(0, bracket + 2);
         }
-        throw convert_error(context.file, "", "not a glTF the converter can read: " + reason);
+        throw convert_error(context.file, "", say(message::gltf_unreadable, {{"reason", reason}}));
     }
 }
 
@@ -1200,39 +1209,38 @@ scene read_gltf(std::string_view bytes, const read_context& context, diagnostics
 scene read_glb(std::string_view bytes, const read_context& context, diagnostics& notes) {
     const char* data = bytes.data();
     const auto fail = [&](std::size_t byte, std::string reason) {
-        throw convert_error(context.file, "byte " + std::to_string(byte), std::move(reason));
+        throw convert_error(context.file, byte_place(byte), std::move(reason));
     };
     if (bytes.size() < 12 || load_u32_le(data) != gltf::glb_magic) {
-        fail(0, "not a GLB: it does not begin with a 12-byte header whose magic is glTF");
+        fail(0, say(message::glb_no_header));
     }
     if (load_u32_le(data + 4) != 2) {
-        fail(4, "GLB version " + std::to_string(load_u32_le(data + 4)) + ", not 2");
+        fail(4, say(message::glb_version, {{"version", std::to_string(load_u32_le(data + 4))}}));
     }
     const std::uint64_t length = load_u32_le(data + 8);
     if (length > bytes.size()) {
-        fail(8, "the header's length " + std::to_string(length) + " is past the file's end (" +
-                    std::to_string(bytes.size()) + " bytes)");
+        fail(8, say(message::glb_length_past_end,
+                    {{"length", std::to_string(length)}, {"size", std::to_string(bytes.size())}}));
     }
     std::optional<std::string_view> json_text;
     std::optional<std::string_view> binary;
     std::uint64_t offset = 12;
     while (offset < length) {
         if (length - offset < 8) {
-            fail(static_cast<std::size_t>(offset),
-                 "a chunk header cut short by the end of the GLB");
+            fail(static_cast<std::size_t>(offset), say(message::glb_chunk_header_cut));
         }
         const std::uint64_t chunk_length = load_u32_le(data + offset);
         const std::uint32_t chunk_type = load_u32_le(data + offset + 4);
         if (chunk_length > length - offset - 8) {
             fail(static_cast<std::size_t>(offset),
-                 "a chunk of " + std::to_string(chunk_length) + " bytes, past the GLB's end (" +
-                     std::to_string(length - offset - 8) + " bytes left)");
+                 say(message::glb_chunk_past_end, {{"length", std::to_string(chunk_length)},
+                                                   {"left", std::to_string(length - offset - 8)}}));
         }
         const std::string_view chunk = bytes.substr(static_cast<std::size_t>(offset + 8),
                                                     static_cast<std::size_t>(chunk_length));
         if (!json_text) {
             if (chunk_type != gltf::json_chunk) {
-                fail(static_cast<std::size_t>(offset + 4), "the first chunk is not JSON");
+                fail(static_cast<std::size_t>(offset + 4), say(message::glb_first_not_json));
             }
             json_text = chunk;
         } else if (chunk_type == gltf::bin_chunk && !binary) {
@@ -1241,7 +1249,7 @@ scene read_glb(std::string_view bytes, const read_context& context, diagnostics&
         offset += 8 + chunk_length;
     }
     if (!json_text) {
-        fail(12, "a GLB without its JSON chunk");
+        fail(12, say(message::glb_no_json));
     }
     const json root = parse_json(*json_text, context);
     return read_document(root, context, notes, binary, bytes.size());

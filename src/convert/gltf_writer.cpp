@@ -16,6 +16,7 @@
 #include "convert/binary.hpp"
 #include "convert/colour.hpp"
 #include "convert/gltf_shared.hpp"
+#include "convert/messages.hpp"
 #include "convert/model.hpp"
 #include "convert/triangles.hpp"
 
@@ -37,38 +38,161 @@ constexpr int element_array_buffer = 34963;
 // placeholder string for each, and `spliced` puts the text in its place.
 std::string placeholder(std::size_t k) { return "\x01splice " + std::to_string(k); }
 
-std::string spliced(const json& document, const std::vector<std::string>& texts) {
-    const std::string dumped = document.dump();
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        // A name holding the same characters is dumped with its backslash
-        // doubled, so only the placeholder itself matches.
-        const std::string pattern = json(placeholder(k)).dump();
-        const std::size_t at = dumped.find(pattern, from);
-        out.append(dumped, from, at - from);
-        out += texts[k];
-        from = at + pattern.size();
-    }
-    out += std::string_view(dumped).substr(from);
-    return out;
-}
-
 void append_number(std::string& out, std::size_t v) {
     std::array<char, 24> digits{};
     const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), v);
     out.append(digits.data(), result.ptr);
 }
 
+// A position as glTF's frame has it: z turned round (0 stays +0, not -0).
+float gltf_coordinate(const object& o, std::size_t i) {
+    return static_cast<float>(i % 3 == 2 ? -o.xyz[i] + 0.0 : o.xyz[i]);
+}
+
+// A buffer view's bytes: an object's positions, made from the model as
+// they are written rather than held beside it, or bytes made already.
+struct segment {
+    const object* positions = nullptr;
+    std::string bytes;
+};
+
+// The buffer's segments given to `put` in pieces, each segment at a
+// multiple of 4 bytes from the buffer's start, each segment's bytes let go
+// of once given.
+template <typename put_fn>
+void write_buffer(std::vector<segment>& segments, put_fn&& put) {
+    std::size_t written = 0;
+    const auto give = [&](std::string_view bytes) {
+        put(bytes);
+        written += bytes.size();
+    };
+    for (segment& piece : segments) {
+        give(std::string_view("\0\0\0", (4 - written % 4) % 4));
+        if (piece.positions != nullptr) {
+            // Given a few thousand at a time, not one by one.
+            std::string block;
+            const std::size_t count = piece.positions->xyz.size();
+            for (std::size_t i = 0; i < count; ++i) {
+                store_f32_le(block, gltf_coordinate(*piece.positions, i));
+                if (block.size() >= 16384 || i + 1 == count) {
+                    give(block);
+                    block.clear();
+                }
+            }
+        } else {
+            give(piece.bytes);
+            std::string().swap(piece.bytes);
+        }
+    }
+}
+
+// Base64 of bytes given in pieces, appended to `out` as they come.
+class base64_writer {
+public:
+    explicit base64_writer(std::string& out) : out_(out) {}
+    void put(std::string_view bytes) {
+        for (const char c : bytes) {
+            group_ = (group_ << 8U) | static_cast<std::uint32_t>(static_cast<unsigned char>(c));
+            if (++held_ == 3) {
+                emit(3);
+            }
+        }
+    }
+    // The last group, padded with '='.
+    void finish() {
+        if (held_ > 0) {
+            const std::size_t left = held_;
+            for (std::size_t j = left; j < 3; ++j) {
+                group_ <<= 8U;
+            }
+            emit(left);
+        }
+    }
+
+private:
+    void emit(std::size_t left) {
+        constexpr std::string_view digits =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (std::size_t j = 0; j < 4; ++j) {
+            out_.push_back(j <= left ? digits[(group_ >> (18 - 6 * j)) & 0x3FU] : '=');
+        }
+        group_ = 0;
+        held_ = 0;
+    }
+
+    std::string& out_;
+    std::uint32_t group_ = 0;
+    std::size_t held_ = 0;
+};
+
+// A mesh's extras: each polygon's vertex indices and its glTF material.
+void append_extras(std::string& out, const object& o,
+                   const std::vector<std::uint32_t>& gltf_material_of) {
+    out += '{';
+    out += json(gltf::polygons_key).dump();
+    out += ":[";
+    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
+        out += p == 0 ? "[" : ",[";
+        const std::size_t start = o.polygon_start[p];
+        for (std::size_t i = 0; i < o.polygon_size(p); ++i) {
+            if (i > 0) {
+                out += ',';
+            }
+            append_number(out, o.indices[start + i]);
+        }
+        out += ']';
+    }
+    out += "],";
+    out += json(gltf::materials_key).dump();
+    out += ":[";
+    for (std::size_t p = 0; p < o.polygon_count(); ++p) {
+        if (p > 0) {
+            out += ',';
+        }
+        append_number(out, gltf_material_of[o.polygon_material[p]]);
+    }
+    out += "]}";
+}
+
 struct built {
     json document;
-    std::string binary;
-    std::vector<std::string> texts;  // for the placeholders, in order
+    std::vector<segment> buffer;
+    std::size_t buffer_size = 0;
+    // Each placeholder's text, in order: a mesh's extras, made as they are
+    // written (the text of them all is as large as the buffer), and its size.
+    std::vector<const object*> extras;
+    std::vector<std::size_t> extras_size;
+    std::vector<std::uint32_t> gltf_material_of;  // of each model material
 };
+
+// The document's text appended to `out`, the extras made in their places.
+void append_spliced(std::string& out, const std::string& dumped, const built& b) {
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < b.extras.size(); ++k) {
+        // A name holding the same characters is dumped with its backslash
+        // doubled, so only the placeholder itself matches.
+        const std::string pattern = json(placeholder(k)).dump();
+        const std::size_t at = dumped.find(pattern, from);
+        out.append(dumped, from, at - from);
+        append_extras(out, *b.extras[k], b.gltf_material_of);
+        from = at + pattern.size();
+    }
+    out += std::string_view(dumped).substr(from);
+}
+
+// The length append_spliced gives.
+std::size_t spliced_size(const std::string& dumped, const built& b) {
+    std::size_t size = dumped.size();
+    for (std::size_t k = 0; k < b.extras.size(); ++k) {
+        size = size - json(placeholder(k)).dump().size() + b.extras_size[k];
+    }
+    return size;
+}
 
 class gltf_builder {
 public:
-    gltf_builder(const scene& model, std::string file) : model_(model), file_(std::move(file)) {}
+    gltf_builder(const scene& model, std::string file)
+        : model_(model), file_(std::move(file)), gltf_material_of_(model.materials.size(), 0) {}
 
     built build() {
         json nodes = json::array();
@@ -98,9 +222,10 @@ public:
             }
             doc["accessors"] = std::move(accessors_);
             doc["bufferViews"] = std::move(views_);
-            doc["buffers"] = json::array({json{{"byteLength", binary_.size()}}});
+            doc["buffers"] = json::array({json{{"byteLength", buffer_size_}}});
         }
-        return {std::move(doc), std::move(binary_), std::move(texts_)};
+        return {std::move(doc),     std::move(buffer_),      buffer_size_,
+                std::move(extras_), std::move(extras_size_), std::move(gltf_material_of_)};
     }
 
 private:
@@ -134,16 +259,15 @@ private:
         return out;
     }
 
-    // A buffer view of `bytes` at a multiple of 4, and its accessor.
-    std::size_t add_accessor(const std::string& bytes, int target, json accessor) {
-        while (binary_.size() % 4 != 0) {
-            binary_.push_back('\0');
-        }
+    // A buffer view of `size` bytes at a multiple of 4, and its accessor.
+    std::size_t add_accessor(segment bytes, std::size_t size, int target, json accessor) {
+        buffer_size_ = (buffer_size_ + 3) / 4 * 4;
         views_.push_back({{"buffer", 0},
-                          {"byteOffset", binary_.size()},
-                          {"byteLength", bytes.size()},
+                          {"byteOffset", buffer_size_},
+                          {"byteLength", size},
                           {"target", target}});
-        binary_ += bytes;
+        buffer_size_ += size;
+        buffer_.push_back(std::move(bytes));
         accessor["bufferView"] = views_.size() - 1;
         accessors_.push_back(std::move(accessor));
         return accessors_.size() - 1;
@@ -160,41 +284,34 @@ private:
                 bytes.push_back(static_cast<char>((v >> 24U) & 0xFFU));
             }
         }
-        return add_accessor(bytes, element_array_buffer,
+        const std::size_t size = bytes.size();
+        return add_accessor({nullptr, std::move(bytes)}, size, element_array_buffer,
                             {{"componentType", narrow ? uint16_type : uint32_type},
                              {"count", indices.size()},
                              {"type", "SCALAR"}});
     }
 
     json mesh_of(const object& o) {
-        std::vector<float> xyz(o.xyz.size());
         std::array<float, 3> low{};
         std::array<float, 3> high{};
         for (std::size_t i = 0; i < o.xyz.size(); ++i) {
-            // glTF's frame: z turned round (0 stays +0, not -0).
-            const double value = i % 3 == 2 ? -o.xyz[i] + 0.0 : o.xyz[i];
-            xyz[i] = static_cast<float>(value);
-            if (!std::isfinite(xyz[i])) {
-                throw convert_error(file_, "",
-                                    "object \"" + o.name + "\": the coordinate " +
-                                        json(value).dump() +
-                                        " is beyond what a glTF's float32 holds; scale the model "
-                                        "down with --scale or --fit");
+            const float value = gltf_coordinate(o, i);
+            if (!std::isfinite(value)) {
+                throw convert_error(
+                    file_, "",
+                    say(message::gltf_float32_overflow,
+                        {{"name", o.name},
+                         {"value", json(i % 3 == 2 ? -o.xyz[i] + 0.0 : o.xyz[i]).dump()}}));
             }
             const std::size_t axis = i % 3;
-            if (i < 3 || xyz[i] < low[axis]) {
-                low[axis] = xyz[i];
+            if (i < 3 || value < low[axis]) {
+                low[axis] = value;
             }
-            if (i < 3 || xyz[i] > high[axis]) {
-                high[axis] = xyz[i];
+            if (i < 3 || value > high[axis]) {
+                high[axis] = value;
             }
         }
-        std::string position_bytes;
-        position_bytes.reserve(4 * xyz.size());
-        for (const float f : xyz) {
-            store_f32_le(position_bytes, f);
-        }
-        const std::size_t positions = add_accessor(position_bytes, array_buffer,
+        const std::size_t positions = add_accessor({&o, {}}, 4 * o.xyz.size(), array_buffer,
                                                    {{"componentType", float_type},
                                                     {"count", o.vertex_count()},
                                                     {"type", "VEC3"},
@@ -207,10 +324,9 @@ private:
         std::vector<std::vector<std::uint32_t>> triangles;
         std::vector<std::vector<std::uint32_t>> points;
         std::vector<std::vector<bool>> pointed;  // each material's points so far
-        std::string polygons = "[";
-        std::string polygon_materials = "[";
         for (std::size_t p = 0; p < o.polygon_count(); ++p) {
             const std::uint32_t m = gltf_material(o.polygon_material[p]);
+            gltf_material_of_[o.polygon_material[p]] = m;
             auto found = std::find(order.begin(), order.end(), m);
             if (found == order.end()) {
                 order.push_back(m);
@@ -234,18 +350,6 @@ private:
             } else {
                 add_triangles(o, corners, triangles[k]);
             }
-            polygons += p == 0 ? "[" : ",[";
-            for (std::size_t i = 0; i < indices.size(); ++i) {
-                if (i > 0) {
-                    polygons += ',';
-                }
-                append_number(polygons, indices[i]);
-            }
-            polygons += ']';
-            if (p > 0) {
-                polygon_materials += ',';
-            }
-            append_number(polygon_materials, m);
         }
         json primitives = json::array();
         for (std::size_t k = 0; k < order.size(); ++k) {
@@ -266,19 +370,12 @@ private:
         json mesh = json::object();
         mesh["name"] = o.name;
         mesh["primitives"] = std::move(primitives);
-        mesh["extras"] = placeholder(texts_.size());
-        // Appended piece by piece: g++ 12 at -O3 warns of an overlap in the
-        // sums on 32-bit targets.
-        std::string extras = "{";
-        extras += json(gltf::polygons_key).dump();
-        extras += ":";
-        extras += polygons;
-        extras += "],";
-        extras += json(gltf::materials_key).dump();
-        extras += ":";
-        extras += polygon_materials;
-        extras += "]}";
-        texts_.push_back(std::move(extras));
+        mesh["extras"] = placeholder(extras_.size());
+        // Only its size is kept now.
+        text_.clear();
+        append_extras(text_, o, gltf_material_of_);
+        extras_.push_back(&o);
+        extras_size_.push_back(text_.size());
         return mesh;
     }
 
@@ -308,67 +405,75 @@ private:
     object scratch_;
     std::vector<std::array<std::uint32_t, 3>> triangles_;
     std::vector<std::uint16_t> used_surfaces_;
-    std::vector<std::string> texts_;
+    std::vector<std::uint32_t> gltf_material_of_;
+    std::string text_;  // a mesh's extras, to measure them
+    std::vector<const object*> extras_;
+    std::vector<std::size_t> extras_size_;
     json accessors_ = json::array();
     json views_ = json::array();
-    std::string binary_;
+    std::vector<segment> buffer_;
+    std::size_t buffer_size_ = 0;
 };
-
-std::string base64(const std::string& bytes) {
-    constexpr std::string_view digits =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t left = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t group = 0;
-        for (std::size_t j = 0; j < 3; ++j) {
-            group = (group << 8U) |
-                    (j < left ? static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + j]))
-                              : 0U);
-        }
-        for (std::size_t j = 0; j < 4; ++j) {
-            out.push_back(j <= left ? digits[(group >> (18 - 6 * j)) & 0x3FU] : '=');
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
 written write_gltf(const scene& model, const write_options& options) {
     built b = gltf_builder(model, options.file).build();
-    if (b.document.contains("buffers")) {
-        b.document["buffers"][0]["uri"] = placeholder(b.texts.size());
-        b.texts.push_back("\"data:application/octet-stream;base64," + base64(b.binary) + "\"");
-        b.binary = std::string();
+    constexpr std::string_view uri_start = "\"data:application/octet-stream;base64,";
+    if (!b.document.contains("buffers")) {
+        const std::string dumped = b.document.dump();
+        std::string out;
+        out.reserve(spliced_size(dumped, b) + 1);
+        append_spliced(out, dumped, b);
+        return {std::move(out) + "\n", {}};
     }
-    return {spliced(b.document, b.texts) + "\n", {}};
+    // The buffer's text is written straight into the output, where its
+    // placeholder is (the document's last: "buffers" is its last member).
+    b.document["buffers"][0]["uri"] = placeholder(b.extras.size());
+    const std::string dumped = b.document.dump();
+    const std::string pattern = json(placeholder(b.extras.size())).dump();
+    const std::size_t at = dumped.find(pattern);
+    std::string out;
+    out.reserve(spliced_size(dumped, b) - pattern.size() + uri_start.size() +
+                (b.buffer_size + 2) / 3 * 4 + 2);
+    append_spliced(out, dumped.substr(0, at), b);
+    out += uri_start;
+    base64_writer encoded(out);
+    write_buffer(b.buffer, [&](std::string_view bytes) { encoded.put(bytes); });
+    encoded.finish();
+    out += '"';
+    out += std::string_view(dumped).substr(at + pattern.size());
+    out += '\n';
+    return {std::move(out), {}};
 }
 
 written write_glb(const scene& model, const write_options& options) {
     built b = gltf_builder(model, options.file).build();
-    std::string text = spliced(b.document, b.texts);
-    while (text.size() % 4 != 0) {
-        text.push_back(' ');
-    }
-    while (b.binary.size() % 4 != 0) {
-        b.binary.push_back('\0');
-    }
-    const bool has_binary = !b.binary.empty();
-    const std::size_t length = 12 + 8 + text.size() + (has_binary ? 8 + b.binary.size() : 0);
+    const std::string dumped = b.document.dump();
+    const std::size_t text_size = (spliced_size(dumped, b) + 3) / 4 * 4;
+    const std::size_t binary_size = (b.buffer_size + 3) / 4 * 4;
+    const bool has_binary = binary_size > 0;
+    const std::size_t length = 12 + 8 + text_size + (has_binary ? 8 + binary_size : 0);
+    // Made once at its length: the JSON's large parts and the buffer's
+    // segments go in one by one and are let go of as they do.
     std::string out;
     out.reserve(length);
     store_u32_le(out, gltf::glb_magic);
     store_u32_le(out, 2);
     store_u32_le(out, static_cast<std::uint32_t>(length));
-    store_u32_le(out, static_cast<std::uint32_t>(text.size()));
+    store_u32_le(out, static_cast<std::uint32_t>(text_size));
     store_u32_le(out, gltf::json_chunk);
-    out += text;
+    append_spliced(out, dumped, b);
+    while (out.size() % 4 != 0) {
+        out.push_back(' ');
+    }
     if (has_binary) {
-        store_u32_le(out, static_cast<std::uint32_t>(b.binary.size()));
+        store_u32_le(out, static_cast<std::uint32_t>(binary_size));
         store_u32_le(out, gltf::bin_chunk);
-        out += b.binary;
+        write_buffer(b.buffer, [&](std::string_view bytes) { out += bytes; });
+        while (out.size() % 4 != 0) {
+            out.push_back('\0');
+        }
     }
     return {std::move(out), {}};
 }

@@ -7,10 +7,7 @@
 
 namespace tolvaran::convert {
 
-namespace {
-
-std::string error_line(const std::string& file, const std::string& place,
-                       const std::string& reason) {
+std::string located(const std::string& file, const std::string& place, const std::string& reason) {
     std::string line = file;
     if (!place.empty()) {
         line += ": " + place;
@@ -18,10 +15,8 @@ std::string error_line(const std::string& file, const std::string& place,
     return line + ": " + reason;
 }
 
-}  // namespace
-
 convert_error::convert_error(std::string file_name, std::string where, std::string why)
-    : std::runtime_error(error_line(file_name, where, why)),
+    : std::runtime_error(located(file_name, where, why)),
       file(std::move(file_name)),
       place(std::move(where)),
       reason(std::move(why)) {}

@@ -93,6 +93,10 @@ void reserve_output(std::string& out, const scene& model, const size_bound& boun
 // A refused input or output: the file, the place in it ("line 12",
 // "byte 84", "/accessors/3"; empty for the whole file) and the reason.
 // Readers throw it; the command prints it as one line and exits 1.
+// The line of such an error, or of a warning: "FILE: PLACE: REASON", the
+// place left out when empty.
+std::string located(const std::string& file, const std::string& place, const std::string& reason);
+
 class convert_error : public std::runtime_error {
 public:
     convert_error(std::string file_name, std::string where, std::string why);

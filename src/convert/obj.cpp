@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/colour.hpp"
+#include "convert/messages.hpp"
 #include "convert/model.hpp"
 #include "convert/text.hpp"
 
@@ -87,8 +88,9 @@ void read_mtl(std::string_view bytes, const std::string& file, scene& model) {
             rgb colour{};
             for (std::size_t c = 0; c < 3; ++c) {
                 if (!read_real(f[c + 1], colour[c])) {
-                    throw convert_error(file, line_place(lines.number()),
-                                        "a colour component is not a number: " + quoted(f[c + 1]));
+                    throw convert_error(
+                        file, line_place(lines.number()),
+                        say(message::colour_not_a_number, {{"text", quoted(f[c + 1])}}));
                 }
             }
             material& m = model.materials[model.material_named(current)];
@@ -193,13 +195,14 @@ private:
 
     void vertex(const std::vector<std::string_view>& f) {
         if (f.size() < 4) {
-            throw convert_error(context_.file, place(), "a vertex needs three coordinates");
+            throw convert_error(context_.file, place(), say(message::obj_vertex_fields));
         }
         double xyz[3];
         for (std::size_t c = 0; c < 3; ++c) {
             if (!read_real(f[c + 1], xyz[c])) {
-                throw convert_error(context_.file, place(),
-                                    "a coordinate is not a finite number: " + quoted(f[c + 1]));
+                throw convert_error(
+                    context_.file, place(),
+                    say(message::coordinate_text_not_finite, {{"text", quoted(f[c + 1])}}));
             }
         }
         object& o = model_.objects.back();
@@ -211,11 +214,12 @@ private:
     void face(const std::vector<std::string_view>& f) {
         if (f.size() < 4) {
             const std::string why =
-                "a face needs at least 3 vertices, this one has " + std::to_string(f.size() - 1);
+                say(message::obj_face_too_few, {{"count", std::to_string(f.size() - 1)}});
             if (!context_.options.force) {
                 throw convert_error(context_.file, place(), why);
             }
-            notes_.warn(context_.file + ": " + place() + ": " + why + "; left out (--force)");
+            notes_.warn(
+                located(context_.file, place(), say(message::left_out_forced, {{"reason", why}})));
             return;
         }
         object& o = model_.objects.back();
@@ -225,14 +229,14 @@ private:
             std::int64_t index = 0;
             if (!read_whole(text, index) || index == 0) {
                 throw convert_error(context_.file, place(),
-                                    "a vertex index is not a number other than 0: " + quoted(f[i]));
+                                    say(message::obj_index_not_a_number, {{"text", quoted(f[i])}}));
             }
             const auto count = static_cast<std::int64_t>(vertices_.size());
             const std::int64_t absolute = index < 0 ? count + index : index - 1;
             if (absolute < 0 || absolute >= count) {
                 throw convert_error(context_.file, place(),
-                                    "vertex index " + std::string(text) + " is out of range: " +
-                                        std::to_string(count) + " vertices are given before it");
+                                    say(message::obj_index_out_of_range,
+                                        {{"index", text}, {"count", std::to_string(count)}}));
             }
             const obj_vertex v = vertices_[static_cast<std::uint64_t>(absolute)];
             o.indices.push_back(v.object == here ? v.local
@@ -258,14 +262,14 @@ private:
 
     void library(const std::string& name) {
         if (!context_.beside) {
-            notes_.warn(context_.file + ": " + place() + ": material library " + quoted(name) +
-                        " not read (no folder for standard input); colours from names alone");
+            notes_.warn(located(context_.file, place(),
+                                say(message::mtl_from_standard_input, {{"name", quoted(name)}})));
             return;
         }
         try {
             read_mtl(context_.beside(name), name, model_);
         } catch (const convert_error& e) {
-            notes_.warn(std::string(e.what()) + "; colours from names alone");
+            notes_.warn(say(message::mtl_not_read, {{"error", e.what()}}));
         }
     }
 

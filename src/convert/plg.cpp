@@ -11,6 +11,7 @@
 #include "check/codes.hpp"
 #include "check/reader.hpp"
 #include "convert/colour.hpp"
+#include "convert/messages.hpp"
 #include "convert/model.hpp"
 #include "convert/text.hpp"
 
@@ -60,9 +61,11 @@ public:
                 cut_short_line_ = o.line;
             }
             if (context_.options.force) {
-                notes_.warn(
-                    context_.file + ": " + line_place(o.line) + ": object " + quoted(o.name) +
-                    " left out: " + (error ? error_reason(*error) : std::string(cut_short)));
+                notes_.warn(located(
+                    context_.file, line_place(o.line),
+                    say(message::plg_object_left_out,
+                        {{"name", quoted(o.name)},
+                         {"reason", error ? error_reason(*error) : say(message::plg_cut_short)}})));
             }
             return;
         }
@@ -73,9 +76,9 @@ public:
     void finish() {
         if (context_.options.force) {
             if (first_error_ && !model_.objects.empty()) {
-                notes_.warn(context_.file + ": " + place(*first_error_) + ": " +
-                            error_reason(*first_error_) +
-                            " (--force: the objects read whole are converted)");
+                notes_.warn(located(
+                    context_.file, place(*first_error_),
+                    say(message::plg_rest_converted, {{"reason", error_reason(*first_error_)}})));
             }
             if (model_.objects.empty() && first_error_) {
                 throw convert_error(context_.file, place(*first_error_),
@@ -87,15 +90,14 @@ public:
             throw convert_error(context_.file, place(*first_error_), error_reason(*first_error_));
         }
         if (cut_short_line_ != 0) {
-            throw convert_error(context_.file, line_place(cut_short_line_), cut_short);
+            throw convert_error(context_.file, line_place(cut_short_line_),
+                                say(message::plg_cut_short));
         }
     }
 
 private:
-    static constexpr const char* cut_short = "the object is cut short by the end of the file";
-
     static std::string place(const check::finding& f) {
-        return line_place(f.line) + ", column " + std::to_string(f.column);
+        return line_column_place(f.line, f.column);
     }
     static std::string error_reason(const check::finding& f) {
         return f.message + " [" + std::string(check::code_name(f.code)) + "]";

@@ -5,6 +5,7 @@
 // PLG value) and plg_object (which object a vertex or face is of, the
 // names in "obj_info plg_name N NAME" lines).
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "convert/binary.hpp"
 #include "convert/colour.hpp"
+#include "convert/messages.hpp"
 #include "convert/model.hpp"
 #include "convert/text.hpp"
 
@@ -89,8 +91,11 @@ public:
                 std::uint64_t first_line)
         : body_(body), encoding_(encoding), file_(file), line_(first_line) {}
 
-    double value(ply_type t, const std::string& what) {
-        return encoding_ == ply_encoding::ascii ? ascii_value(t, what) : binary_value(t, what);
+    // `part` of `row` ("a value of vertex 3") names the value in a message,
+    // put together only when there is one.
+    double value(ply_type t, message part, const std::string& row) {
+        return encoding_ == ply_encoding::ascii ? ascii_value(t, part, row)
+                                                : binary_value(t, part, row);
     }
     [[nodiscard]] bool at_end() {
         if (encoding_ == ply_encoding::ascii) {
@@ -99,8 +104,7 @@ public:
         return at_ >= body_.size();
     }
     [[nodiscard]] std::string place() const {
-        return encoding_ == ply_encoding::ascii ? line_place(line_)
-                                                : "byte " + std::to_string(offset_ + at_);
+        return encoding_ == ply_encoding::ascii ? line_place(line_) : byte_place(offset_ + at_);
     }
     void set_offset(std::size_t offset) { offset_ = offset; }
 
@@ -117,7 +121,7 @@ private:
         }
     }
 
-    double ascii_value(ply_type t, const std::string& what) {
+    double ascii_value(ply_type t, message part, const std::string& row) {
         skip_blanks();
         const std::size_t start = at_;
         while (at_ < body_.size() && body_[at_] != ' ' && body_[at_] != '\t' &&
@@ -126,28 +130,32 @@ private:
         }
         if (start == at_) {
             throw convert_error(file_, place(),
-                                "the body ends before " + what + " the header promises");
+                                say(message::ply_body_ends, {{"what", say(part, {{"row", row}})}}));
         }
         const std::string_view text = body_.substr(start, at_ - start);
         double v = 0;
         if (is_integer(t)) {
             std::int64_t whole = 0;
             if (!read_whole(text, whole)) {
-                throw convert_error(file_, place(),
-                                    what + " is not a whole number: " + quoted(text));
+                throw convert_error(
+                    file_, place(),
+                    say(message::ply_not_whole,
+                        {{"what", say(part, {{"row", row}})}, {"text", quoted(text)}}));
             }
             v = static_cast<double>(whole);
         } else if (!read_real(text, v)) {
-            throw convert_error(file_, place(), what + " is not a finite number: " + quoted(text));
+            throw convert_error(file_, place(),
+                                say(message::ply_not_finite,
+                                    {{"what", say(part, {{"row", row}})}, {"text", quoted(text)}}));
         }
         return v;
     }
 
-    double binary_value(ply_type t, const std::string& what) {
+    double binary_value(ply_type t, message part, const std::string& row) {
         const std::size_t n = type_size(t);
         if (body_.size() - at_ < n) {
             throw convert_error(file_, place(),
-                                "the body ends before " + what + " the header promises");
+                                say(message::ply_body_ends, {{"what", say(part, {{"row", row}})}}));
         }
         std::uint64_t bits = 0;
         for (std::size_t k = 0; k < n; ++k) {
@@ -202,8 +210,7 @@ ply_header read_header(std::string_view bytes, const std::string& file) {
     for (;;) {
         const std::size_t end = bytes.find('\n', at);
         if (end == std::string_view::npos) {
-            throw convert_error(file, line_place(line_number + 1),
-                                "the header has no 'end_header' line");
+            throw convert_error(file, line_place(line_number + 1), say(message::ply_no_end_header));
         }
         std::string_view line = bytes.substr(at, end - at);
         at = end + 1;
@@ -215,7 +222,7 @@ ply_header read_header(std::string_view bytes, const std::string& file) {
         split_fields(line, f);
         if (line_number == 1) {
             if (f.size() != 1 || f[0] != "ply") {
-                throw convert_error(file, place, "a PLY file begins with a 'ply' line");
+                throw convert_error(file, place, say(message::ply_no_magic));
             }
             continue;
         }
@@ -236,7 +243,7 @@ ply_header read_header(std::string_view bytes, const std::string& file) {
         }
         if (f[0] == "format") {
             if (f.size() != 3 || f[2] != "1.0") {
-                throw convert_error(file, place, "the format line is 'format ENCODING 1.0'");
+                throw convert_error(file, place, say(message::ply_format_line));
             }
             if (f[1] == "ascii") {
                 h.encoding = ply_encoding::ascii;
@@ -245,42 +252,42 @@ ply_header read_header(std::string_view bytes, const std::string& file) {
             } else if (f[1] == "binary_big_endian") {
                 h.encoding = ply_encoding::big;
             } else {
-                throw convert_error(file, place, "unknown encoding " + quoted(f[1]));
+                throw convert_error(
+                    file, place, say(message::ply_unknown_encoding, {{"encoding", quoted(f[1])}}));
             }
             have_format = true;
         } else if (f[0] == "element") {
             std::int64_t count = 0;
             if (f.size() != 3 || !read_whole(f[2], count) || count < 0) {
-                throw convert_error(file, place, "an element line is 'element NAME COUNT'");
+                throw convert_error(file, place, say(message::ply_element_line));
             }
             h.elements.push_back(
                 {std::string(f[1]), static_cast<std::uint64_t>(count), {}, line_number});
         } else if (f[0] == "property") {
             if (h.elements.empty()) {
-                throw convert_error(file, place, "a property comes before any element");
+                throw convert_error(file, place, say(message::ply_property_first));
             }
             ply_property p;
             if (f.size() == 5 && f[1] == "list") {
                 const auto count_type = type_named(f[2]);
                 const auto type = type_named(f[3]);
                 if (!count_type || !type || !is_integer(*count_type)) {
-                    throw convert_error(file, place, "a list property's types are not PLY's");
+                    throw convert_error(file, place, say(message::ply_list_types));
                 }
                 p = {std::string(f[4]), *type, true, *count_type};
             } else if (f.size() == 3 && type_named(f[1])) {
                 p = {std::string(f[2]), *type_named(f[1]), false, {}};
             } else {
-                throw convert_error(file, place,
-                                    "a property line is 'property TYPE NAME' or "
-                                    "'property list COUNT_TYPE TYPE NAME'");
+                throw convert_error(file, place, say(message::ply_property_line));
             }
             h.elements.back().properties.push_back(std::move(p));
         } else {
-            throw convert_error(file, place, "unknown header line " + quoted(f[0]));
+            throw convert_error(file, place,
+                                say(message::ply_unknown_line, {{"keyword", quoted(f[0])}}));
         }
     }
     if (!have_format) {
-        throw convert_error(file, line_place(line_number), "the header has no format line");
+        throw convert_error(file, line_place(line_number), say(message::ply_no_format));
     }
     h.body_offset = at;
     h.body_line = line_number + 1;
@@ -330,10 +337,12 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
         const std::uint64_t row = least_row_bytes(e, h.encoding);
         if (row > 0 &&
             e.count > (body.size() - std::min<std::uint64_t>(least, body.size())) / row) {
-            throw convert_error(file, line_place(e.line),
-                                "the header's " + std::to_string(e.count) + " " + e.name +
-                                    " rows need at least " + std::to_string(e.count * row) +
-                                    " bytes, the body has " + std::to_string(body.size()));
+            throw convert_error(
+                file, line_place(e.line),
+                say(message::ply_rows_past_body, {{"count", std::to_string(e.count)},
+                                                  {"element", e.name},
+                                                  {"needed", std::to_string(e.count * row)},
+                                                  {"size", std::to_string(body.size())}}));
         }
         least += e.count * row;
     }
@@ -365,8 +374,7 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
             y = property_index(e, "y");
             z = property_index(e, "z");
             if (!x || !y || !z) {
-                throw convert_error(file, line_place(e.line),
-                                    "the vertex element has no x, y and z");
+                throw convert_error(file, line_place(e.line), say(message::ply_no_xyz));
             }
             have_vertices = true;
         }
@@ -376,8 +384,7 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
                 list = property_index(e, "vertex_index");
             }
             if (!list || !e.properties[*list].list) {
-                throw convert_error(file, line_place(e.line),
-                                    "the face element has no list of vertex_indices");
+                throw convert_error(file, line_place(e.line), say(message::ply_no_index_list));
             }
             surface = property_index(e, "plg_surface");
         }
@@ -393,31 +400,32 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
             for (std::size_t k = 0; k < e.properties.size(); ++k) {
                 const ply_property& p = e.properties[k];
                 if (!p.list) {
-                    row[k] = in.value(p.type, "a value of " + what);
+                    row[k] = in.value(p.type, message::ply_value_of, what);
                     continue;
                 }
-                const double n = in.value(p.count_type, "the list length of " + what);
+                const double n = in.value(p.count_type, message::ply_list_length_of, what);
                 if (n < 0 || n > 1e9) {
                     throw convert_error(file, in.place(),
-                                        "a list length is out of range: " + shortest(n));
+                                        say(message::ply_list_length, {{"length", shortest(n)}}));
                 }
                 const bool indices = face && k == *list;
                 if (indices && n < 3) {
                     throw convert_error(
                         file, in.place(),
-                        "a face needs at least 3 vertices, " + what + " has " + shortest(n));
+                        say(message::ply_face_too_few, {{"row", what}, {"count", shortest(n)}}));
                 }
                 const auto length = static_cast<std::uint64_t>(n);
                 const std::size_t vertex_total = xyz.size() / 3;
                 for (std::uint64_t i = 0; i < length; ++i) {
-                    const double v = in.value(p.type, "a list value of " + what);
+                    const double v = in.value(p.type, message::ply_list_value_of, what);
                     if (indices) {
                         if (v < 0 || v >= static_cast<double>(vertex_total) ||
                             v != static_cast<double>(static_cast<std::uint64_t>(v))) {
                             throw convert_error(file, in.place(),
-                                                "vertex index " + shortest(v) + " of " + what +
-                                                    " is out of range: there are " +
-                                                    std::to_string(xyz.size() / 3) + " vertices");
+                                                say(message::ply_index_out_of_range,
+                                                    {{"index", shortest(v)},
+                                                     {"row", what},
+                                                     {"count", std::to_string(xyz.size() / 3)}}));
                         }
                         face_indices.push_back(static_cast<std::uint32_t>(v));
                     }
@@ -428,7 +436,7 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
                 const double v = row[*owner];
                 if (v < 0 || v >= static_cast<double>(most_objects)) {
                     throw convert_error(file, in.place(),
-                                        "plg_object of " + what + " is out of range");
+                                        say(message::ply_object_out_of_range, {{"row", what}}));
                 }
                 object_index = static_cast<std::uint32_t>(v);
             }
@@ -440,7 +448,9 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
             }
             if (vertices) {
                 for (const std::size_t c : {*x, *y, *z}) {
-                    require_finite(row[c], file, in.place());
+                    if (!std::isfinite(row[c])) {
+                        require_finite(row[c], file, in.place());
+                    }
                 }
                 xyz.push_back(row[*x]);
                 xyz.push_back(row[*y]);
@@ -464,10 +474,10 @@ scene read_ply(std::string_view bytes, const read_context& context, diagnostics&
         }
     }
     if (!in.at_end()) {
-        throw convert_error(file, in.place(), "the body goes on past the rows its header gives");
+        throw convert_error(file, in.place(), say(message::ply_body_goes_on));
     }
     if (!have_vertices) {
-        throw convert_error(file, "", "the file has no vertex element");
+        throw convert_error(file, "", say(message::ply_no_vertices));
     }
 
     // The objects, each vertex in the object it is given for, in order.

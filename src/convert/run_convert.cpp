@@ -11,6 +11,7 @@
 
 #include "convert/convert.hpp"
 #include "convert/formats.hpp"
+#include "convert/messages.hpp"
 #include "convert/text.hpp"
 #include "platform/platform.hpp"
 
@@ -41,57 +42,6 @@ constexpr std::array option_table{
     option_row{"--help", "", "this text", "", "", "", option_use::alone},
     option_row{"--version", "", "the version", "", "", "", option_use::alone},
 };
-
-// Every message the command itself gives; {} stands for each field in turn.
-enum class message : std::uint8_t {
-    needs_value,
-    bad_number,
-    bad_decimals,
-    bad_surface,
-    unknown_option,
-    unknown_format,
-    no_format,
-    arguments,
-    no_writer,
-    no_reader,
-    cannot_read,
-    cannot_write,
-    side_refused,
-    warning,
-    no_memory,
-};
-constexpr std::array<std::string_view, 15> message_table{
-    "{} needs a value ({} --help lists the options)",
-    "{} needs a finite number greater than 0 (got {})",
-    "--decimals needs a whole number from 0 to 9 (got {})",
-    "--surface needs a value from -32768 to 65535 or 0x0000 to 0xFFFF (got {})",
-    "unknown option {} ({} --help lists the options)",
-    "unknown format {} (known: {})",
-    "cannot tell the format of {} from its extension: give --{} FORMAT (known: {})",
-    "needs INPUT and OUTPUT ({} --help says how)",
-    "cannot write {} files",
-    "cannot read {} files",
-    "cannot read {}: {}",
-    "cannot write {}: {}",
-    "refused: {} is outside the input's folder or not a local file",
-    "warning: {}",
-    "cannot convert {}: not enough memory",
-};
-
-std::string say(message m, std::initializer_list<std::string_view> fields) {
-    const std::string_view text = message_table[static_cast<std::size_t>(m)];
-    std::string out;
-    const auto* field = fields.begin();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == '}' && field != fields.end()) {
-            out += *field++;
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 void complain(std::FILE* err, const std::string& text) {
     std::fprintf(err, "%s: %s\n", program.data(), text.c_str());
@@ -171,12 +121,13 @@ int parse(int argc, const char* const* argv, run_options& options, std::FILE* ou
         }
         const option_match match = match_option(option_table, argc, argv, i);
         if (match.row == nullptr) {
-            complain(err, say(message::unknown_option, {quoted(arg), program}));
+            complain(err,
+                     say(message::unknown_option, {{"option", quoted(arg)}, {"program", program}}));
             return convert_usage;
         }
         const std::string_view name = match.row->name;
         if (match.value_missing) {
-            complain(err, say(message::needs_value, {name, program}));
+            complain(err, say(message::needs_value, {{"option", name}, {"program", program}}));
             return convert_usage;
         }
         const std::string_view value = match.value;
@@ -191,28 +142,30 @@ int parse(int argc, const char* const* argv, run_options& options, std::FILE* ou
         if (name == "--from" || name == "--to") {
             const format* f = find_format(value);
             if (f == nullptr) {
-                complain(err, say(message::unknown_format, {quoted(value), known_formats()}));
+                complain(err, say(message::unknown_format,
+                                  {{"format", quoted(value)}, {"formats", known_formats()}}));
                 return convert_usage;
             }
             (name == "--from" ? options.from : options.to) = f;
         } else if (name == "--scale" || name == "--fit") {
             double number = 0;
             if (!positive_number(value, number)) {
-                complain(err, say(message::bad_number, {name, quoted(value)}));
+                complain(err,
+                         say(message::bad_number, {{"option", name}, {"value", quoted(value)}}));
                 return convert_usage;
             }
             (name == "--scale" ? options.steps.scale : options.steps.fit) = number;
         } else if (name == "--decimals") {
             std::int64_t d = 0;
             if (!read_whole(value, d) || d < 0 || d > 9) {
-                complain(err, say(message::bad_decimals, {quoted(value)}));
+                complain(err, say(message::bad_decimals, {{"value", quoted(value)}}));
                 return convert_usage;
             }
             options.steps.decimals = static_cast<int>(d);
         } else if (name == "--surface") {
             std::uint16_t bits = 0;
             if (!surface_value(value, bits)) {
-                complain(err, say(message::bad_surface, {quoted(value)}));
+                complain(err, say(message::bad_surface, {{"value", quoted(value)}}));
                 return convert_usage;
             }
             options.steps.surface = bits;
@@ -227,7 +180,7 @@ int parse(int argc, const char* const* argv, run_options& options, std::FILE* ou
         }
     }
     if (files.size() != 2) {
-        complain(err, say(message::arguments, {program}));
+        complain(err, say(message::arguments, {{"program", program}}));
         return convert_usage;
     }
     options.input = files[0];
@@ -239,8 +192,9 @@ int parse(int argc, const char* const* argv, run_options& options, std::FILE* ou
             f = format_of_file(file);
         }
         if (f == nullptr) {
-            complain(err, say(message::no_format,
-                              {quoted(file), input ? "from" : "to", known_formats()}));
+            complain(err, say(message::no_format, {{"file", quoted(file)},
+                                                   {"side", input ? "from" : "to"},
+                                                   {"formats", known_formats()}}));
             return convert_usage;
         }
     }
@@ -263,7 +217,8 @@ std::string read_file(const std::string& name) {
                                              ? platform::opened_file{platform::standard_input(), 0}
                                              : platform::open_for_reading(name);
     if (opened.fd < 0) {
-        throw io_failure{say(message::cannot_read, {name, platform::error_text(opened.error)})};
+        throw io_failure{say(message::cannot_read,
+                             {{"file", name}, {"reason", platform::error_text(opened.error)}})};
     }
     std::string bytes;
     // A file's bytes are taken in one allocation of its size, not grown.
@@ -279,7 +234,8 @@ std::string read_file(const std::string& name) {
             if (name != "-") {
                 platform::close_file(opened.fd);
             }
-            throw io_failure{say(message::cannot_read, {name, platform::error_text(error)})};
+            throw io_failure{say(message::cannot_read,
+                                 {{"file", name}, {"reason", platform::error_text(error)}})};
         }
         if (n == 0) {
             break;
@@ -314,15 +270,16 @@ void write_file(const std::string& name, const std::string& bytes, std::FILE* ou
     if (name == "-") {
         if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
             std::fflush(out) != 0) {
-            throw io_failure{
-                say(message::cannot_write, {"standard output", platform::error_text(errno)})};
+            throw io_failure{say(message::cannot_write, {{"file", "standard output"},
+                                                         {"reason", platform::error_text(errno)}})};
         }
         return;
     }
     const platform::opened_file opened =
         platform::open_for_writing(name, platform::existing_file::emptied);
     if (opened.fd < 0) {
-        throw io_failure{say(message::cannot_write, {name, platform::error_text(opened.error)})};
+        throw io_failure{say(message::cannot_write,
+                             {{"file", name}, {"reason", platform::error_text(opened.error)}})};
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -331,25 +288,27 @@ void write_file(const std::string& name, const std::string& bytes, std::FILE* ou
         if (n <= 0) {
             const int error = errno;
             platform::close_file(opened.fd);
-            throw io_failure{say(message::cannot_write, {name, platform::error_text(error)})};
+            throw io_failure{say(message::cannot_write,
+                                 {{"file", name}, {"reason", platform::error_text(error)}})};
         }
         done += static_cast<std::size_t>(n);
     }
     if (platform::close_file(opened.fd) != 0) {
-        throw io_failure{say(message::cannot_write, {name, platform::error_text(errno)})};
+        throw io_failure{
+            say(message::cannot_write, {{"file", name}, {"reason", platform::error_text(errno)}})};
     }
 }
 
-std::string_view facing_words(facing f) {
+std::string facing_words(facing f) {
     switch (f) {
     case facing::outward:
-        return "faces outward";
+        return say(message::faces_outward);
     case facing::inward:
-        return "faces inward";
+        return say(message::faces_inward);
     case facing::flat:
-        return "flat (no volume)";
+        return say(message::faces_flat);
     case facing::open:
-        return "not closed";
+        return say(message::faces_open);
     }
     return "";
 }
@@ -387,15 +346,15 @@ std::string json_text(std::string_view text) {
 }
 
 std::string summary_line(const object_summary& s) {
-    std::string line = s.name + ": " + counted(s.vertices, "vertex", "vertices") + ", " +
-                       counted(s.polygons, "polygon", "polygons") + ", " +
-                       std::string(facing_words(s.faces));
+    std::string line = say(message::summary, {{"name", s.name},
+                                              {"vertices", std::to_string(s.vertices)},
+                                              {"polygons", std::to_string(s.polygons)},
+                                              {"faces", facing_words(s.faces)}});
     if (s.merged_vertices > 0) {
-        line +=
-            ", " + counted(s.merged_vertices, "identical vertex", "identical vertices") + " merged";
+        line += say(message::summary_merged, {{"count", std::to_string(s.merged_vertices)}});
     }
     if (s.dropped_polygons > 0) {
-        line += ", " + counted(s.dropped_polygons, "polygon", "polygons") + " dropped";
+        line += say(message::summary_dropped, {{"count", std::to_string(s.dropped_polygons)}});
     }
     return line;
 }
@@ -455,11 +414,11 @@ int run_convert(int argc, const char* const* argv, std::FILE* out, std::FILE* er
         return status;
     }
     if (options.from->read == nullptr) {
-        complain(err, say(message::no_reader, {options.from->name}));
+        complain(err, say(message::no_reader, {{"format", options.from->name}}));
         return convert_usage;
     }
     if (options.to->write == nullptr) {
-        complain(err, say(message::no_writer, {options.to->name}));
+        complain(err, say(message::no_writer, {{"format", options.to->name}}));
         return convert_usage;
     }
     diagnostics notes;
@@ -473,7 +432,8 @@ int run_convert(int argc, const char* const* argv, std::FILE* out, std::FILE* er
             context.beside = [folder](std::string_view relative) {
                 const std::string name(relative);
                 if (!local_relative(relative)) {
-                    throw convert_error(name, "", say(message::side_refused, {quoted(relative)}));
+                    throw convert_error(name, "",
+                                        say(message::side_refused, {{"file", quoted(relative)}}));
                 }
                 try {
                     return read_file(folder + name);
@@ -503,7 +463,7 @@ int run_convert(int argc, const char* const* argv, std::FILE* out, std::FILE* er
             std::fputs(json_report(options, summary, notes).c_str(), err);
         } else {
             for (const std::string& line : notes.warnings) {
-                complain(err, say(message::warning, {line}));
+                complain(err, say(message::warning, {{"text", line}}));
             }
             for (const object_summary& s : summary) {
                 complain(err, summary_line(s));
@@ -512,7 +472,7 @@ int run_convert(int argc, const char* const* argv, std::FILE* out, std::FILE* er
         return convert_ok;
     } catch (const convert_error& e) {
         for (const std::string& line : notes.warnings) {
-            complain(err, say(message::warning, {line}));
+            complain(err, say(message::warning, {{"text", line}}));
         }
         complain(err, e.what());
         return convert_bad_input;
@@ -521,7 +481,7 @@ int run_convert(int argc, const char* const* argv, std::FILE* out, std::FILE* er
         return convert_io;
     } catch (const std::bad_alloc&) {
         // A model larger than the memory at hand: nothing was written.
-        complain(err, say(message::no_memory, {quoted(options.input)}));
+        complain(err, say(message::no_memory, {{"file", quoted(options.input)}}));
         return convert_io;
     }
 }

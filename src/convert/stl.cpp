@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/binary.hpp"
+#include "convert/messages.hpp"
 #include "convert/model.hpp"
 #include "convert/text.hpp"
 #include "convert/triangles.hpp"
@@ -27,16 +28,16 @@ bool begins_with_solid(std::string_view bytes) {
 
 scene read_binary(std::string_view bytes, const read_context& context) {
     if (bytes.size() < header_size + 4) {
-        throw convert_error(context.file, "byte " + std::to_string(bytes.size()),
-                            "a binary STL is cut short before its triangle count");
+        throw convert_error(context.file, byte_place(bytes.size()), say(message::stl_no_count));
     }
     const std::uint64_t count = load_u32_le(bytes.data() + header_size);
     const std::uint64_t needed = header_size + 4 + count * triangle_size;
     if (needed > bytes.size()) {
-        throw convert_error(context.file, "byte " + std::to_string(header_size),
-                            "the count of " + std::to_string(count) + " triangles needs " +
-                                std::to_string(needed) + " bytes, the file has " +
-                                std::to_string(bytes.size()));
+        throw convert_error(
+            context.file, byte_place(header_size),
+            say(message::stl_count_past_end, {{"count", std::to_string(count)},
+                                              {"needed", std::to_string(needed)},
+                                              {"size", std::to_string(bytes.size())}}));
     }
     scene model;
     object o;
@@ -51,10 +52,12 @@ scene read_binary(std::string_view bytes, const read_context& context) {
             const double x = load_f32_le(v);
             const double y = load_f32_le(v + 4);
             const double z = load_f32_le(v + 8);
-            const std::string place = "triangle " + std::to_string(t + 1);
-            require_finite(x, context.file, place);
-            require_finite(y, context.file, place);
-            require_finite(z, context.file, place);
+            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+                throw convert_error(
+                    context.file,
+                    say(message::place_triangle, {{"triangle", std::to_string(t + 1)}}),
+                    say(message::coordinate_not_finite));
+            }
             o.indices.push_back(static_cast<std::uint32_t>(o.vertex_count()));
             o.add_vertex(x, y, 0 - z);
         }
@@ -78,27 +81,28 @@ scene read_ascii(std::string_view bytes, const read_context& context) {
         if (f.empty()) {
             continue;
         }
-        const std::string place = line_place(lines.number());
+        // Put together only for a message.
+        const auto place = [&] { return line_place(lines.number()); };
         if (f[0] == "solid") {
             object o;
             o.name = f.size() >= 2 ? std::string(f[1]) : file_stem(context.file);
             model.objects.push_back(std::move(o));
             current = &model.objects.back();
         } else if (current == nullptr) {
-            throw convert_error(context.file, place, "an ASCII STL begins with 'solid'");
+            throw convert_error(context.file, place(), say(message::stl_no_solid));
         } else if (f[0] == "outer") {
             in_loop = true;
             loop_vertices = 0;
         } else if (f[0] == "vertex") {
             if (!in_loop || f.size() != 4) {
-                throw convert_error(context.file, place,
-                                    "a vertex line is 'vertex x y z' inside a loop");
+                throw convert_error(context.file, place(), say(message::stl_vertex_line));
             }
             double xyz[3];
             for (std::size_t c = 0; c < 3; ++c) {
                 if (!read_real(f[c + 1], xyz[c])) {
-                    throw convert_error(context.file, place,
-                                        "a coordinate is not a finite number: " + quoted(f[c + 1]));
+                    throw convert_error(
+                        context.file, place(),
+                        say(message::coordinate_text_not_finite, {{"text", quoted(f[c + 1])}}));
                 }
             }
             current->indices.push_back(static_cast<std::uint32_t>(current->vertex_count()));
@@ -106,22 +110,22 @@ scene read_ascii(std::string_view bytes, const read_context& context) {
             ++loop_vertices;
         } else if (f[0] == "endloop") {
             if (!in_loop || loop_vertices < 3) {
-                throw convert_error(context.file, place,
-                                    "a facet needs at least 3 vertices, this one has " +
-                                        std::to_string(loop_vertices));
+                throw convert_error(
+                    context.file, place(),
+                    say(message::stl_facet_too_few, {{"count", std::to_string(loop_vertices)}}));
             }
             current->end_polygon(paint);
             in_loop = false;
         } else if (f[0] == "endsolid") {
             if (in_loop) {
-                throw convert_error(context.file, place, "a solid ends inside a loop");
+                throw convert_error(context.file, place(), say(message::stl_ends_in_loop));
             }
             current = nullptr;
         }
     }
     if (in_loop || current != nullptr) {
         throw convert_error(context.file, line_place(lines.number()),
-                            "the file ends inside a solid (no 'endsolid')");
+                            say(message::stl_no_endsolid));
     }
     return model;
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "check/numbers.hpp"
+#include "convert/messages.hpp"
 #include "convert/model.hpp"
 #include "text/quote.hpp"
 
@@ -144,11 +145,22 @@ std::vector<std::string_view> fields(std::string_view line) {
     return out;
 }
 
-std::string counted(std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+std::string line_place(std::uint64_t line) {
+    return say(message::place_line, {{"line", std::to_string(line)}});
 }
 
-std::string line_place(std::uint64_t line) { return "line " + std::to_string(line); }
+std::string line_column_place(std::uint64_t line, std::uint64_t column) {
+    return say(message::place_line_column,
+               {{"line", std::to_string(line)}, {"column", std::to_string(column)}});
+}
+
+std::string byte_place(std::uint64_t byte) {
+    return say(message::place_byte, {{"byte", std::to_string(byte)}});
+}
+
+std::string object_place(std::string_view name) {
+    return say(message::place_object, {{"name", quoted(name)}});
+}
 
 std::string quoted(std::string_view text) {
     constexpr std::size_t longest = 40;
@@ -185,7 +197,7 @@ std::string file_stem(std::string_view file) {
 
 void require_finite(double value, const std::string& file, const std::string& place) {
     if (!std::isfinite(value)) {
-        throw convert_error(file, place, "a coordinate is not a finite number");
+        throw convert_error(file, place, say(message::coordinate_not_finite));
     }
 }
 

@@ -39,11 +39,12 @@ private:
 std::vector<std::string_view> fields(std::string_view line);
 void split_fields(std::string_view line, std::vector<std::string_view>& out);
 
-// "1 polygon", "2 polygons"
-std::string counted(std::size_t n, std::string_view one, std::string_view many);
-
-// "line 12"
+// Places as messages name them (messages.hpp): "line 12", "line 12,
+// column 3", "byte 84", "object 'leaf'".
 std::string line_place(std::uint64_t line);
+std::string line_column_place(std::uint64_t line, std::uint64_t column);
+std::string byte_place(std::uint64_t byte);
+std::string object_place(std::string_view name);
 // A name or field as a message quotes it, as the other programs do
 // (quote_name: 'leaf'), cut short after 40 bytes.
 std::string quoted(std::string_view text);

@@ -1,0 +1,368 @@
+#include "convert/messages.hpp"
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+
+namespace tolvaran::convert {
+
+namespace {
+
+using namespace std::string_view_literals;
+using k = message_kind;
+
+constexpr std::size_t message_count = static_cast<std::size_t>(message::faces_open) + 1;
+
+// One row per message, in its order (held by the tests); a row's example,
+// where it has one, is run by the tests and shown in the manual.
+constexpr std::array<message_row, message_count> message_table{{
+    {message::needs_value,
+     k::command,
+     "{option} needs a value ({program} --help lists the options)",
+     {"", "", "a.obj b.plg --fit",
+      "tolvaran-convert: --fit needs a value (tolvaran-convert --help lists the options)"}},
+    {message::bad_number,
+     k::command,
+     "{option} needs a finite number greater than 0 (got {value})",
+     {"", "", "--fit 0 a.obj b.plg",
+      "tolvaran-convert: --fit needs a finite number greater than 0 (got '0')"}},
+    {message::bad_decimals,
+     k::command,
+     "--decimals needs a whole number from 0 to 9 (got {value})",
+     {"", "", "--decimals 10 a.obj b.plg",
+      "tolvaran-convert: --decimals needs a whole number from 0 to 9 (got '10')"}},
+    {message::bad_surface,
+     k::command,
+     "--surface needs a value from -32768 to 65535 or 0x0000 to 0xFFFF (got {value})",
+     {"", "", "--surface 0x10000 a.obj b.plg",
+      "tolvaran-convert: --surface needs a value from -32768 to 65535 or 0x0000 to 0xFFFF (got "
+      "'0x10000')"}},
+    {message::unknown_option,
+     k::command,
+     "unknown option {option} ({program} --help lists the options)",
+     {"", "", "--frob a.obj b.plg",
+      "tolvaran-convert: unknown option '--frob' (tolvaran-convert --help lists the options)"}},
+    {message::unknown_format,
+     k::command,
+     "unknown format {format} (known: {formats})",
+     {"", "", "--to dxf a.obj -",
+      "tolvaran-convert: unknown format 'dxf' (known: plg, obj, stl, ply, gltf, glb)"}},
+    {message::no_format,
+     k::command,
+     "cannot tell the format of {file} from its extension: give --{side} FORMAT (known: {formats})",
+     {"", "", "a.obj b",
+      "tolvaran-convert: cannot tell the format of 'b' from its extension: give --to FORMAT "
+      "(known: plg, obj, stl, ply, gltf, glb)"}},
+    {message::arguments,
+     k::command,
+     "needs INPUT and OUTPUT ({program} --help says how)",
+     {"", "", "a.obj",
+      "tolvaran-convert: needs INPUT and OUTPUT (tolvaran-convert --help says how)"}},
+    {message::no_writer, k::command, "cannot write {format} files"},
+    {message::no_reader, k::command, "cannot read {format} files"},
+    {message::cannot_read, k::command, "cannot read {file}: {reason}"},
+    {message::cannot_write, k::command, "cannot write {file}: {reason}"},
+    {message::side_refused,
+     k::error,
+     "refused: {file} is outside the input's folder or not a local file",
+     {"a.obj", "mtllib ../colours.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"sv, "a.obj b.plg",
+      "tolvaran-convert: warning: ../colours.mtl: refused: '../colours.mtl' is outside the "
+      "input's folder or not a local file; colours from names alone"}},
+    {message::no_memory, k::command, "cannot convert {file}: not enough memory"},
+    {message::warning, k::command, "warning: {text}"},
+
+    {message::place_line, k::place, "line {line}"},
+    {message::place_line_column, k::place, "line {line}, column {column}"},
+    {message::place_byte, k::place, "byte {byte}"},
+    {message::place_object, k::place, "object {name}"},
+    {message::place_triangle, k::place, "triangle {triangle}"},
+
+    {message::no_object,
+     k::error,
+     "no object to convert",
+     {"a.obj", ""sv, "a.obj b.plg", "tolvaran-convert: a.obj: no object to convert"}},
+    {message::fit_a_point,
+     k::error,
+     "--fit needs a model with an extent, this one is a point",
+     {"a.obj", "v 1 1 1\nf 1 1 1\n"sv, "--fit 10 a.obj b.plg",
+      "tolvaran-convert: a.obj: --fit needs a model with an extent, this one is a point"}},
+    {message::scaled_past_range,
+     k::error,
+     "scaling takes a coordinate past a double's range",
+     {"a.obj", "v 0 0 0\nv 1e300 0 0\nv 0 1 0\nf 1 2 3\n"sv, "--scale 1e300 a.obj b.obj",
+      "tolvaran-convert: a.obj: scaling takes a coordinate past a double's range"}},
+    {message::too_large_for_decimals,
+     k::error,
+     "a coordinate is too large to write with {decimals|decimal|decimals}",
+     {"a.obj", "v 0 0 0\nv 1e300 0 0\nv 0 1 0\nf 1 2 3\n"sv, "a.obj b.plg",
+      "tolvaran-convert: a.obj: a coordinate is too large to write with 0 decimals"}},
+    {message::collapses_whole,
+     k::error,
+     "rounding to whole numbers collapses {collapsed} of its {polygons|polygon|polygons}: the "
+     "model is {size} across; scale it with --fit N or keep reals with --decimals D (or drop them "
+     "with --force)",
+     {"leaf.obj", "o leaf\nv 0 0 0\nv 0.3 0 0\nv 0 0.3 0\nf 1 2 3\n"sv, "leaf.obj leaf.plg",
+      "tolvaran-convert: leaf.obj: object 'leaf': rounding to whole numbers collapses 1 of its 1 "
+      "polygon: the model is 0.3 across; scale it with --fit N or keep reals with --decimals D "
+      "(or drop them with --force)"}},
+    {message::collapses_decimals,
+     k::error,
+     "rounding to {decimals|decimal|decimals} collapses {collapsed} of its "
+     "{polygons|polygon|polygons}: "
+     "the model is {size} across; scale it with --fit N or keep reals with --decimals D (or drop "
+     "them with --force)",
+     {"leaf.obj", "o leaf\nv 0 0 0\nv 0.03 0 0\nv 0 0.03 0\nf 1 2 3\n"sv,
+      "--decimals 1 leaf.obj leaf.plg",
+      "tolvaran-convert: leaf.obj: object 'leaf': rounding to 1 decimal collapses 1 of its 1 "
+      "polygon: the model is 0.03 across; scale it with --fit N or keep reals with --decimals D "
+      "(or drop them with --force)"}},
+    {message::collapsed_left_out,
+     k::warning,
+     "{count|polygon|polygons} collapsed by rounding left out (--force)",
+     {"leaf.obj", "o leaf\nv 0 0 0\nv 0.3 0 0\nv 0 0.3 0\nv 5 0 0\nv 0 5 0\nf 1 2 3\nf 1 4 5\n"sv,
+      "--force leaf.obj leaf.plg",
+      "tolvaran-convert: warning: leaf.obj: object 'leaf': 1 polygon collapsed by rounding left "
+      "out (--force)"}},
+    {message::over_limits, k::error,
+     "has {vertices} vertices and {polygons} polygons, over PLG's 32767 (--no-split refuses to "
+     "split it)"},
+
+    {message::plg_cut_short, k::error, "the object is cut short by the end of the file"},
+    {message::plg_object_left_out, k::warning, "object {name} left out: {reason}"},
+    {message::plg_rest_converted, k::warning,
+     "{reason} (--force: the objects read whole are converted)"},
+
+    {message::colour_not_a_number, k::error, "a colour component is not a number: {text}"},
+    {message::obj_vertex_fields,
+     k::error,
+     "a vertex needs three coordinates",
+     {"a.obj", "v 0 0\n"sv, "a.obj b.plg",
+      "tolvaran-convert: a.obj: line 1: a vertex needs three coordinates"}},
+    {message::coordinate_text_not_finite,
+     k::error,
+     "a coordinate is not a finite number: {text}",
+     {"a.obj", "v 0 nan 0\n"sv, "a.obj b.plg",
+      "tolvaran-convert: a.obj: line 1: a coordinate is not a finite number: 'nan'"}},
+    {message::obj_face_too_few,
+     k::error,
+     "a face needs at least 3 vertices, this one has {count}",
+     {"a.obj", "v 0 0 0\nf 1\n"sv, "a.obj b.plg",
+      "tolvaran-convert: a.obj: line 2: a face needs at least 3 vertices, this one has 1"}},
+    {message::left_out_forced, k::warning, "{reason}; left out (--force)"},
+    {message::obj_index_not_a_number,
+     k::error,
+     "a vertex index is not a number other than 0: {text}",
+     {"a.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 0\n"sv, "a.obj b.plg",
+      "tolvaran-convert: a.obj: line 4: a vertex index is not a number other than 0: '0'"}},
+    {message::obj_index_out_of_range,
+     k::error,
+     "vertex index {index} is out of range: {count} vertices are given before it",
+     {"bad.obj", "v 0 0 0\nv 1 0 0\nf 1 2 3\n"sv, "bad.obj bad.stl",
+      "tolvaran-convert: bad.obj: line 3: vertex index 3 is out of range: 2 vertices are given "
+      "before it"}},
+    {message::mtl_from_standard_input, k::warning,
+     "material library {name} not read (no folder for standard input); colours from names alone"},
+    {message::mtl_not_read, k::warning, "{error}; colours from names alone"},
+
+    {message::stl_no_count, k::error, "a binary STL is cut short before its triangle count"},
+    {message::stl_count_past_end, k::error,
+     "the count of {count} triangles needs {needed} bytes, the file has {size}"},
+    {message::stl_no_solid, k::error, "an ASCII STL begins with 'solid'"},
+    {message::stl_vertex_line, k::error, "a vertex line is 'vertex x y z' inside a loop"},
+    {message::stl_facet_too_few, k::error,
+     "a facet needs at least 3 vertices, this one has {count}"},
+    {message::stl_ends_in_loop, k::error, "a solid ends inside a loop"},
+    {message::stl_no_endsolid,
+     k::error,
+     "the file ends inside a solid (no 'endsolid')",
+     {"a.stl", "solid a\nfacet normal 0 0 1\nouter loop\n"sv, "a.stl b.plg",
+      "tolvaran-convert: a.stl: line 3: the file ends inside a solid (no 'endsolid')"}},
+
+    {message::ply_value_of, k::part, "a value of {row}"},
+    {message::ply_list_length_of, k::part, "the list length of {row}"},
+    {message::ply_list_value_of, k::part, "a list value of {row}"},
+    {message::ply_body_ends, k::error, "the body ends before {what} the header promises"},
+    {message::ply_not_whole, k::error, "{what} is not a whole number: {text}"},
+    {message::ply_not_finite, k::error, "{what} is not a finite number: {text}"},
+    {message::ply_no_end_header, k::error, "the header has no 'end_header' line"},
+    {message::ply_no_magic, k::error, "a PLY file begins with a 'ply' line"},
+    {message::ply_format_line, k::error, "the format line is 'format ENCODING 1.0'"},
+    {message::ply_unknown_encoding, k::error, "unknown encoding {encoding}"},
+    {message::ply_element_line, k::error, "an element line is 'element NAME COUNT'"},
+    {message::ply_property_first, k::error, "a property comes before any element"},
+    {message::ply_list_types, k::error, "a list property's types are not PLY's"},
+    {message::ply_property_line, k::error,
+     "a property line is 'property TYPE NAME' or 'property list COUNT_TYPE TYPE NAME'"},
+    {message::ply_unknown_line, k::error, "unknown header line {keyword}"},
+    {message::ply_no_format, k::error, "the header has no format line"},
+    {message::ply_rows_past_body, k::error,
+     "the header's {count} {element} rows need at least {needed} bytes, the body has {size}"},
+    {message::ply_no_xyz, k::error, "the vertex element has no x, y and z"},
+    {message::ply_no_index_list, k::error, "the face element has no list of vertex_indices"},
+    {message::ply_list_length, k::error, "a list length is out of range: {length}"},
+    {message::ply_face_too_few, k::error, "a face needs at least 3 vertices, {row} has {count}"},
+    {message::ply_index_out_of_range,
+     k::error,
+     "vertex index {index} of {row} is out of range: there are {count} vertices",
+     {"a.ply",
+      "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+      "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+      "0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n"sv,
+      "a.ply b.plg",
+      "tolvaran-convert: a.ply: line 13: vertex index 3 of face 0 is out of range: there are 3 "
+      "vertices"}},
+    {message::ply_object_out_of_range, k::error, "plg_object of {row} is out of range"},
+    {message::ply_body_goes_on, k::error, "the body goes on past the rows its header gives"},
+    {message::ply_no_vertices, k::error, "the file has no vertex element"},
+
+    {message::gltf_too_many_values, k::error,
+     "the file would make more values than its size can hold ({count} more)"},
+    {message::gltf_not_an_array, k::error, "not an array"},
+    {message::gltf_not_a_count, k::error, "not a whole number of 0 or more"},
+    {message::gltf_missing, k::error, "no {key}"},
+    {message::gltf_past_the_end, k::error, "{index} is past the file's {count} {array}"},
+    {message::gltf_not_a_string, k::error, "not a string"},
+    {message::gltf_compressed_file, k::error,
+     "the meshes are compressed with {extension}, which tolvaran-convert does not decode; export "
+     "them uncompressed"},
+    {message::gltf_unknown_extension, k::error,
+     "the file requires the extension {extension}, which tolvaran-convert does not know"},
+    {message::gltf_network_uri,
+     k::error,
+     "the URI {uri} names a network address or another scheme; only data: and files beside the "
+     "glTF are read",
+     {"a.gltf",
+      R"({"asset":{"version":"2.0"},"buffers":[{"uri":"https://example.com/a.bin","byteLength":4}]})"sv,
+      "a.gltf b.plg",
+      "tolvaran-convert: a.gltf: /buffers/0/uri: the URI https://example.com/a.bin names a network "
+      "address or another scheme; only data: and files beside the glTF are read"}},
+    {message::gltf_not_beside, k::error, "the URI {uri} is not a file beside the glTF"},
+    {message::gltf_leaves_folder,
+     k::error,
+     "the URI {uri} leaves the glTF's folder",
+     {"a.gltf", R"({"asset":{"version":"2.0"},"buffers":[{"uri":"../a.bin","byteLength":4}]})"sv,
+      "a.gltf b.plg",
+      "tolvaran-convert: a.gltf: /buffers/0/uri: the URI ../a.bin leaves the glTF's folder"}},
+    {message::gltf_data_not_base64, k::error, "a data: URI that is not base64"},
+    {message::gltf_base64_character, k::error,
+     "base64 data with the character at {at} of the URI, which base64 does not have"},
+    {message::gltf_not_an_object, k::error, "not an object"},
+    {message::gltf_buffer_beside_standard_input, k::error,
+     "the buffer is the file {path}, which cannot be found beside standard input"},
+    {message::gltf_buffer_without_uri, k::error, "a buffer without a uri"},
+    {message::gltf_buffer_without_uri_outside_glb, k::error,
+     "a buffer without a uri outside a GLB"},
+    {message::gltf_buffer_short, k::error,
+     "byteLength is {length} but the buffer holds {size} bytes"},
+    {message::gltf_two_parents, k::error, "node {child} is already a child of node {parent}"},
+    {message::gltf_cycle,
+     k::error,
+     "the node graph has a cycle through node {node}",
+     {"a.gltf",
+      R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"children":[1]},{"children":[0]}]})"sv,
+      "a.gltf b.plg",
+      "tolvaran-convert: a.gltf: /nodes/0: the node graph has a cycle through node 0"}},
+    {message::gltf_not_numbers, k::error, "not {count} numbers"},
+    {message::gltf_not_a_number, k::error, "not a number"},
+    {message::gltf_not_affine, k::error, "not an affine transform (its last row is not 0 0 0 1)"},
+    {message::gltf_view_past_buffer, k::error,
+     "{length} bytes from byte {offset} are past the end of buffer {buffer} ({size} bytes)"},
+    {message::gltf_stride, k::error, "a stride of {stride} for elements of {size} bytes"},
+    {message::gltf_elements_past_view, k::error,
+     "{count} elements of {size} bytes, {stride} apart from byte {offset}, are past the end of "
+     "buffer view {view} ({length} bytes)"},
+    {message::gltf_component_type, k::error, "not a component type of glTF 2.0"},
+    {message::gltf_element_type, k::error, "not an element type of glTF 2.0"},
+    {message::gltf_no_elements, k::error, "no elements"},
+    {message::gltf_too_many_elements, k::error, "too many elements"},
+    {message::gltf_sparse_not_object, k::error, "not an object with indices and values"},
+    {message::gltf_sparse_count, k::error, "not between 1 and the accessor's {count}"},
+    {message::gltf_sparse_index_type, k::error, "not an unsigned integer type"},
+    {message::gltf_sparse_not_increasing, k::error, "index {index} at {at} does not increase"},
+    {message::gltf_sparse_past_accessor, k::error,
+     "index {index} at {at} is past the accessor's {count} elements"},
+    {message::gltf_mode, k::error, "not a mode of glTF 2.0"},
+    {message::gltf_points_skipped, k::warning, "points have no faces; skipped"},
+    {message::gltf_lines_skipped, k::warning, "lines have no faces; skipped"},
+    {message::gltf_line_loop_skipped, k::warning, "a line loop has no faces; skipped"},
+    {message::gltf_line_strip_skipped, k::warning, "a line strip has no faces; skipped"},
+    {message::gltf_compressed_mesh, k::error,
+     "the mesh is compressed with {extension}, which tolvaran-convert does not decode; export it "
+     "uncompressed"},
+    {message::gltf_no_position, k::error, "no POSITION"},
+    {message::gltf_indices_not_scalar, k::error, "indices that are not SCALAR"},
+    {message::gltf_index_past_vertices, k::error,
+     "index {index} at element {at} is past the {count} vertices of {mesh}"},
+    {message::gltf_corners, k::error, "{count} corners, not a whole number of triangles"},
+    {message::gltf_positions_not_vec3, k::error, "positions that are not VEC3"},
+    {message::gltf_vertex_not_finite, k::error,
+     "vertex {vertex} has a coordinate that is not a finite number"},
+    {message::gltf_mesh_points_skipped, k::warning,
+     "its points primitives are skipped (they have no faces)"},
+    {message::gltf_transformed_not_finite, k::error,
+     "vertex {vertex} is not finite once transformed by its node"},
+    {message::gltf_nested_too_deep, k::error, "JSON nested more than {depth} deep"},
+    {message::gltf_not_json, k::error, "not JSON: {reason}"},
+    {message::gltf_not_an_object_document,
+     k::error,
+     "not a glTF: its JSON is not an object",
+     {"a.gltf", "[]"sv, "a.gltf b.plg",
+      "tolvaran-convert: a.gltf: not a glTF: its JSON is not an object"}},
+    {message::gltf_not_version_2,
+     k::error,
+     "not glTF 2.0",
+     {"a.gltf", R"({"asset":{"version":"1.0"}})"sv, "a.gltf b.plg",
+      "tolvaran-convert: a.gltf: /asset/version: not glTF 2.0"}},
+    {message::gltf_unreadable, k::error, "not a glTF the converter can read: {reason}"},
+    {message::glb_no_header,
+     k::error,
+     "not a GLB: it does not begin with a 12-byte header whose magic is glTF",
+     {"a.glb", "glTF"sv, "a.glb b.plg",
+      "tolvaran-convert: a.glb: byte 0: not a GLB: it does not begin with a 12-byte header whose "
+      "magic is glTF"}},
+    {message::glb_version, k::error, "GLB version {version}, not 2"},
+    {message::glb_length_past_end, k::error,
+     "the header's length {length} is past the file's end ({size} bytes)"},
+    {message::glb_chunk_header_cut, k::error, "a chunk header cut short by the end of the GLB"},
+    {message::glb_chunk_past_end, k::error,
+     "a chunk of {length} bytes, past the GLB's end ({left} bytes left)"},
+    {message::glb_first_not_json, k::error, "the first chunk is not JSON"},
+    {message::glb_no_json, k::error, "a GLB without its JSON chunk"},
+    {message::gltf_float32_overflow,
+     k::error,
+     "object \"{name}\": the coordinate {value} is beyond what a glTF's float32 holds; scale the "
+     "model down with --scale or --fit",
+     {"a.obj", "v 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n"sv, "a.obj b.gltf",
+      "tolvaran-convert: b.gltf: object \"a\": the coordinate 1e+39 is beyond what a glTF's "
+      "float32 holds; scale the model down with --scale or --fit"}},
+    {message::coordinate_not_finite, k::error, "a coordinate is not a finite number"},
+
+    {message::summary, k::report,
+     "{name}: {vertices|vertex|vertices}, {polygons|polygon|polygons}, {faces}"},
+    {message::summary_merged, k::report, ", {count|identical vertex|identical vertices} merged"},
+    {message::summary_dropped, k::report, ", {count|polygon|polygons} dropped"},
+    {message::faces_outward, k::report, "faces outward"},
+    {message::faces_inward, k::report, "faces inward"},
+    {message::faces_flat, k::report, "flat (no volume)"},
+    {message::faces_open, k::report, "not closed"},
+}};
+
+constexpr bool rows_in_order() {
+    for (std::size_t i = 0; i < message_table.size(); ++i) {
+        if (static_cast<std::size_t>(message_table[i].id) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(rows_in_order(), "the message table's rows are in the order of the enum");
+
+}  // namespace
+
+std::span<const message_row> message_rows() { return message_table; }
+
+std::string say(message m, std::initializer_list<message_field> fields) {
+    return fill(message_table[static_cast<std::size_t>(m)].text, fields);
+}
+
+}  // namespace tolvaran::convert
