@@ -712,9 +712,11 @@ TEST(CheckFacing, TheAnalysisTablesAtTheirLimits) {
             std::reverse(p.begin(), p.end());
         }
         for (const auto& p : polygons) {
-            text += "1 " + std::to_string(p.size());
+            text += "1 ";
+            text += std::to_string(p.size());
             for (const int i : p) {
-                text += " " + std::to_string(i);
+                text += ' ';
+                text += std::to_string(i);
             }
             text += '\n';
         }

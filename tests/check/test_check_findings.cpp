@@ -436,7 +436,9 @@ TEST(CheckFindings, LinesCountedManyAtATimeKeepTheirNumbers) {
         return text;
     };
     const auto unreadable = [](const std::string& line) {
-        return "x" + line.substr(line.find(' '));
+        std::string replaced = "x";
+        replaced += line.substr(line.find(' '));
+        return replaced;
     };
     const auto at = [](std::size_t line, std::size_t column, const char* what) {
         return std::to_string(line) + ":" + std::to_string(column) + " " + what;
