@@ -21,7 +21,7 @@ import { isolated, putWords } from '../lib/words.js';
 
 const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
 // The view's options, each a checkbox, a key of the address and a setting
-// of the view: a new one is a row here and its handling in view.js.
+// of the view: a new one is a row here and its handling in parts.js.
 const options = [
   { key: 'edges', id: 'wireframe', label: "the polygons' edges" },
   { key: 'sides', id: 'sides', label: "which side of each polygon faces you: the side the format's viewers show, or the other" },
