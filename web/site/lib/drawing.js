@@ -54,7 +54,9 @@ export class DrawingView {
       await view.ask({ start: { canvas: offscreen, size: view.size(), pixelRatio: self.devicePixelRatio || 1, keepDrawing: self.tolvaranKeepDrawing === true } }, [offscreen]);
     } catch (error) {
       worker.terminate();
-      canvas.replaceWith(canvas.cloneNode(false));
+      const fresh = canvas.cloneNode(false);
+      delete fresh.dataset.drawing;
+      canvas.replaceWith(fresh);
       throw error;
     }
     view.listen();
