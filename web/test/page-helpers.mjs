@@ -115,9 +115,17 @@ export async function download(page) {
   return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
 }
 
+// Until the view has drawn all it was asked to: where it draws in a worker,
+// the page has its answers later than it asks (the canvas's data-drawing
+// counts those it waits for).
+export async function viewSettled(page) {
+  await page.waitForFunction(() => (document.getElementById('view').dataset.drawing ?? '0') === '0', null, { timeout: 30000 });
+}
+
 // `read` run in the page on a 2D copy of the view's canvas (its pixels can
 // be read, which the WebGL canvas's cannot be directly): what it returns.
 async function inCanvasCopy(page, read) {
+  await viewSettled(page);
   const context = await page.evaluateHandle(() => {
     const canvas = document.getElementById('view');
     const copy = document.createElement('canvas');
@@ -193,6 +201,7 @@ export async function apart(page, a, b) {
 
 // What the view holds: its kind and counts of triangles, edges and points.
 export async function drawn(page) {
+  await viewSettled(page);
   return JSON.parse(await page.getAttribute('#view', 'data-drawn'));
 }
 

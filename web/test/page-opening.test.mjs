@@ -278,6 +278,49 @@ test('a run asked for while a file of 100,000 objects is read is not held up by 
   await page.context().close();
 });
 
+// Opening 21 MB, twelve of the tool's largest object in one file: the view
+// draws in a worker (its canvas counts the calls it waits for there), so no
+// task of the page's thread takes 50 ms or more (a long task, as chromium
+// reports them) from the drop to the frame after the one that shows the
+// file drawn.
+test('opening 21 MB runs no long task on the page\'s thread: the view draws in a worker', async () => {
+  const big = ['big.plg', 'big', '16000', '181', '181', '5'];
+  const one = (await runIn(freshFolder('opening', 'twelve'), native, big)).file;
+  const page = await openPage();
+  const got = await page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const twelve = new Uint8Array(12 * bytes.length);
+    for (let i = 0; i < 12; i++) {
+      twelve.set(bytes, i * bytes.length);
+    }
+    const data = new DataTransfer();
+    data.items.add(new File([twelve], 'twelve.plg'));
+    const long = [];
+    new PerformanceObserver((list) => long.push(...list.getEntries().map((entry) => Math.round(entry.duration)))).observe({ type: 'longtask' });
+    // Whatever the page was doing is over before the drop.
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    long.length = 0;
+    const opening = document.getElementById('opening');
+    const opened = new Promise((resolve) => {
+      new MutationObserver((changes, observer) => {
+        observer.disconnect();
+        requestAnimationFrame(() => requestAnimationFrame(resolve));
+      }).observe(opening, { attributes: true, attributeFilter: ['data-opened'] });
+    });
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    await opened;
+    // Long tasks are reported a little after they end.
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    return { long, inWorker: document.getElementById('view').dataset.drawing !== undefined, size: twelve.length };
+  }, one.toString('base64'));
+  assert.ok(got.size > 21e6, `the file is ${got.size} bytes`);
+  assert.equal(got.inWorker, true, 'the view draws on the page\'s thread');
+  assert.match((await report(page)).verdict, /^twelve\.plg is sound PLG/);
+  assert.deepEqual(await drawn(page), { kind: 'solid', triangles: 12 * (2 * 181 + 2 * 179 * 181), edges: 0, points: 0 });
+  assert.deepEqual(got.long, [], 'tasks of 50 ms or more on the page\'s thread, in ms');
+  await page.context().close();
+});
+
 test('an opened file\'s exports read back unmirrored and outward, a mesh per object, named after it', async () => {
   const page = await openPage();
   await choose(page, ['two.plg']);

@@ -47,6 +47,30 @@ test('the view is drawn, and turns by dragging and by the keyboard', async () =>
   await page.context().close();
 });
 
+// The view draws in a worker where the browser can (chromium here); where
+// that worker cannot start, the page draws on a new canvas of its own, in
+// the old one's place (the handed-over one is the worker's for good).
+test('where the drawing worker cannot start, the page draws the view itself', async () => {
+  for (const [what, blocked] of [['the worker', false], ['the page itself', true]]) {
+    const context = await session.browser.newContext({ viewport: { width: 1280, height: 1000 } });
+    await context.addInitScript(() => {
+      self.tolvaranKeepDrawing = true;
+    });
+    if (blocked) {
+      await context.route('**/draw-worker.js', (route) => route.abort());
+    }
+    const page = await context.newPage();
+    await page.goto(`${session.site.url}index.html`);
+    await page.waitForFunction(() => Number(document.getElementById('result').dataset.runs ?? 0) >= 1, null, { timeout: 30000 });
+    const inWorker = await page.evaluate(() => document.getElementById('view').dataset.drawing !== undefined);
+    assert.equal(inWorker, !blocked, `${what}: drawn in a worker`);
+    assert.equal(await page.isVisible('#view-problem'), false, `${what}: the view's problem is shown`);
+    assert.deepEqual(await drawn(page), { kind: 'solid', triangles: 840, edges: 0, points: 0 }, what);
+    assert.ok((await canvasView(page)).count > 0, `${what}: nothing on the canvas`);
+    await context.close();
+  }
+});
+
 test('without WebGL the page says so, and the results and the download stand', async () => {
   const plain = await launchChromium(chromium, { webgl: false });
   const context = await plain.newContext({ acceptDownloads: true });

@@ -12,6 +12,7 @@
 // first run is then on its way in the worker while the browser reads
 // three.js.
 import { checkArguments } from 'tolvaran-package/arguments.js';
+import { DrawingView, canDrawInWorker } from '../lib/drawing.js';
 import { exportButtonId, exportFormats } from '../lib/formats.js';
 import { startOpening } from '../lib/opening.js';
 import { startRunner } from '../lib/runner.js';
@@ -20,7 +21,7 @@ import { isolated, putWords } from '../lib/words.js';
 
 const fields = ['filename', 'objname', 'radius', 'lng', 'lat', 'color'];
 // The view's options, each a checkbox, a key of the address and a setting
-// of the view: a new one is a row here and its handling in view.js.
+// of the view: a new one is a row here and its handling in parts.js.
 const options = [
   { key: 'edges', id: 'wireframe', label: "the polygons' edges" },
   { key: 'sides', id: 'sides', label: "which side of each polygon faces you: the side the format's viewers show, or the other" },
@@ -110,23 +111,33 @@ function setText(id, text) {
   $(id).textContent = text;
 }
 
-// The 3D view, made once. Where the browser cannot draw (no WebGL), the
-// view's box says so and the controls that would do nothing are hidden;
-// the results stand. Its costly steps are tasks of their own, so that the
-// page answers between them.
+// The 3D view, made once: drawn in a worker where the browser can
+// (drawing.js), else on the page's thread. Where the browser cannot draw
+// (no WebGL), the view's box says so and the controls that would do nothing
+// are hidden; the results stand. Its costly steps are tasks of their own, so
+// that the page answers between them. Its methods are awaited: in a worker
+// each is done when the worker answers.
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 async function startView() {
   try {
-    if (!self.TolvaranObjectView) {
-      throw new Error('view.js did not load');
+    await nextTask();
+    let made = null;
+    if (canDrawInWorker()) {
+      // Where the worker cannot draw after all, the page draws on a new
+      // canvas in the old one's place.
+      made = await DrawingView.start($('view')).catch(() => null);
     }
+    if (!made) {
+      if (!self.TolvaranObjectView) {
+        throw new Error('view.js did not load');
+      }
+      made = new self.TolvaranObjectView($('view'));
+    }
+    await made.setOptions(viewOptions());
     await nextTask();
-    const made = new self.TolvaranObjectView($('view'));
-    made.setOptions(viewOptions());
+    await made.compileShaders();
     await nextTask();
-    made.compileShaders();
-    await nextTask();
-    made.resize();
+    await made.resize();
     view = made;
   } catch (error) {
     viewFailed(error);
@@ -328,14 +339,14 @@ function showShape(shown) {
 }
 
 // The view's part: the object drawn, or a note where it would be.
-function showInView(result) {
+async function showInView(result) {
   shownFile = null;
   markChosenFile();
   if (result.shown) {
     noteInView(viewNotes[result.shown.kinds[0]] ?? '');
     showShape(result.shown);
     try {
-      view?.show(result.shown);
+      await view?.show(result.shown);
     } catch (error) {
       viewFailed(error);
     }
@@ -377,7 +388,7 @@ async function showOpened(entry, note) {
     noteInView(kinds.length === 1 ? (viewNotes[kinds[0]] ?? '') : '');
     showShape(shown);
     try {
-      view?.show(shown);
+      await view?.show(shown);
     } catch (error) {
       viewFailed(error);
     }
@@ -404,11 +415,11 @@ startOpening({
   // Highlights and frames a place of the file shown ({ object, polygon } or
   // { object, vertex }, object being its index among the drawn ones), or
   // with null, takes the highlight away and shows the whole.
-  mark: (place) => {
+  mark: async (place) => {
     let marked = false;
     if (view) {
       if (place) {
-        marked = view.mark(place);
+        marked = await view.mark(place);
       } else {
         view.unmark();
         view.reset();
@@ -533,7 +544,7 @@ async function runForm({ fromUser }) {
       setText('counts', result.file !== null && result.status === 3 ? 'The file is empty.' : 'No file was written.');
     }
     await viewReady();
-    showInView(result);
+    await showInView(result);
   } catch (error) {
     clearResults();
     showNotRun(`The page could not run the tool: ${error.message}`, '');

@@ -252,7 +252,7 @@ export function startOpening(page) {
     } else if (drawn >= 0 && finding.vertex !== null) {
       place = { object: drawn, vertex: finding.vertex };
     }
-    const marked = page.mark(place);
+    const marked = await page.mark(place);
     if (marked) {
       words += ', highlighted in the view.';
     } else if (finding.object !== null && drawn < 0) {

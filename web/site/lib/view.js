@@ -8,7 +8,10 @@
 // focused view), with the polygons' edges and the two sides of each polygon
 // on request; one polygon or vertex highlighted and framed, where a finding
 // of the checker points. It draws from the typed arrays the worker made
-// (mesh.js).
+// (mesh.js). It runs on the page's thread on a canvas, or in a drawing
+// worker (entries/draw-worker.js) on an OffscreenCanvas, its input coming
+// from `element`, a stand-in for the canvas that the page's events are
+// handed to.
 import {
   BackSide,
   Box3,
@@ -34,6 +37,7 @@ import {
 } from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { lookOrder } from './mesh.js';
+import { drawnOf, highlightOf, partsOf, sizesOf } from './parts.js';
 import { background, looks, neutral } from './surface.js';
 
 const bytesToHex = ([r, g, b]) => (r << 16) | (g << 8) | b;
@@ -58,16 +62,20 @@ const farthest = 4;
 // same size and place, seen from where the user left the camera.
 const sameSize = 0.01;
 export class ObjectView {
-  constructor(canvas) {
+  // `element` takes the input and gives the size (clientWidth and
+  // clientHeight, getBoundingClientRect): the canvas itself, or in a worker
+  // its stand-in. The drawing stays readable after it is shown only where a
+  // test asks for it (keepDrawing, self.tolvaranKeepDrawing on the page), to
+  // read the canvas's pixels.
+  constructor(canvas, { element = canvas, pixelRatio = self.devicePixelRatio || 1, keepDrawing = self.tolvaranKeepDrawing === true } = {}) {
     this.canvas = canvas;
-    // The drawing stays readable after it is shown only where a test asks
-    // for it (self.tolvaranKeepDrawing), to read the canvas's pixels.
+    this.element = element;
     this.renderer = new WebGLRenderer({
       canvas,
       antialias: true,
-      preserveDrawingBuffer: self.tolvaranKeepDrawing === true,
+      preserveDrawingBuffer: keepDrawing,
     });
-    this.renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, 2));
+    this.renderer.setPixelRatio(Math.min(pixelRatio, 2));
     this.scene = new Scene();
     this.scene.background = new Color(colours.background);
     this.camera = new PerspectiveCamera(40, 4 / 3, 0.1, 1000);
@@ -76,11 +84,11 @@ export class ObjectView {
     const light = new DirectionalLight(0xffffff, 2.2);
     light.position.set(0.6, 0.8, 1);
     this.camera.add(light); // the light comes from the viewer's side, wherever that is
-    this.controls = new OrbitControls(this.camera, canvas);
-    this.controls.listenToKeyEvents(canvas);
+    this.controls = new OrbitControls(this.camera, element);
+    this.controls.listenToKeyEvents(element);
     this.controls.keyRotateSpeed = 12;
     this.controls.addEventListener('change', () => this.render());
-    canvas.addEventListener('keydown', (event) => this.key(event));
+    element.addEventListener('keydown', (event) => this.key(event));
     this.options = { edges: false, sides: false, cull: false, plain: false, shapeLight: false };
     // One material of each kind for the life of the view: a run changes the
     // geometry, not the shaders.
@@ -121,8 +129,11 @@ export class ObjectView {
     this.kind = null;
     this.home = null; // the camera's place for the object shown: centre, radius and distance
     // compileShaders and resize are the caller's to call, each when it
-    // suits: they are the costly steps of a new view.
-    new ResizeObserver(() => this.resize()).observe(canvas);
+    // suits: they are the costly steps of a new view. In a worker, the page
+    // says when the canvas's size changes.
+    if (typeof Element !== 'undefined' && element instanceof Element) {
+      new ResizeObserver(() => this.resize()).observe(element);
+    }
   }
 
   // The default view's shaders compiled ahead, while the tool's first run
@@ -146,8 +157,8 @@ export class ObjectView {
   }
 
   resize() {
-    const width = Math.max(1, this.canvas.clientWidth);
-    const height = Math.max(1, this.canvas.clientHeight);
+    const width = Math.max(1, this.element.clientWidth);
+    const height = Math.max(1, this.element.clientHeight);
     this.renderer.setSize(width, height, false);
     this.camera.aspect = width / height;
     this.camera.updateProjectionMatrix();
@@ -157,24 +168,7 @@ export class ObjectView {
   // What is drawn now, for whoever checks the view: the kind of object (of
   // every object shown, or 'mixed') and how many triangles, edges and points.
   get drawn() {
-    const count = (part) => (part.geometry.index ? part.geometry.index.count : part.geometry.attributes.position.count);
-    const stats = { kind: this.kind, triangles: 0, edges: 0, points: 0 };
-    if (this.marked) {
-      const { object, polygon, vertex } = this.marked.place;
-      stats.highlight = polygon === undefined ? { object, vertex } : { object, polygon };
-    }
-    const seen = new Set();
-    for (const part of this.parts) {
-      if (part.isMesh && !seen.has(part.geometry)) {
-        seen.add(part.geometry);
-        stats.triangles += count(part) / 3;
-      } else if (part.isLineSegments) {
-        stats.edges += count(part) / 2;
-      } else if (part.isPoints) {
-        stats.points += count(part);
-      }
-    }
-    return stats;
+    return drawnOf(this.kind, this.shapes, this.options, this.marked ? highlightOf(this.marked.place) : null);
   }
 
   clear() {
@@ -198,7 +192,8 @@ export class ObjectView {
     this.clear();
     const bounds = new Box3();
     this.shown = shown;
-    for (const { kind, vertices, edges: edgeIndices, corners, tints, groups, points } of shown.shapes) {
+    for (const made of shown.shapes) {
+      const { kind, vertices, edges: edgeIndices, corners, tints, groups, points } = made;
       const edges = new BufferGeometry();
       edges.setAttribute('position', new BufferAttribute(vertices, 3));
       edges.setIndex(new BufferAttribute(edgeIndices, 1));
@@ -216,7 +211,7 @@ export class ObjectView {
       for (const { look, start, count } of groups) {
         surface.addGroup(start, count, look);
       }
-      this.shapes.push({ kind, surface, edges, points });
+      this.shapes.push({ kind, surface, edges, points, sizes: sizesOf(made) });
     }
     const kinds = new Set(this.shapes.map((shape) => shape.kind));
     this.kind = kinds.size === 1 ? [...kinds][0] : 'mixed';
@@ -387,30 +382,17 @@ export class ObjectView {
 
   rebuild() {
     this.removeParts();
-    const { edges, sides, cull, plain, shapeLight } = this.options;
-    const m = this.materials;
+    const material = (path) => path.split('.').reduce((at, name) => at[name], this.materials);
     for (const shape of this.shapes) {
-      if (shape.kind === 'point') {
-        const point = new BufferGeometry();
-        point.setAttribute('position', new BufferAttribute(shape.points, 3));
-        this.parts.push(new Points(point, m.point));
-      } else if (shape.kind !== 'solid') {
-        // No surface to shade: the polygons drawn as their edges.
-        this.parts.push(new LineSegments(shape.edges, m.lines));
-      } else {
-        if (sides) {
-          this.parts.push(new Mesh(shape.surface, m.front));
-          if (!cull) {
-            this.parts.push(new Mesh(shape.surface, m.back));
-          }
-        } else if (plain) {
-          this.parts.push(new Mesh(shape.surface, cull ? m.culled : m.surface));
+      for (const { draw, of, material: name } of partsOf(shape.kind, this.options)) {
+        if (draw === 'points') {
+          const point = new BufferGeometry();
+          point.setAttribute('position', new BufferAttribute(shape.points, 3));
+          this.parts.push(new Points(point, material(name)));
+        } else if (draw === 'lines') {
+          this.parts.push(new LineSegments(shape[of], material(name)));
         } else {
-          const byValue = shapeLight ? m.shaped : m.looks;
-          this.parts.push(new Mesh(shape.surface, cull ? byValue.front : byValue.both));
-        }
-        if (edges) {
-          this.parts.push(new LineSegments(shape.edges, m.edges));
+          this.parts.push(new Mesh(shape[of], material(name)));
         }
       }
     }
