@@ -14,7 +14,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { readPlg } from './plg-reader.mjs';
 import { describeSet, fields, findBrowser, freshFolder, required, runIn, sameFile, showcaseSets } from './common.mjs';
-import { assertExported } from './exports.mjs';
+import { assertExported, assertNativeExport } from './exports.mjs';
 import { faultCases, probeKit, runFault } from './page-faults.mjs';
 import { exportButtonId, exportFormats } from '../site/lib/formats.js';
 import { serve } from './server.mjs';
@@ -126,15 +126,15 @@ test('in Firefox the page gives the tool\'s own results and files', async () => 
 });
 
 // The bytes of the last blob the page made an address for, as base64.
-const lastBlob = (page) =>
-  page.evaluate(async () => {
-    const bytes = new Uint8Array(await self.tolvaranBlobs.at(-1).arrayBuffer());
+const blobAt = (page, at) =>
+  page.evaluate(async (i) => {
+    const bytes = new Uint8Array(await self.tolvaranBlobs.at(i).arrayBuffer());
     let text = '';
     for (let k = 0; k < bytes.length; k += 0x8000) {
       text += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
     }
     return btoa(text);
-  });
+  }, at);
 
 test('in Firefox, with or without a 3D view, the legend lists the values and the exports read back unmirrored and outward', async () => {
   const page = await browser.newPage();
@@ -166,9 +166,12 @@ test('in Firefox, with or without a 3D view, the legend lists the values and the
   for (const { format } of exportFormats) {
     await page.click(`#export-${format}`);
     await page.waitForFunction((f) => document.getElementById('export-note').textContent.startsWith(`ball.${f}: `), { timeout: 30000 }, format);
-    const bytes = Buffer.from(await lastBlob(page), 'base64');
-    assert.equal(await page.$eval('#export-note', (note) => note.textContent), `ball.${format}: ${bytes.length} bytes, facing outward, as the file does.`);
+    // An OBJ's MTL is made after it; the run's file was the first.
+    const bytes = Buffer.from(await blobAt(page, format === 'obj' ? -2 : -1), 'base64');
+    const beside = format === 'obj' ? ' Its colours are in ball.mtl, which it names: Download ball.mtl.' : '';
+    assert.equal(await page.$eval('#export-note', (note) => note.textContent), `ball.${format}: ${bytes.length} bytes, facing outward, as the file does.${beside}`);
     await assertExported(format, bytes, [ball], { volumes: [[0.9 * volume, volume]], convex: true, what: `ball.${format} in Firefox` });
+    assertNativeExport(bytes, Buffer.from(await blobAt(page, 0), 'base64'), 'ball', format, `ball.${format} in Firefox`);
   }
   await page.close();
 });
