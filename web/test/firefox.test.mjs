@@ -220,6 +220,61 @@ test('in Firefox dropped files give the checker\'s verdict, summary and findings
   await page.close();
 });
 
+// Files of other formats dropped onto the page: converted to PLG by the
+// converter's module, its report and PLG the native converter's.
+test('in Firefox dropped OBJ, STL, PLY and GLB files are converted, with the converter\'s report and PLG', async () => {
+  const page = await browser.newPage();
+  watch(page);
+  await page.evaluateOnNewDocument(() => {
+    self.tolvaranBlobs = [];
+    const create = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      self.tolvaranBlobs.push(blob);
+      return create.call(URL, blob);
+    };
+  });
+  await page.goto(`${site.url}index.html`);
+  await runsAtLeast(page, 1);
+  const folder = freshFolder('firefox', 'converted');
+  const cases = [
+    ['cube_inward.obj', 'facing inward'],
+    ['cube_binary.stl', 'facing outward'],
+    ['cube_be.ply', 'facing outward'],
+    ['gltf/cube.glb', 'facing outward'],
+  ];
+  for (const [i, [path, facing]] of cases.entries()) {
+    const name = path.replace(/^.*\//, '');
+    const plg = `${name.replace(/\.[^.]*$/, '')}.plg`;
+    const bytes = readFileSync(new URL(`../../tests/fixtures/convert/${path}`, import.meta.url));
+    writeFileSync(join(folder, name), bytes);
+    const want = spawnSync(required('TOLVARAN_NATIVE_CONVERT'), [name, plg], { cwd: folder, encoding: 'utf8' });
+    assert.equal(want.status, 0, want.stderr);
+    const got = await page.evaluate(
+      async (fileName, base64, n) => {
+        const data = new DataTransfer();
+        data.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], fileName));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+        const opening = document.getElementById('opening');
+        while (Number(opening.dataset.opened ?? 0) < n) {
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+        const text = (id) => document.getElementById(id).textContent;
+        return { verdict: text('file-verdict'), report: text('converted-report'), facing: text('exports-facing') };
+      },
+      name,
+      bytes.toString('base64'),
+      i + 1,
+    );
+    assert.match(got.verdict, new RegExp(`^${plg.replace('.', '\\.')} is sound PLG`), name);
+    assert.equal(got.report, want.stderr.trimEnd(), `${name}: the converter's report`);
+    assert.ok(got.facing.includes(`${facing}, as the file does`), `${name}: ${got.facing}`);
+    // The PLG offered is the newest address the page made.
+    const offered = Buffer.from(await blobAt(page, -1), 'base64');
+    assert.ok(offered.equals(readFileSync(join(folder, plg))), `${name}: the page's PLG is not tolvaran-convert's`);
+  }
+  await page.close();
+});
+
 // A page of its own for a case of page-faults.mjs.
 async function openFaultPage(query) {
   const page = await browser.newPage();

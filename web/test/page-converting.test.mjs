@@ -10,9 +10,9 @@ import { spawnSync } from 'node:child_process';
 import { copyFileSync, readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { test } from 'node:test';
-import { freshFolder, required } from './common.mjs';
 import { assertNativeExport } from './exports.mjs';
-import { drawn, openPage, useBrowser } from './page-helpers.mjs';
+import { drawn, native, openPage, submit, useBrowser } from './page-helpers.mjs';
+import { freshFolder, required, runIn } from './common.mjs';
 
 const nothingWentWrong = useBrowser();
 const nativeConvert = required('TOLVARAN_NATIVE_CONVERT');
@@ -78,9 +78,18 @@ function shownReport(page) {
   }));
 }
 
+// The "Download as PLG" link's file: its name and the bytes it holds (read
+// in the page: chromium holds back downloads that come many to a page).
 async function downloadPlg(page) {
-  const [file] = await Promise.all([page.waitForEvent('download'), page.click('#converted-download')]);
-  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
+  const { name, base64 } = await page.$eval('#converted-download', async (link) => {
+    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+    let text = '';
+    for (let k = 0; k < bytes.length; k += 0x8000) {
+      text += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
+    }
+    return { name: link.download, base64: btoa(text) };
+  });
+  return { name, bytes: Buffer.from(base64, 'base64') };
 }
 
 // Each file opened: the fixtures (the model first, the files beside it
@@ -142,6 +151,19 @@ test("an opened model's exports are the converter's for its PLG, and say how it 
       assert.ok((await page.textContent('#export-note')).startsWith(`${stem}.${format}: ${bytes.length} bytes, facing ${facing}, as the file does`), `${path} as ${format}: the note`);
     }
   }
+  await page.context().close();
+});
+
+test("an export the converter leaves polygons out of says so, in the converter's words", async () => {
+  const page = await openPage();
+  const args = ['cap.plg', 'cap', '100', '1', '3', '7'];
+  await submit(page, args);
+  const tool = await runIn(freshFolder('converting', 'tool'), native, args);
+  const [file] = await Promise.all([page.waitForEvent('download'), page.click('#export-glb')]);
+  const bytes = readFileSync(await file.path());
+  assertNativeExport(bytes, tool.file, 'cap', 'glb', 'cap.glb of lng 1');
+  const note = await page.textContent('#export-note');
+  assert.match(note, / tolvaran-convert says: cap: 4 vertices, 0 polygons, not closed, 3 polygons dropped\.$/);
   await page.context().close();
 });
 

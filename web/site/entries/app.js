@@ -264,7 +264,7 @@ async function exportShown(format) {
   setText('export-note', '');
   try {
     const stem = exportStem(shown.filename, shown.shown);
-    const { bytes, beside } = await exportObjects(runner.convert, shown.source, stem, format);
+    const { bytes, beside, report } = await exportObjects(runner.convert, shown.source, stem, format);
     if (exportable !== shown) {
       return; // another run has taken its place meanwhile
     }
@@ -284,6 +284,15 @@ async function exportShown(format) {
       // second download, at the user's word.
       besideUrl = URL.createObjectURL(new Blob([beside.bytes], { type: 'text/plain' }));
       words.push(' Its colours are in ', isolated(beside.name), ', which it names: ', downloadLink(beside.name, besideUrl), '.');
+    }
+    // What the converter left out or changed (collapsed polygons dropped,
+    // its warnings), in its words.
+    const changes = report
+      .split('\n')
+      .filter((line) => /dropped|merged|warning:/.test(line))
+      .map((line) => line.replace(/^tolvaran-convert: /, ''));
+    if (changes.length > 0) {
+      words.push(' tolvaran-convert says: ', isolated(changes.join('; ')), '.');
     }
     putWords($('export-note'), words);
   } catch (error) {

@@ -18,8 +18,9 @@ export const writers = {
 
 // The PLG `source` ({ file }, { text } or { bytes }) in `format`, one of
 // formats.js's, as files named after `stem`, converted by `convert`
-// (runner.js's): { bytes, beside } (beside: { name, bytes } or null), or an
-// Error with the converter's message.
+// (runner.js's): { bytes, beside, report } (beside: { name, bytes } or
+// null; report the converter's summary lines), or an Error with the
+// converter's message.
 export async function exportObjects(convert, source, stem, format) {
   const writer = writers[format];
   if (!writer) {
@@ -34,5 +35,5 @@ export async function exportObjects(convert, source, stem, format) {
   }
   const besideName = writer.beside ? `${stem}.${writer.beside}` : null;
   const beside = besideName && result.files[besideName] ? { name: besideName, bytes: result.files[besideName] } : null;
-  return { bytes: result.bytes, beside };
+  return { bytes: result.bytes, beside, report: result.report ?? '' };
 }

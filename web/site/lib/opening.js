@@ -399,7 +399,7 @@ export function startOpening(page) {
   function fillForm() {
     const entry = chosen;
     const numbers = entry.report.identical_to.split(' ').slice(-4);
-    page.fill([entry.name, entry.report.objects[0].name, ...numbers]);
+    page.fill([entry.converted?.name ?? entry.name, entry.report.objects[0].name, ...numbers]);
   }
 
   addConvertFields();
