@@ -3,10 +3,10 @@
 //             the manifest)
 //   entries/  one script each, bundled by esbuild as a plain (not module)
 //             script of the same name, so that the site also works opened
-//             from a file: app.js, view.js with three.js and its
-//             exporters (one copy of three.js for both, and for
-//             draw-worker.js, which reads view.js itself), and worker.js with the tool's module and its WebAssembly bytes
-//             inside it (the checker's module, check-core.js with
+//             from a file: app.js, view.js with three.js (its one
+//             copy, which draw-worker.js reads itself), and worker.js
+//             with the tool's and the converter's modules and their
+//             WebAssembly bytes inside it (the checker's module, check-core.js with
 //             dist/tolvaran-check-module.wasm, bundles the same way:
 //             site-bundle.mjs)
 //   lib/      the modules the entries import, built into them

@@ -23,11 +23,16 @@ export function checkConverterModule(wasmModule, what = 'the module') {
   }
 }
 
+// settings.input and settings.output, where given, name the two files (the
+// names reach what the converter writes: an object named after its file, an
+// OBJ's mtllib line), and settings.beside holds the files beside the input
+// by name (a .gltf's buffers), for the page.
 async function convertOnce(wasmModule, bytes, settings, call) {
   const stdout = [];
   const stderr = [];
-  const input = `input.${settings.from}`;
-  const output = `output.${settings.to}`;
+  const input = settings.input ?? `input.${settings.from}`;
+  const output = settings.output ?? `output.${settings.to}`;
+  const beside = settings.beside ?? {};
   const instance = await instantiate(createTolvaranConvert, wasmModule, {
     noInitialRun: true,
     preRun: [
@@ -39,6 +44,9 @@ async function convertOnce(wasmModule, bytes, settings, call) {
     ],
   });
   instance.FS.writeFile(input, bytes);
+  for (const [name, contents] of Object.entries(beside)) {
+    instance.FS.writeFile(name, contents);
+  }
   let status;
   try {
     status = instance.callMain([...settings.words, input, output]);
@@ -53,7 +61,7 @@ async function convertOnce(wasmModule, bytes, settings, call) {
   // The output and the files beside it (an OBJ's MTL), by name.
   const files = {};
   for (const name of instance.FS.readdir('/work')) {
-    if (name !== '.' && name !== '..' && name !== input) {
+    if (name !== '.' && name !== '..' && name !== input && !Object.hasOwn(beside, name)) {
       files[name] = instance.FS.readFile(name);
     }
   }

@@ -14,7 +14,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { readPlg } from './plg-reader.mjs';
 import { describeSet, fields, findBrowser, freshFolder, required, runIn, sameFile, showcaseSets } from './common.mjs';
-import { assertExported } from './exports.mjs';
+import { assertExported, assertNativeExport } from './exports.mjs';
 import { faultCases, probeKit, runFault } from './page-faults.mjs';
 import { exportButtonId, exportFormats } from '../site/lib/formats.js';
 import { serve } from './server.mjs';
@@ -126,15 +126,15 @@ test('in Firefox the page gives the tool\'s own results and files', async () => 
 });
 
 // The bytes of the last blob the page made an address for, as base64.
-const lastBlob = (page) =>
-  page.evaluate(async () => {
-    const bytes = new Uint8Array(await self.tolvaranBlobs.at(-1).arrayBuffer());
+const blobAt = (page, at) =>
+  page.evaluate(async (i) => {
+    const bytes = new Uint8Array(await self.tolvaranBlobs.at(i).arrayBuffer());
     let text = '';
     for (let k = 0; k < bytes.length; k += 0x8000) {
       text += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
     }
     return btoa(text);
-  });
+  }, at);
 
 test('in Firefox, with or without a 3D view, the legend lists the values and the exports read back unmirrored and outward', async () => {
   const page = await browser.newPage();
@@ -166,9 +166,12 @@ test('in Firefox, with or without a 3D view, the legend lists the values and the
   for (const { format } of exportFormats) {
     await page.click(`#export-${format}`);
     await page.waitForFunction((f) => document.getElementById('export-note').textContent.startsWith(`ball.${f}: `), { timeout: 30000 }, format);
-    const bytes = Buffer.from(await lastBlob(page), 'base64');
-    assert.equal(await page.$eval('#export-note', (note) => note.textContent), `ball.${format}: ${bytes.length} bytes, facing outward, as the file does.`);
+    // An OBJ's MTL is made after it; the run's file was the first.
+    const bytes = Buffer.from(await blobAt(page, format === 'obj' ? -2 : -1), 'base64');
+    const beside = format === 'obj' ? ' Its colours are in ball.mtl, which it names: Download ball.mtl.' : '';
+    assert.equal(await page.$eval('#export-note', (note) => note.textContent), `ball.${format}: ${bytes.length} bytes, facing outward, as the file does.${beside}`);
     await assertExported(format, bytes, [ball], { volumes: [[0.9 * volume, volume]], convex: true, what: `ball.${format} in Firefox` });
+    assertNativeExport(bytes, Buffer.from(await blobAt(page, 0), 'base64'), 'ball', format, `ball.${format} in Firefox`);
   }
   await page.close();
 });
@@ -213,6 +216,61 @@ test('in Firefox dropped files give the checker\'s verdict, summary and findings
     assert.match(got.verdict, verdict, name);
     const want = spawnSync(required('TOLVARAN_NATIVE_CHECK'), [name], { cwd: folder, encoding: 'utf8' });
     assert.equal(`${got.lines}\n`, want.stdout, `${name}: the checker's lines`);
+  }
+  await page.close();
+});
+
+// Files of other formats dropped onto the page: converted to PLG by the
+// converter's module, its report and PLG the native converter's.
+test('in Firefox dropped OBJ, STL, PLY and GLB files are converted, with the converter\'s report and PLG', async () => {
+  const page = await browser.newPage();
+  watch(page);
+  await page.evaluateOnNewDocument(() => {
+    self.tolvaranBlobs = [];
+    const create = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      self.tolvaranBlobs.push(blob);
+      return create.call(URL, blob);
+    };
+  });
+  await page.goto(`${site.url}index.html`);
+  await runsAtLeast(page, 1);
+  const folder = freshFolder('firefox', 'converted');
+  const cases = [
+    ['cube_inward.obj', 'facing inward'],
+    ['cube_binary.stl', 'facing outward'],
+    ['cube_be.ply', 'facing outward'],
+    ['gltf/cube.glb', 'facing outward'],
+  ];
+  for (const [i, [path, facing]] of cases.entries()) {
+    const name = path.replace(/^.*\//, '');
+    const plg = `${name.replace(/\.[^.]*$/, '')}.plg`;
+    const bytes = readFileSync(new URL(`../../tests/fixtures/convert/${path}`, import.meta.url));
+    writeFileSync(join(folder, name), bytes);
+    const want = spawnSync(required('TOLVARAN_NATIVE_CONVERT'), [name, plg], { cwd: folder, encoding: 'utf8' });
+    assert.equal(want.status, 0, want.stderr);
+    const got = await page.evaluate(
+      async (fileName, base64, n) => {
+        const data = new DataTransfer();
+        data.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], fileName));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+        const opening = document.getElementById('opening');
+        while (Number(opening.dataset.opened ?? 0) < n) {
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+        const text = (id) => document.getElementById(id).textContent;
+        return { verdict: text('file-verdict'), report: text('converted-report'), facing: text('exports-facing') };
+      },
+      name,
+      bytes.toString('base64'),
+      i + 1,
+    );
+    assert.match(got.verdict, new RegExp(`^${plg.replace('.', '\\.')} is sound PLG`), name);
+    assert.equal(got.report, want.stderr.trimEnd(), `${name}: the converter's report`);
+    assert.ok(got.facing.includes(`${facing}, as the file does`), `${name}: ${got.facing}`);
+    // The PLG offered is the newest address the page made.
+    const offered = Buffer.from(await blobAt(page, -1), 'base64');
+    assert.ok(offered.equals(readFileSync(join(folder, plg))), `${name}: the page's PLG is not tolvaran-convert's`);
   }
   await page.close();
 });

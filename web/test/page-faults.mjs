@@ -102,10 +102,11 @@ export const faultCases = [
     check: (found, { arg }) => {
       assert.ok(found.length >= 4, `the name is shown in only ${found.length} places`);
       for (const place of found) {
-        // Isolated on its own (the file's name, or its export's), or in an
+        // Isolated on its own (the file's name, or its export's and its
+        // MTL's), or in an
         // element that holds only the checker's or the tool's text: the
         // page's words are outside the isolation.
-        const alone = [arg.name, arg.name.replace(/\.plg$/, '.obj')].includes(place.isolating);
+        const alone = [arg.name, arg.name.replace(/\.plg$/, '.obj'), arg.name.replace(/\.plg$/, '.mtl')].includes(place.isolating);
         assert.ok(alone || place.whole, `in ${place.in}: ${JSON.stringify(place.isolating)}`);
       }
     },

@@ -10,7 +10,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { fields, freshFolder, required, runIn, sameFile } from './common.mjs';
-import { assertExported } from './exports.mjs';
+import { assertExported, assertNativeExport } from './exports.mjs';
 import { axeViolations, canvasView, centrePixel, drawn, exportButtons, fixtureText, native, near, openAxePage, openPage, session, submit, useBrowser, waitForRuns, watch } from './page-helpers.mjs';
 import { readPlg } from './plg-reader.mjs';
 
@@ -330,7 +330,9 @@ test('an opened file\'s exports read back unmirrored and outward, a mesh per obj
   for (const format of await exportButtons(page)) {
     const [file] = await Promise.all([page.waitForEvent('download'), page.click(`#export-${format}`)]);
     assert.equal(file.suggestedFilename(), `two.${format}`);
-    await assertExported(format, readFileSync(await file.path()), objects, { volumes, convex: true, what: `two.${format}` });
+    const bytes = readFileSync(await file.path());
+    await assertExported(format, bytes, objects, { volumes, convex: true, what: `two.${format}` });
+    assertNativeExport(bytes, files['two.plg'], 'two', format, `two.${format}`);
   }
   await page.context().close();
 });

@@ -10,7 +10,7 @@ import { readPlg } from './plg-reader.mjs';
 import { exportFormats } from '../site/lib/formats.js';
 import { background } from '../site/lib/surface.js';
 import { describeSet, launchChromium } from './common.mjs';
-import { assertExported, readExport } from './exports.mjs';
+import { assertExported, assertNativeExport, nativeExport, readExport } from './exports.mjs';
 import { openPicturedPage, sectionsIn, sectionsOf } from './picture.mjs';
 import {
   boxFaces, canvasView, centrePixel, drawn, exportButtons, facesSeen, fixtureText, formatViewer, homeRadius, legendRows, near, openPage,
@@ -289,7 +289,8 @@ const ballVolume = (4 / 3) * Math.PI * 300 ** 3;
 
 test('each export button writes its format, read back unmirrored and outward, and says how it faces', async () => {
   const page = await openPage();
-  const ball = readPlg(readFileSync(new URL('../../tests/fixtures/ball.plg', import.meta.url)));
+  const ballFile = readFileSync(new URL('../../tests/fixtures/ball.plg', import.meta.url));
+  const ball = readPlg(ballFile);
   assert.equal(await page.textContent('#exports-facing'), "The object for today's 3D tools, not mirrored, facing outward, as the file does:");
   for (const format of await exportButtons(page)) {
     const [file] = await Promise.all([
@@ -299,7 +300,16 @@ test('each export button writes its format, read back unmirrored and outward, an
     assert.equal(file.suggestedFilename(), `ball.${format}`);
     const bytes = readFileSync(await file.path());
     await assertExported(format, bytes, [ball], { volumes: [[0.9 * ballVolume, ballVolume]], convex: true, what: `ball.${format}` });
-    assert.equal(await page.textContent('#export-note'), `ball.${format}: ${bytes.length} bytes, facing outward, as the file does.`);
+    assertNativeExport(bytes, ballFile, 'ball', format, `ball.${format}`);
+    const note = await page.textContent('#export-note');
+    const beside = format === 'obj' ? ' Its colours are in ball.mtl, which it names: Download ball.mtl.' : '';
+    assert.equal(note, `ball.${format}: ${bytes.length} bytes, facing outward, as the file does.${beside}`);
+    if (format === 'obj') {
+      // The OBJ's MTL, offered beside it, is the converter's too.
+      const [mtl] = await Promise.all([page.waitForEvent('download'), page.click('#export-note a')]);
+      assert.equal(mtl.suggestedFilename(), 'ball.mtl');
+      assert.ok(readFileSync(await mtl.path()).equals(nativeExport(ballFile, 'ball', 'obj').beside['ball.mtl']), "the page's ball.mtl is not tolvaran-convert's");
+    }
   }
   // The file's name without a .plg of any case; a name without one, whole.
   for (const [filename, name] of [['Kugel.PLG', 'Kugel.obj'], ['kugel', 'kugel.obj'], ['.plg', 'cap.obj']]) {
@@ -311,9 +321,9 @@ test('each export button writes its format, read back unmirrored and outward, an
   assert.equal(await page.isVisible('#exports'), false, 'exports offered after a refusal');
   await page.context().close();
 
-  // Objects the tool does not write, handed to the exporter: the box with
-  // real coordinates and faces of five vertices, alone and with a second
-  // object.
+  // Objects the tool does not write, handed to the converter as the page
+  // hands it an opened file: the box with real coordinates and faces of
+  // five vertices, alone and with a second object.
   const view = await openViewPage();
   const [box, wedge] = ['box.plg', 'wedge.plg'].map(fixtureText);
   const boxVolume = 6 - (0.5 * 0.75 * 1.5) / 6;
@@ -321,20 +331,21 @@ test('each export button writes its format, read back unmirrored and outward, an
   for (const [texts, volumes] of [[[box], [exact(boxVolume)]], [[box, wedge], [exact(boxVolume), exact(1 / 6)]]]) {
     const objects = texts.map((text) => readPlg(Buffer.from(text)));
     for (const { format } of exportFormats) {
+      const text = texts.join('');
       const bytes = await view.page.evaluate(
-        async ([t, f]) => Array.from((await self.TolvaranExports.exportObjects(await self.objectsOf(t), f)).bytes),
-        [texts, format],
+        async ([t, f]) => Array.from((await self.tolvaranConvert({ source: { text: t }, stem: 'view', to: f })).bytes),
+        [text, format],
       );
       const what = `${objects.map((o) => o.name).join(' and ')} as ${format}`;
       await assertExported(format, Uint8Array.from(bytes), objects, { volumes, convex: true, what });
+      assertNativeExport(Uint8Array.from(bytes), text, 'view', format, what);
       if (format === 'glb' && objects.length === 2) {
-        // A material for each surface value, of its kind: fixed ones unlit.
-        const materials = (await readExport(format, Uint8Array.from(bytes))).meshes.map((mesh) => mesh.materials);
-        const unlit = (name) => ({ name, type: 'MeshBasicMaterial', transparent: false, metalness: undefined });
-        const lit = (name, metalness, transparent = false) => ({ name, type: 'MeshStandardMaterial', transparent, metalness });
+        // A material for each surface value, named after it, in the order
+        // the polygons first use them.
+        const materials = (await readExport(format, Uint8Array.from(bytes))).meshes.map((mesh) => mesh.materials.map(({ name }) => name));
         assert.deepEqual(materials, [
-          ['surface 0x00FF', 'surface 0x01C0', 'surface 0x04C0', 'surface 0x06C0', 'surface 0x09C0', 'surface 0x0BC0', 'surface 0x0EC0'].map(unlit),
-          [lit('surface 0x10C0', 0), lit('surface 0x2AC0', 0.7), lit('surface 0x33C0', 0, true)],
+          ['plg_0x09C0', 'plg_0x0EC0', 'plg_0x0BC0', 'plg_0x01C0', 'plg_0x04C0', 'plg_0x06C0', 'plg_0x00FF'],
+          ['plg_0x10C0', 'plg_0x2AC0', 'plg_0x33C0'],
         ]);
       }
     }

@@ -8,11 +8,12 @@
 // Every text the tool or the address supplies is put on the page as text,
 // never as markup, and isolated from the page's own direction (words.js).
 // The view (three.js, most of the page's bytes) comes in a script of its
-// own, view.js, with the exporters, which runs after this one: the tool's
+// own, view.js, which runs after this one: the tool's
 // first run is then on its way in the worker while the browser reads
 // three.js.
 import { checkArguments } from 'tolvaran-package/arguments.js';
 import { DrawingView, canDrawInWorker } from '../lib/drawing.js';
+import { exportObjects } from '../lib/exports.js';
 import { exportButtonId, exportFormats } from '../lib/formats.js';
 import { startOpening } from '../lib/opening.js';
 import { startRunner } from '../lib/runner.js';
@@ -80,9 +81,11 @@ const status = $('status');
 let view = null;
 let downloadUrl = null;
 let exportUrl = null;
-// What the exports take: the file's name and its objects (shown, mesh.js's
-// shownOf), while they are shown.
+// What the exports take: the file's name, its objects (shown, mesh.js's
+// shownOf) and its PLG (source: { bytes }, { file } or { text }), while they
+// are shown.
 let exportable = null;
+let besideUrl = null;
 
 const runner = startRunner();
 const runTool = runner.run;
@@ -190,10 +193,13 @@ function removeDownload() {
 }
 
 function forgetExport() {
-  if (exportUrl) {
-    URL.revokeObjectURL(exportUrl);
-    exportUrl = null;
+  for (const url of [exportUrl, besideUrl]) {
+    if (url) {
+      URL.revokeObjectURL(url);
+    }
   }
+  exportUrl = null;
+  besideUrl = null;
 }
 
 // The surface values of the objects shown, one row each: its colour, value
@@ -236,21 +242,22 @@ function showSurfaces(shown) {
   $('surfaces-box').hidden = false;
 }
 
-// The exporters, which come with the view in view.js.
-async function exporter() {
-  await viewScriptRead;
-  if (!self.TolvaranExports) {
-    throw new Error('view.js, which holds the exporters, could not be read');
-  }
-  return self.TolvaranExports;
-}
-
-// The name of an export of `filename`: its last part without a .plg
-// extension, or the first object's name when nothing is left.
-function exportName(filename, shown, extension) {
+// The name of the exports of `filename`, without their extension: its last
+// part without a .plg extension, or the first object's name when nothing is
+// left.
+function exportStem(filename, shown) {
   const last = filename.slice(filename.lastIndexOf('/') + 1);
   const stem = last.replace(/\.plg$/i, '');
-  return `${stem || shown.geometry.names[0]}.${extension}`;
+  return stem || shown.geometry.names[0];
+}
+
+// A link the user follows to download `bytes` as `name`, in words.
+function downloadLink(name, url) {
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.append('Download ', isolated(name));
+  return link;
 }
 
 // Writes the objects shown in `format` and hands the file to the browser as
@@ -267,20 +274,38 @@ async function exportShown(format) {
   $('exports').setAttribute('aria-busy', 'true');
   setText('export-note', '');
   try {
-    const { bytes, type } = await (await exporter()).exportObjects(shown.shown, format);
+    const stem = exportStem(shown.filename, shown.shown);
+    const { bytes, beside, report } = await exportObjects(runner.convert, shown.source, stem, format);
     if (exportable !== shown) {
       return; // another run has taken its place meanwhile
     }
     forgetExport();
+    const { type } = exportFormats.find((entry) => entry.format === format);
     exportUrl = URL.createObjectURL(new Blob([bytes], { type }));
     const link = document.createElement('a');
     link.href = exportUrl;
-    link.download = exportName(shown.filename, shown.shown, format);
+    link.download = `${stem}.${format}`;
     link.hidden = true;
     document.body.append(link);
     link.click();
     link.remove();
-    putWords($('export-note'), [isolated(link.download), `: ${bytes.length} bytes, ${facingOf(shown.shown)}.`]);
+    const words = [isolated(link.download), `: ${bytes.length} bytes, ${facingOf(shown.shown)}.`];
+    if (beside) {
+      // An OBJ's colours are in its MTL, which it names: a second file, a
+      // second download, at the user's word.
+      besideUrl = URL.createObjectURL(new Blob([beside.bytes], { type: 'text/plain' }));
+      words.push(' Its colours are in ', isolated(beside.name), ', which it names: ', downloadLink(beside.name, besideUrl), '.');
+    }
+    // What the converter left out or changed (collapsed polygons dropped,
+    // its warnings), in its words.
+    const changes = report
+      .split('\n')
+      .filter((line) => /dropped|merged|warning:/.test(line))
+      .map((line) => line.replace(/^tolvaran-convert: /, ''));
+    if (changes.length > 0) {
+      words.push(' tolvaran-convert says: ', isolated(changes.join('; ')), '.');
+    }
+    putWords($('export-note'), words);
   } catch (error) {
     setText('export-note', `The page could not export the object: ${error.message}`);
   } finally {
@@ -307,7 +332,7 @@ function showFile(filename, result) {
   setText('head', `${lines.join('\n')}\n…`);
   $('head-box').hidden = false;
   setText('counts', `${shown.geometry.xyz.length / 3} vertices, ${shown.geometry.surfaces.length} polygons, ${file.length} bytes`);
-  exportable = { filename, shown };
+  exportable = { filename, shown, source: { bytes: file } };
   showSurfaces(shown);
   showExports(shown);
 }
@@ -367,7 +392,7 @@ async function showOpened(entry, note) {
   markChosenFile();
   forgetExport();
   setText('export-note', '');
-  exportable = shown && shown.geometry.count > 0 ? { filename: entry.name, shown } : null;
+  exportable = shown && shown.geometry.count > 0 ? { filename: entry.converted?.name ?? entry.name, shown, source: entry.source } : null;
   if (exportable) {
     showSurfaces(shown);
   } else {

@@ -1,9 +1,7 @@
-// The view as a script of its own, with the exporters: it offers the
-// ObjectView class and exportObjects to the page's app.js, which starts
-// before it. One script for both, so that the site holds one copy of
-// three.js (two copies would be twice the bytes, and three.js warns of them).
-import { exportObjects } from '../lib/exports.js';
+// The view as a script of its own: it offers the ObjectView class to the
+// page's app.js, which starts before it. The exports are the converter's,
+// in the worker (exports.js), so this script holds the site's one copy of
+// three.js.
 import { ObjectView } from '../lib/view.js';
 
 self.TolvaranObjectView = ObjectView;
-self.TolvaranExports = { exportObjects };

@@ -3,17 +3,36 @@
 // the arrays the view draws, so that the page only hands typed arrays to
 // WebGL. Loaded as a worker it answers { id, args } (a run) and { id, open }
 // (a check) messages, and tells a check's progress as { id, progress };
-// loaded as a plain script (where a page opened from a file cannot start
-// workers) it offers the same as tolvaranRun and tolvaranOpen.
+// the converter's module turns a file of another format into PLG before it
+// is checked, and writes the exports ({ id, convert } messages). Loaded as
+// a plain script (where a page opened from a file cannot start workers) it
+// offers the same as tolvaranRun, tolvaranOpen and tolvaranConvert.
 import { checkWithModule } from 'tolvaran-package/check-core.js';
+import { convertCheckedModule } from 'tolvaran-package/convert-core.js';
+import { convertSettings } from 'tolvaran-package/convert-options.js';
 import { runModule } from 'tolvaran-package/core.js';
 import checkerBytes from 'tolvaran-package/dist/tolvaran-check-module.wasm';
+import converterBytes from 'tolvaran-package/dist/tolvaran-convert-module.wasm';
 import wasmBytes from 'tolvaran-package/dist/tolvaran-module.wasm';
 import { leanReport } from '../lib/handover.js';
 import { buffersOf, shownOf } from '../lib/mesh.js';
 
 const compiled = WebAssembly.compile(wasmBytes);
 const checkerCompiled = WebAssembly.compile(checkerBytes);
+// Compiled at its first use: the worker of the tool's runs never needs it.
+let converterCompiled = null;
+
+// One run of the converter, as `tolvaran-convert OPTIONS INPUT OUTPUT` in a
+// folder that holds INPUT (`bytes`) and the files `beside` it: { status,
+// bytes, files, report, stderr }, the report being the summary's text.
+// `options` are convert()'s (convert-options.js), from and to among them.
+async function convert(bytes, { input, output, beside = {}, options }) {
+  converterCompiled ??= WebAssembly.compile(converterBytes);
+  const settings = { ...convertSettings({ ...options, json: false }, "the converter's options"), input, output, beside };
+  return convertCheckedModule(await converterCompiled, bytes, settings, "the converter's options");
+}
+
+const bytesOf = async ({ file, text, bytes }) => bytes ?? (file ? new Uint8Array(await file.arrayBuffer()) : new TextEncoder().encode(text));
 
 // The checker's reading of `input` (bytes or text) as tolvaran-check reads a
 // file named `name`: { status, report, text, shown, utf8 }, shown being what
@@ -56,22 +75,53 @@ async function run(args) {
 }
 
 // A file the user opened: { file } (a File, read here) or { text }, named
-// `name`.
-async function open({ file, text, name }, onProgress) {
-  const input = file ? new Uint8Array(await file.arrayBuffer()) : text;
-  return check(input, name, onProgress);
+// `name`. A file of another format than PLG (`from`, one the converter
+// reads) is converted to PLG first, with `options` and the files `beside`
+// it ({ name: File }), and the PLG checked as an opened PLG file is:
+// { converted: { status, bytes, report, stderr, name } } with the check's
+// result, or without it where the converter refused the file.
+async function open({ file, text, name, from = 'plg', options = {}, beside = {} }, onProgress) {
+  if (from === 'plg') {
+    const input = file ? new Uint8Array(await file.arrayBuffer()) : text;
+    return check(input, name, onProgress);
+  }
+  const besideBytes = {};
+  for (const [other, each] of Object.entries(beside)) {
+    besideBytes[other] = new Uint8Array(await each.arrayBuffer());
+  }
+  const plgName = `${name.replace(/\.[^.]*$/, '') || name}.plg`;
+  const result = await convert(await bytesOf({ file, text }), { input: name, output: plgName, beside: besideBytes, options: { ...options, from, to: 'plg' } });
+  const converted = { status: result.status, bytes: result.bytes, report: result.report, stderr: result.stderr, name: plgName };
+  if (result.status !== 0 || result.bytes === null) {
+    return { converted };
+  }
+  return { ...(await check(result.bytes.slice(), plgName, onProgress)), converted };
+}
+
+// The PLG `source` ({ file }, { text } or { bytes }) converted to `to` as
+// `tolvaran-convert --force STEM.plg STEM.TO` converts it: the objects that
+// read whole, the others left out (the page says which).
+async function exportFile(source, stem, to) {
+  return convert(await bytesOf(source), { input: `${stem}.plg`, output: `${stem}.${to}`, options: { from: 'plg', to, force: true } });
 }
 
 const inWorker = typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope;
 if (inWorker) {
   self.onmessage = async (event) => {
-    const { id, args, open: opened } = event.data;
+    const { id, args, open: opened, convert: asked } = event.data;
     try {
       const progress = (offset, total) => self.postMessage({ id, progress: { offset, total } });
-      const result = opened ? await open(opened, progress) : await run(args);
+      let result;
+      if (asked) {
+        result = await exportFile(asked.source, asked.stem, asked.to);
+      } else {
+        result = opened ? await open(opened, progress) : await run(args);
+      }
       const buffers = result.shown ? buffersOf(result.shown) : [];
-      if (result.file) {
-        buffers.push(result.file.buffer);
+      for (const bytes of [result.file, result.bytes, result.converted?.bytes, ...Object.values(result.files ?? {})]) {
+        if (bytes) {
+          buffers.push(bytes.buffer);
+        }
       }
       self.postMessage({ id, ...result }, buffers);
     } catch (error) {
@@ -81,4 +131,5 @@ if (inWorker) {
 } else {
   self.tolvaranRun = run;
   self.tolvaranOpen = open;
+  self.tolvaranConvert = (what) => exportFile(what.source, what.stem, what.to);
 }

@@ -1,115 +1,39 @@
-// The objects of a file as glTF binary, OBJ and STL, written by three.js's
-// own exporters. Each object is one mesh named after it, with no transform
-// of its own: its vertices are already in the right-handed frame those
-// formats use (meshOf turns them, frame.js), so no node mirrors them (a viewer would flip the
-// winding of a node whose matrix has a negative determinant), and a polygon
-// the format's viewers show from outside runs counter-clockwise from
-// outside, as the formats want it. Each surface value is a material of its
-// own in glTF, in the colour the page draws it; OBJ and STL carry the shape
-// alone.
-//
-// They come in view.js, with the view: one copy of three.js serves both.
-import { BufferAttribute, BufferGeometry, Mesh, MeshBasicMaterial, MeshStandardMaterial, Scene, SRGBColorSpace } from 'three';
-import { GLTFExporter } from 'three/addons/exporters/GLTFExporter.js';
-import { OBJExporter } from 'three/addons/exporters/OBJExporter.js';
-import { STLExporter } from 'three/addons/exporters/STLExporter.js';
-import { exportFormats } from './formats.js';
-import { meshOf, objectAt, polygonSizes } from './mesh.js';
-import { decodeSurface, hex, looks, surfaceColour } from './surface.js';
+// The objects of the file shown, in the formats of formats.js, written by
+// the converter's own core in the opening worker: the bytes are those of
+// `tolvaran-convert --force NAME.plg NAME.FORMAT` for the same PLG file,
+// the objects that read whole (the page says which it left out). The
+// converter keeps each polygon's vertex order, with z negated into the
+// right-handed frame those formats use, so an export faces as the file
+// does; each surface value is a material named after it.
 
-// Each format's writer, by the format's name in formats.js.
+// Each format's writer: the converter's output format for it (its --to),
+// and what it writes beside the file (an OBJ's materials, in an MTL).
 export const writers = {
-  glb: async (scene) => new Uint8Array(await new GLTFExporter().parseAsync(scene, { binary: true })),
-  obj: (scene) => new TextEncoder().encode(new OBJExporter().parse(scene)),
-  stl: (scene) => {
-    const data = new STLExporter().parse(scene, { binary: true });
-    return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
-  },
+  glb: { to: 'glb' },
+  gltf: { to: 'gltf' },
+  obj: { to: 'obj', beside: 'mtl' },
+  ply: { to: 'ply' },
+  stl: { to: 'stl' },
 };
 
-// The objects of `shown` (mesh.js's shownOf) in `format`, one of
-// formats.js's: { bytes, type }.
-export async function exportObjects(shown, format) {
-  const listed = exportFormats.find((entry) => entry.format === format);
-  const write = writers[format];
-  if (!listed || !write) {
+// The PLG `source` ({ file }, { text } or { bytes }) in `format`, one of
+// formats.js's, as files named after `stem`, converted by `convert`
+// (runner.js's): { bytes, beside, report } (beside: { name, bytes } or
+// null; report the converter's summary lines), or an Error with the
+// converter's message.
+export async function exportObjects(convert, source, stem, format) {
+  const writer = writers[format];
+  if (!writer) {
     throw new Error(`no writer for the format '${format}'`);
   }
-  const { type } = listed;
-  const scene = sceneOf(shown);
-  const bytes = await write(scene);
-  for (const child of scene.children) {
-    child.geometry.dispose();
+  const result = await convert({ source, stem, to: writer.to });
+  if (result.error) {
+    throw new Error(result.error);
   }
-  return { bytes, type };
-}
-
-// One mesh per object, its polygons' triangles grouped by surface value, one
-// material per value. Each object's mesh is made again here, from the
-// file's arrays: an export is asked for far less often than a file is
-// shown.
-export function sceneOf(shown) {
-  const scene = new Scene();
-  for (let o = 0; o < shown.geometry.count; o++) {
-    const object = objectAt(shown.geometry, o);
-    const mesh = meshOf(object);
-    const sizes = polygonSizes(object);
-    const colors = object.surfaces;
-    const { triangles } = mesh;
-    // Each value's triangles, in the order of the polygons.
-    const byValue = new Map();
-    let t = 0;
-    for (let p = 0; p < sizes.length; p++) {
-      const bits = colors[p] & 0xffff;
-      let list = byValue.get(bits);
-      if (!list) {
-        list = [];
-        byValue.set(bits, list);
-      }
-      for (let k = 0; k + 2 < sizes[p]; k++, t++) {
-        list.push(t);
-      }
-    }
-    const values = [...byValue.keys()].sort((a, b) => a - b);
-    const index = new Uint32Array(triangles.length);
-    const geometry = new BufferGeometry();
-    const materials = [];
-    let at = 0;
-    for (const [group, bits] of values.entries()) {
-      const start = at;
-      for (const triangle of byValue.get(bits)) {
-        index.set(triangles.subarray(triangle * 3, triangle * 3 + 3), at);
-        at += 3;
-      }
-      geometry.addGroup(start, at - start, group);
-      materials.push(materialOf(bits));
-    }
-    geometry.setAttribute('position', new BufferAttribute(mesh.vertices, 3));
-    geometry.setIndex(new BufferAttribute(index, 1));
-    const part = new Mesh(geometry, materials);
-    part.name = object.name;
-    scene.add(part);
+  if (result.status !== 0 || result.bytes === null) {
+    throw new Error(result.stderr.split('\n')[0].replace(/^tolvaran-convert: /, '') || `the converter ended with status ${result.status}`);
   }
-  scene.updateMatrixWorld(true);
-  return scene;
-}
-
-function materialOf(bits) {
-  const surface = decodeSurface(bits);
-  const look = looks[surface.kind];
-  const name = `surface ${hex(bits)}`;
-  if (!look.lit) {
-    const material = new MeshBasicMaterial({ name });
-    material.color.setRGB(...surfaceColour(surface), SRGBColorSpace);
-    return material;
-  }
-  const material = new MeshStandardMaterial({
-    name,
-    metalness: look.metalness,
-    roughness: look.roughness,
-    transparent: look.opacity < 1,
-    opacity: look.opacity,
-  });
-  material.color.setRGB(...surfaceColour(surface), SRGBColorSpace);
-  return material;
+  const besideName = writer.beside ? `${stem}.${writer.beside}` : null;
+  const beside = besideName && result.files[besideName] ? { name: besideName, bytes: result.files[besideName] } : null;
+  return { bytes: result.bytes, beside, report: result.report ?? '' };
 }

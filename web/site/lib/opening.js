@@ -1,6 +1,9 @@
 // PLG files the user opens: chosen with the file picker, dropped onto the
 // page or pasted as text. Each is read and checked by the checker's own
-// module in the page's worker (nothing leaves the machine), and kept in a
+// module in the page's worker (nothing leaves the machine); a file of
+// another format (OBJ, STL, PLY, glTF, GLB) is converted to PLG there first
+// by the converter's module, with the options of the page's small form,
+// and offered as PLG with the converter's report. Each is kept in a
 // list to switch between; the one chosen shows its verdict, the checker's
 // summary and its findings grouped by code, in the checker's words (always
 // as text, never as markup, and each name and message isolated from the
@@ -11,11 +14,80 @@
 // open), show(entry, note) to put a file's objects in the view, shown() the
 // file in the view, mark(place) to highlight one, and fill(args) to put a
 // command's arguments in the form.
+import { convertOptionTable } from 'tolvaran-package/convert-options.js';
+import { formatOfName, formatOfText, openedFormats } from './formats.js';
 import { isolated, putWords } from './words.js';
 
 const $ = (id) => document.getElementById(id);
 // The most objects left out that the report names; the rest are counted.
 const leftOutNamed = 10;
+// The converter's options the form offers, by their names in its option
+// table (convert-options.js, which gives each its option and type), with
+// the page's words for each.
+const offeredOptions = [
+  ['fit', 'the largest extent becomes N'],
+  ['scale', 'multiply every coordinate by S'],
+  ['decimals', 'write coordinates with up to D decimals (0 to 9), not whole numbers'],
+  ['surface', 'paint every polygon without a PLG value with this value (such as 0x10C0)'],
+];
+const optionId = (name) => `convert-${name}`;
+
+// The form's fields for the offered options, each labelled with its option.
+function addConvertFields() {
+  const box = $('convert-fields');
+  for (const [name, words] of offeredOptions) {
+    const [, option] = convertOptionTable.find(([each]) => each === name);
+    const field = document.createElement('div');
+    field.className = 'field';
+    const label = document.createElement('label');
+    label.htmlFor = optionId(name);
+    const code = document.createElement('code');
+    code.textContent = option;
+    label.append(code, `: ${words}`);
+    const input = document.createElement('input');
+    input.id = optionId(name);
+    input.type = 'text';
+    input.inputMode = 'decimal';
+    input.autocomplete = 'off';
+    input.spellcheck = false;
+    field.append(label, input);
+    box.append(field);
+  }
+}
+
+// The form's options as convert() takes them ({ fit: 2 }), or an Error
+// naming the option whose field holds no number.
+function convertOptions() {
+  const options = {};
+  for (const [name] of offeredOptions) {
+    const [, option, type] = convertOptionTable.find(([each]) => each === name);
+    const text = $(optionId(name)).value.trim();
+    if (text === '') {
+      continue;
+    }
+    const value = type === 'number' ? Number(text) : text;
+    if (type === 'number' && (!Number.isFinite(value) || /^0[bo]/i.test(text))) {
+      throw new Error(`${option} needs a number, not '${text}'`);
+    }
+    options[name] = value;
+  }
+  return options;
+}
+
+// The format names as the page says them.
+const formatWords = { obj: 'OBJ', stl: 'STL', ply: 'PLY', gltf: 'glTF', glb: 'GLB' };
+
+// `message` with each `name` in it isolated, as parts for putWords.
+function withName(message, name) {
+  const parts = [];
+  message.split(name).forEach((part, i) => {
+    if (i > 0) {
+      parts.push(isolated(name));
+    }
+    parts.push(part);
+  });
+  return parts;
+}
 
 export function startOpening(page) {
   const opened = [];
@@ -24,6 +96,7 @@ export function startOpening(page) {
   // Files wait their turn: the checker reads one at a time.
   let queue = Promise.resolve();
 
+  let convertedUrl = null;
   // Reads and checks each of `inputs` ({ file } or { text }, and name) in
   // turn; the first of them is shown once it is read.
   function open(inputs) {
@@ -33,21 +106,43 @@ export function startOpening(page) {
     return queue;
   }
 
+  // Files chosen or dropped together: a .gltf or .obj takes the files of no
+  // model format among them as the files beside it (its buffers and images,
+  // its MTL), which are then not opened on their own.
+  function openFiles(files) {
+    const refers = (file) => ['gltf', 'obj'].includes(formatOfName(file.name));
+    const isModel = (file) => openedFormats.includes(formatOfName(file.name)) || /\.plg$/i.test(file.name);
+    const anyRefers = files.some(refers);
+    const beside = anyRefers ? Object.fromEntries(files.filter((file) => !isModel(file)).map((file) => [file.name, file])) : {};
+    const chosen = anyRefers ? files.filter(isModel) : files;
+    return open(chosen.map((file) => ({ file, name: file.name, from: formatOfName(file.name), beside: refers(file) ? beside : {} })));
+  }
+
   async function openOne(input, show) {
     const progress = $('open-progress');
     const words = $('open-progress-words');
     putWords(words, ['Reading and checking ', isolated(input.name), '…']);
     progress.value = 0;
     $('open-busy').hidden = false;
-    const entry = { key: String(opened.length + 1), name: input.name };
+    const from = input.from ?? 'plg';
+    const entry = { key: String(opened.length + 1), name: input.name, from, source: input.file ? { file: input.file } : { text: input.text } };
     try {
-      const result = await page.runner.open(input, (offset, total) => {
+      const asked = from === 'plg' ? input : { ...input, options: convertOptions() };
+      const result = await page.runner.open(asked, (offset, total) => {
         progress.value = total > 0 ? offset / total : 1;
       });
       if (result.error) {
         throw new Error(result.error);
       }
-      Object.assign(entry, { report: result.report.files[0], text: result.text, shown: result.shown, utf8: result.utf8 });
+      if (result.converted) {
+        entry.converted = result.converted;
+        entry.source = { bytes: result.converted.bytes };
+      }
+      if (result.report) {
+        Object.assign(entry, { report: result.report.files[0], text: result.text, shown: result.shown, utf8: result.utf8 });
+      } else {
+        entry.shown = null;
+      }
     } catch (error) {
       Object.assign(entry, { problem: error.message, shown: null });
     } finally {
@@ -88,6 +183,9 @@ export function startOpening(page) {
     if (entry.problem) {
       return 'not checked';
     }
+    if (entry.converted && !entry.report) {
+      return 'not converted';
+    }
     const { counts, error } = entry.report;
     if (error !== null || counts.error > 0) {
       return 'not readable as PLG';
@@ -98,9 +196,15 @@ export function startOpening(page) {
   // The verdict in a sentence, as parts for putWords: sound, sound with
   // warnings, or not readable as PLG with the checker's first error.
   function verdict(entry) {
-    const name = isolated(entry.name);
+    const name = isolated(entry.converted?.name ?? entry.name);
     if (entry.problem) {
-      return ['The page could not check ', name, ': ', isolated(entry.problem)];
+      return ['The page could not check ', isolated(entry.name), ': ', isolated(entry.problem)];
+    }
+    if (entry.converted && !entry.report) {
+      const message = entry.converted.stderr.split('\n')[0].replace(/^tolvaran-convert: /, '');
+      const words = document.createElement('bdi');
+      putWords(words, withName(message, entry.name));
+      return [isolated(entry.name), ` could not be converted from ${formatWords[entry.from]} to PLG: `, words];
     }
     const { counts, error, findings, verdict: words } = entry.report;
     if (error !== null) {
@@ -172,7 +276,8 @@ export function startOpening(page) {
     findingsBox.replaceChildren();
     $('file-identity').hidden = true;
     $('file-left-out').hidden = true;
-    if (entry.problem) {
+    showConverted(entry);
+    if (entry.problem || !entry.report) {
       $('file-summary').textContent = '';
       return;
     }
@@ -221,6 +326,27 @@ export function startOpening(page) {
       section.append(heading, list);
       findingsBox.append(section);
     }
+  }
+
+  // A file of another format: the converter's report (its summary lines)
+  // and its PLG as a download.
+  function showConverted(entry) {
+    const box = $('file-converted');
+    if (convertedUrl) {
+      URL.revokeObjectURL(convertedUrl);
+      convertedUrl = null;
+    }
+    box.hidden = !entry.converted?.report;
+    if (box.hidden) {
+      return;
+    }
+    const { name, bytes, report } = entry.converted;
+    putWords($('converted-words'), ['Converted from ', formatWords[entry.from], ' to PLG by tolvaran-convert, as ', isolated(name), ' (', `${bytes.length} bytes):`]);
+    $('converted-report').textContent = report.trimEnd();
+    convertedUrl = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const link = $('converted-download');
+    link.href = convertedUrl;
+    link.download = name;
   }
 
   // A finding chosen: its line and column in words, and its place in the
@@ -273,18 +399,20 @@ export function startOpening(page) {
   function fillForm() {
     const entry = chosen;
     const numbers = entry.report.identical_to.split(' ').slice(-4);
-    page.fill([entry.name, entry.report.objects[0].name, ...numbers]);
+    page.fill([entry.converted?.name ?? entry.name, entry.report.objects[0].name, ...numbers]);
   }
 
+  addConvertFields();
   $('identity-fill').addEventListener('click', fillForm);
   $('open-files').addEventListener('change', (event) => {
     const files = [...event.target.files];
     event.target.value = '';
-    open(files.map((file) => ({ file, name: file.name })));
+    openFiles(files);
   });
   const openText = (text) => {
     pasted++;
-    return open([{ text, name: `pasted ${pasted}.plg` }]);
+    const from = formatOfText(text);
+    return open([{ text, name: `pasted ${pasted}.${from}`, from }]);
   };
   $('open-pasted').addEventListener('click', () => {
     const text = $('paste-text').value;
@@ -305,7 +433,7 @@ export function startOpening(page) {
     const files = [...(event.dataTransfer?.files ?? [])];
     if (files.length > 0) {
       event.preventDefault();
-      open(files.map((file) => ({ file, name: file.name })));
+      openFiles(files);
     }
   });
   document.addEventListener('paste', (event) => {
@@ -316,7 +444,7 @@ export function startOpening(page) {
     const text = event.clipboardData?.getData('text/plain') ?? '';
     if (files.length > 0) {
       event.preventDefault();
-      open(files.map((file) => ({ file, name: file.name })));
+      openFiles(files);
     } else if (text !== '') {
       event.preventDefault();
       openText(text);

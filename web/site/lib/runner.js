@@ -3,7 +3,8 @@
 // the first open, so that a run asked for while a large file is read is not
 // held up by it; both in the page itself where no worker can start (a page
 // opened from a file), by loading the worker's script as a plain script.
-// run(args) and open(what, onProgress) resolve to what worker.js gives.
+// run(args), open(what, onProgress) and convert(what) (an export, written by
+// the converter in the opening worker) resolve to what worker.js gives.
 
 // Asks `worker` and hands back its answers by message id; `failed()` is
 // told when the worker cannot go on, and each question waiting is answered
@@ -43,7 +44,7 @@ export function startRunner() {
     fallback ??= new Promise((resolve, reject) => {
       const script = document.createElement('script');
       script.src = 'worker.js';
-      script.onload = () => resolve({ run: self.tolvaranRun, open: self.tolvaranOpen });
+      script.onload = () => resolve({ run: self.tolvaranRun, open: self.tolvaranOpen, convert: self.tolvaranConvert });
       script.onerror = () => reject(new Error('cannot load worker.js'));
       document.head.append(script);
     });
@@ -84,5 +85,6 @@ export function startRunner() {
       opener();
     },
     open: (what, onProgress = null) => answer(opener(), { open: what }, onProgress, (page) => page.open(what, onProgress)),
+    convert: (what) => answer(opener(), { convert: what }, null, (page) => page.convert(what)),
   };
 }
