@@ -13,7 +13,8 @@
 # Prints each median, the ratio to the converter, then peak memory.
 #   bench/compare-convert.sh [rounds] [tolvaran-convert [tolvaran [npm command]]]
 # the npm command being the package's bin/tolvaran-convert.cjs (left out
-# when not given or not built).
+# when not given or not built); beside it `node -e 0`, Node's own start,
+# which no package can take from the npm row.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/rounds.sh
@@ -54,6 +55,7 @@ run_once() {  # key label
   case $label in
     convert) "$convert" "${input[$key]}" "out.${ours[$key]}" 2>/dev/null ;;
     npm) node "$npm_command" "${input[$key]}" "npm.${ours[$key]}" 2>/dev/null ;;
+    node) node -e 0 ;;
     assimp) assimp export "${theirs_input[$key]}" "assimp.${extension[${theirs[$key]}]}" \
               "-f${theirs[$key]}" >/dev/null ;;
   esac
@@ -61,7 +63,7 @@ run_once() {  # key label
   times[$key.$label]+="$(( ${t1/./} - ${t0/./} )) "
 }
 labels=(convert assimp)
-[ -f "$npm_command" ] && labels+=(npm)
+[ -f "$npm_command" ] && labels+=(npm node)
 
 peak() {  # the command's words: its peak resident memory in KiB
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
