@@ -10,10 +10,11 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
 import { spawnSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
 import { readPlg } from './plg-reader.mjs';
 import { describeSet, fields, findBrowser, freshFolder, required, runIn, sameFile, showcaseSets } from './common.mjs';
+import { convertedCases, fixture, fixtures, nativeRun, refusedCases, stemOf } from './converting.mjs';
 import { assertExported, assertNativeExport } from './exports.mjs';
 import { faultCases, probeKit, runFault } from './page-faults.mjs';
 import { exportButtonId, exportFormats } from '../site/lib/formats.js';
@@ -220,60 +221,129 @@ test('in Firefox dropped files give the checker\'s verdict, summary and findings
   await page.close();
 });
 
-// Files of other formats dropped onto the page: converted to PLG by the
-// converter's module, its report and PLG the native converter's.
-test('in Firefox dropped OBJ, STL, PLY and GLB files are converted, with the converter\'s report and PLG', async () => {
-  const page = await browser.newPage();
-  watch(page);
-  await page.evaluateOnNewDocument(() => {
-    self.tolvaranBlobs = [];
-    const create = URL.createObjectURL;
-    URL.createObjectURL = (blob) => {
-      self.tolvaranBlobs.push(blob);
-      return create.call(URL, blob);
+// Files of other formats opened by the picker and dropped onto the page,
+// the chromium tests' cases (converting.mjs) in one table: converted to PLG
+// by the converter's module, its report and PLG the native converter's, and
+// each export the native converter's with the facing its note gives; or
+// refused, in the converter's words with the file's name isolated, and
+// nothing offered. The picker's files are set on its input from a folder of
+// their names, as a user picks them.
+const openedModels = [
+  ...convertedCases.map(([paths, facing]) => ({ paths, facing, refused: null })),
+  ...refusedCases.map(([paths, format]) => ({ paths, facing: null, refused: format })),
+];
+
+const openWays = {
+  picker: async (page, paths) => {
+    const folder = freshFolder('firefox', 'picked');
+    for (const path of paths) {
+      copyFileSync(new URL(path, fixtures), join(folder, basename(path)));
+    }
+    const input = await page.$('#open-files');
+    await input.uploadFile(...paths.map((path) => join(folder, basename(path))));
+    await input.dispose();
+  },
+  drop: (page, paths) =>
+    page.evaluate(
+      (given) => {
+        const data = new DataTransfer();
+        for (const { name, base64 } of given) {
+          data.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+        }
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+      },
+      paths.map((path) => ({ name: basename(path), base64: fixture(path).toString('base64') })),
+    ),
+};
+
+// What the page shows of the file opened and of its conversion, once it
+// has opened `count` files.
+async function openedModel(page, count) {
+  await page.waitForFunction((n) => Number(document.getElementById('opening').dataset.opened ?? 0) >= n, { timeout: 30000 }, count);
+  return page.evaluate(() => {
+    const text = (id) => document.getElementById(id).textContent;
+    return {
+      verdict: text('file-verdict'),
+      isolated: [...document.querySelectorAll('#file-verdict bdi')].map((bdi) => bdi.textContent),
+      converted: !document.getElementById('file-converted').hidden,
+      report: text('converted-report'),
+      facing: document.getElementById('exports').hidden ? null : text('exports-facing'),
     };
   });
-  await page.goto(`${site.url}index.html`);
-  await runsAtLeast(page, 1);
-  const folder = freshFolder('firefox', 'converted');
-  const cases = [
-    ['cube_inward.obj', 'facing inward'],
-    ['cube_binary.stl', 'facing outward'],
-    ['cube_be.ply', 'facing outward'],
-    ['gltf/cube.glb', 'facing outward'],
-  ];
-  for (const [i, [path, facing]] of cases.entries()) {
-    const name = path.replace(/^.*\//, '');
-    const plg = `${name.replace(/\.[^.]*$/, '')}.plg`;
-    const bytes = readFileSync(new URL(`../../tests/fixtures/convert/${path}`, import.meta.url));
-    writeFileSync(join(folder, name), bytes);
-    const want = spawnSync(required('TOLVARAN_NATIVE_CONVERT'), [name, plg], { cwd: folder, encoding: 'utf8' });
-    assert.equal(want.status, 0, want.stderr);
-    const got = await page.evaluate(
-      async (fileName, base64, n) => {
-        const data = new DataTransfer();
-        data.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], fileName));
-        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-        const opening = document.getElementById('opening');
-        while (Number(opening.dataset.opened ?? 0) < n) {
-          await new Promise((resolve) => setTimeout(resolve, 20));
-        }
-        const text = (id) => document.getElementById(id).textContent;
-        return { verdict: text('file-verdict'), report: text('converted-report'), facing: text('exports-facing') };
-      },
-      name,
-      bytes.toString('base64'),
-      i + 1,
+}
+
+// The "Download as PLG" link's file: its name and its bytes.
+async function offeredPlg(page) {
+  const { name, base64 } = await page.$eval('#converted-download', async (link) => {
+    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+    let text = '';
+    for (let k = 0; k < bytes.length; k += 0x8000) {
+      text += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
+    }
+    return { name: link.download, base64: btoa(text) };
+  });
+  return { name, bytes: Buffer.from(base64, 'base64') };
+}
+
+for (const way of Object.keys(openWays)) {
+  test(`in Firefox each format opened by ${way === 'picker' ? 'the picker' : 'a drop'} gives the converter's report, PLG and exports, or its refusal`, async () => {
+    const page = await browser.newPage();
+    watch(page);
+    await page.evaluateOnNewDocument(() => {
+      self.tolvaranBlobs = [];
+      const create = URL.createObjectURL;
+      URL.createObjectURL = (blob) => {
+        self.tolvaranBlobs.push(blob);
+        return create.call(URL, blob);
+      };
+    });
+    await page.goto(`${site.url}index.html`);
+    await runsAtLeast(page, 1);
+    for (const [i, { paths, facing, refused }] of openedModels.entries()) {
+      const name = basename(paths[0]);
+      const stem = stemOf(name);
+      const want = nativeRun(paths);
+      await openWays[way](page, paths);
+      const got = await openedModel(page, i + 1);
+      if (refused) {
+        assert.equal(want.status, 1, `${name}: ${want.stderr}`);
+        const message = want.stderr.split('\n')[0].replace(/^tolvaran-convert: /, '');
+        assert.equal(got.verdict, `${name} could not be converted from ${refused} to PLG: ${message}`);
+        assert.equal(got.isolated[0], name, `${name}: the file's name is not isolated`);
+        assert.equal(got.converted, false, `${name}: a conversion shown`);
+        assert.equal(got.facing, null, `${name}: exports offered`);
+        continue;
+      }
+      assert.equal(want.status, 0, `${name}: ${want.stderr}`);
+      assert.match(got.verdict, new RegExp(`^${stem.replace('.', '\\.')}\\.plg is sound PLG`), name);
+      assert.equal(got.converted, true, `${name}: no conversion shown`);
+      assert.equal(got.report, want.stderr.trimEnd(), `${name}: the converter's report`);
+      const offered = await offeredPlg(page);
+      assert.equal(offered.name, `${stem}.plg`);
+      assert.ok(offered.bytes.equals(want.bytes), `${name}: the page's PLG is not tolvaran-convert's`);
+      if (!facing) {
+        continue;
+      }
+      assert.ok(got.facing.includes(facing), `${name}: the exports' words: ${got.facing}`);
+      for (const { format } of exportFormats) {
+        await page.click(`#export-${format}`);
+        await page.waitForFunction((f) => document.getElementById('export-note').textContent.startsWith(f), { timeout: 30000 }, `${stem}.${format}: `);
+        // An OBJ's MTL is made after it.
+        const bytes = Buffer.from(await blobAt(page, format === 'obj' ? -2 : -1), 'base64');
+        const note = await page.$eval('#export-note', (element) => element.textContent);
+        assert.ok(note.startsWith(`${stem}.${format}: ${bytes.length} bytes, ${facing}`), `${name} as ${format}: the note: ${note}`);
+        assertNativeExport(bytes, want.bytes, stem, format, `${name} as ${format} in Firefox`);
+      }
+    }
+    // The files beside others were not opened on their own.
+    const listed = await page.$$eval('#opened-files button', (buttons) => buttons.map((b) => b.textContent));
+    assert.deepEqual(
+      listed.map((text) => text.replace(/: sound(, with warnings)?$/, '')),
+      openedModels.map(({ paths, refused }) => `${basename(paths[0])}${refused ? ': not converted' : ''}`),
     );
-    assert.match(got.verdict, new RegExp(`^${plg.replace('.', '\\.')} is sound PLG`), name);
-    assert.equal(got.report, want.stderr.trimEnd(), `${name}: the converter's report`);
-    assert.ok(got.facing.includes(`${facing}, as the file does`), `${name}: ${got.facing}`);
-    // The PLG offered is the newest address the page made.
-    const offered = Buffer.from(await blobAt(page, -1), 'base64');
-    assert.ok(offered.equals(readFileSync(join(folder, plg))), `${name}: the page's PLG is not tolvaran-convert's`);
-  }
-  await page.close();
-});
+    await page.close();
+  });
+}
 
 // A page of its own for a case of page-faults.mjs.
 async function openFaultPage(query) {

@@ -10,35 +10,12 @@ import { spawnSync } from 'node:child_process';
 import { copyFileSync, readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { test } from 'node:test';
+import { convertedCases, fixture, fixtures, nativeConvert, nativeRun, refusedCases, stemOf } from './converting.mjs';
 import { assertNativeExport } from './exports.mjs';
 import { drawn, native, openPage, submit, useBrowser } from './page-helpers.mjs';
-import { freshFolder, required, runIn } from './common.mjs';
+import { freshFolder, runIn } from './common.mjs';
 
 const nothingWentWrong = useBrowser();
-const nativeConvert = required('TOLVARAN_NATIVE_CONVERT');
-const fixtures = new URL('../../tests/fixtures/convert/', import.meta.url);
-const fixture = (path) => readFileSync(new URL(path, fixtures));
-const stemOf = (name) => name.replace(/\.[^.]*$/, '');
-
-// The native converter's run on `paths` (the first the model, the others
-// beside it) in a fresh folder, with `options`: its status, its report and
-// the PLG it writes.
-function nativeRun(paths, options = []) {
-  const folder = freshFolder('converting', 'native');
-  for (const path of paths) {
-    copyFileSync(new URL(path, fixtures), join(folder, basename(path)));
-  }
-  const name = basename(paths[0]);
-  const plg = `${stemOf(name)}.plg`;
-  const run = spawnSync(nativeConvert, [...options, name, plg], { cwd: folder, encoding: 'buffer' });
-  let bytes = null;
-  try {
-    bytes = readFileSync(join(folder, plg));
-  } catch {
-    bytes = null;
-  }
-  return { status: run.status, stderr: run.stderr.toString('utf8'), bytes };
-}
 
 const opened = (page) => page.evaluate(() => Number(document.getElementById('opening').dataset.opened ?? 0));
 async function waitForOpened(page, count) {
@@ -92,26 +69,10 @@ async function downloadPlg(page) {
   return { name, bytes: Buffer.from(base64, 'base64') };
 }
 
-// Each file opened: the fixtures (the model first, the files beside it
-// after), and the facing the exports' words give.
-const cases = [
-  [['cube_outward.obj'], 'facing outward, as the file does'],
-  [['cube_inward.obj'], 'facing inward, as the file does'],
-  [['cube_binary.stl'], 'facing outward, as the file does'],
-  [['cube_ascii.stl'], 'facing outward, as the file does'],
-  [['cube_le.ply'], 'facing outward, as the file does'],
-  [['cube_be.ply'], 'facing outward, as the file does'],
-  [['cube_ascii.ply'], 'facing outward, as the file does'],
-  [['two_objects.obj', 'two.mtl'], 'facing outward, as the file does'],
-  [['gltf/nested.gltf'], null],
-  [['gltf/cube.glb'], 'facing outward, as the file does'],
-  [['gltf/side.gltf', 'gltf/side-buffer.bin'], null],
-];
-
 for (const way of Object.keys(ways)) {
   test(`each format opened by ${way === 'picker' ? 'the picker' : 'a drop'}: the converter's report and PLG, checked and drawn`, async () => {
     const page = await openPage();
-    for (const [paths, facing] of cases) {
+    for (const [paths, facing] of convertedCases) {
       const name = basename(paths[0]);
       const want = nativeRun(paths);
       assert.equal(want.status, 0, `${name}: ${want.stderr}`);
@@ -132,7 +93,7 @@ for (const way of Object.keys(ways)) {
     }
     // The files beside others were not opened on their own.
     const listed = await page.$$eval('#opened-files button', (buttons) => buttons.map((b) => b.textContent));
-    assert.deepEqual(listed.map((text) => text.replace(/: sound(, with warnings)?$/, '')), cases.map(([paths]) => basename(paths[0])));
+    assert.deepEqual(listed.map((text) => text.replace(/: sound(, with warnings)?$/, '')), convertedCases.map(([paths]) => basename(paths[0])));
     await page.context().close();
   });
 }
@@ -198,13 +159,7 @@ test("the form's options reach the converter: --fit and --decimals change the PL
 
 test("files the converter refuses are named in its words, isolated, and nothing is drawn or offered", async () => {
   const page = await openPage();
-  for (const [paths, format] of [
-    [['bad/stl_count_past_end.stl'], 'STL'],
-    [['bad/ply_fewer_rows.ply'], 'PLY'],
-    [['bad/obj_index_out_of_range.obj'], 'OBJ'],
-    [['gltf/side.gltf'], 'glTF'],
-    [['gltf/bad/chunk-past-end.glb'], 'GLB'],
-  ]) {
+  for (const [paths, format] of refusedCases) {
     const name = basename(paths[0]);
     const want = nativeRun(paths);
     assert.equal(want.status, 1, `${name}: ${want.stderr}`);
