@@ -1,7 +1,8 @@
 // The page in a second engine: Debian's firefox-esr, driven by puppeteer-core
 // over WebDriver BiDi, on the built site served from 127.0.0.1. The tool's
-// results and files must be the native tool's there too, and opened files
-// the native checker's verdict and findings. Headless Firefox may have no
+// results and files must be the native tool's there too, opened files
+// the native checker's verdict and findings, and opened models of other
+// formats the native converter's report, PLG and exports. Headless Firefox may have no
 // WebGL on a machine without a GPU; then the page must say so in the view
 // and still give the results, the file, the table of surface values, the
 // findings and the exports; and the faults the page once had
