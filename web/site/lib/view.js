@@ -363,9 +363,13 @@ export class ObjectView {
     this.render();
   }
 
+  // The view drawn again only where an option changes what it draws: the
+  // page sets them all before each showing, and drawing a large file once
+  // more for nothing costs as much as its first drawing.
   setOptions(options) {
+    const changed = Object.entries(options).some(([name, value]) => this.options[name] !== value);
     Object.assign(this.options, options);
-    if (this.shapes.length > 0) {
+    if (changed && this.shapes.length > 0) {
       this.rebuild();
     }
   }
