@@ -8,7 +8,10 @@
 // draw: each triangle with corners of its own (x y z each), so that each
 // can have its polygon's colour (tints: linear r g b per corner), the
 // triangles grouped by the kind of surface (groups: lookOrder's index,
-// first corner and number of corners of each kind used).
+// first corner and number of corners of each kind used). A shape whose
+// triangles all have one surface value gives them instead as indices into
+// its vertices (triangles) with that value's tint once (tint: r g b): the
+// same triangles, drawn from a sixth of the data.
 //
 // kind: 'solid'   a surface to shade
 //       'point'   every vertex at one place (radius 0)
@@ -135,13 +138,23 @@ class PairSet {
 // z to -z, frame.js), each one's edges counted from its first vertex, and
 // their triangles' corners grouped by look across them all, so that the
 // whole is drawn in as many calls as one object. With `keepTriangles`,
-// also the triangles as indices, for the exports.
+// also the triangles as indices, for the exports. A `shared` shape whose
+// triangles all have one surface value gives its triangles as indices into
+// its vertices and that value's look and tint once, instead of corners of
+// their own: the view then draws the same triangles from a sixth of the
+// data (a large sphere of one colour is most of what the tool writes).
 class Shape {
-  constructor(kind, keepTriangles = false) {
+  constructor(kind, keepTriangles = false, shared = false) {
     this.kind = kind;
+    this.shared = shared;
+    // The look of every triangle so far (lookOf's entry) while they have
+    // one (undefined before the first), null once they have more: corners
+    // are written from then on.
+    this.single = undefined;
     this.vertices = new Growing(Float32Array);
     this.edges = new Growing(Uint32Array);
-    this.triangles = keepTriangles ? new Growing(Uint32Array) : null;
+    this.keepTriangles = keepTriangles;
+    this.triangles = keepTriangles || shared ? new Growing(Uint32Array) : null;
     this.corners = lookOrder.map(() => new Growing(Float32Array));
     this.tints = lookOrder.map(() => new Growing(Float32Array));
     this.points = new Growing(Float32Array, 3);
@@ -168,6 +181,7 @@ class Shape {
     // The surface value's look of the last polygon, as most polygons of an
     // object share their neighbour's.
     let lastBits = -1;
+    let entry = null;
     let look = 0;
     let r = 0;
     let g = 0;
@@ -178,11 +192,18 @@ class Shape {
       const bits = surfaces[p] & 0xffff;
       if (bits !== lastBits) {
         lastBits = bits;
-        const entry = lookOf(bits);
+        entry = lookOf(bits);
         look = entry.look;
         [r, g, b] = entry.rgb;
       }
-      if (size > 2) {
+      if (size > 2 && this.single !== null && this.single !== entry) {
+        if (this.single === undefined && this.shared) {
+          this.single = entry;
+        } else {
+          this.writeCorners();
+        }
+      }
+      if (size > 2 && this.single === null) {
         const cornerCount = 9 * (size - 2);
         const corners = this.corners[look].room(cornerCount);
         const tints = this.tints[look].room(cornerCount);
@@ -211,16 +232,16 @@ class Shape {
         }
         this.corners[look].length = c;
         this.tints[look].length = c;
-        if (this.triangles) {
-          const triangles = this.triangles.room(3 * (size - 2));
-          let t = this.triangles.length;
-          for (let k = 1; k + 1 < size; k++) {
-            triangles[t++] = base + indices[start];
-            triangles[t++] = base + indices[start + k];
-            triangles[t++] = base + indices[start + k + 1];
-          }
-          this.triangles.length = t;
+      }
+      if (size > 2 && (this.keepTriangles || this.single !== null)) {
+        const triangles = this.triangles.room(3 * (size - 2));
+        let t = this.triangles.length;
+        for (let k = 1; k + 1 < size; k++) {
+          triangles[t++] = base + indices[start];
+          triangles[t++] = base + indices[start + k];
+          triangles[t++] = base + indices[start + k + 1];
         }
+        this.triangles.length = t;
       }
       for (let k = 0; k < size; k++) {
         const a = indices[start + k];
@@ -235,9 +256,44 @@ class Shape {
     return base;
   }
 
+  // The corners of the triangles so far, all of the single look, written
+  // out: the shape's triangles no longer have one look.
+  writeCorners() {
+    const single = this.single;
+    this.single = null;
+    if (!single) {
+      return;
+    }
+    const count = this.triangles.length;
+    const corners = this.corners[single.look].room(3 * count);
+    const tints = this.tints[single.look].room(3 * count);
+    const [r, g, b] = single.rgb;
+    const vertices = this.vertices.array;
+    const triangles = this.triangles.array;
+    let c = this.corners[single.look].length;
+    for (let t = 0; t < count; t++, c += 3) {
+      const from = triangles[t] * 3;
+      corners[c] = vertices[from];
+      corners[c + 1] = vertices[from + 1];
+      corners[c + 2] = vertices[from + 2];
+      tints[c] = r;
+      tints[c + 1] = g;
+      tints[c + 2] = b;
+    }
+    this.corners[single.look].length = c;
+    this.tints[single.look].length = c;
+  }
+
   // The shape's arrays: { kind, vertices, edges, corners, tints, groups,
   // points }, and triangles where kept.
   done() {
+    if (this.single) {
+      // One look: the triangles as indices, and the look's tint once.
+      const { look, rgb } = this.single;
+      const triangles = this.triangles.done();
+      const groups = [{ look, start: 0, count: triangles.length }];
+      return { kind: this.kind, vertices: this.vertices.done(), edges: this.edges.done(), triangles, tint: [...rgb], groups, points: this.points.done() };
+    }
     const total = this.corners.reduce((sum, each) => sum + each.length, 0);
     const corners = new Float32Array(total);
     const tints = new Float32Array(total);
@@ -252,7 +308,7 @@ class Shape {
       }
     }
     const shape = { kind: this.kind, vertices: this.vertices.done(), edges: this.edges.done(), corners, tints, groups, points: this.points.done() };
-    if (this.triangles) {
+    if (this.keepTriangles) {
       shape.triangles = this.triangles.done();
     }
     return shape;
@@ -317,12 +373,12 @@ export function shownOf(geometry, summaries) {
     }
     let shape;
     if (triangles > mergedMost) {
-      shape = { kind, builder: new Shape(kind) };
+      shape = { kind, builder: new Shape(kind, false, true) };
       shapes.push(shape);
     } else {
       shape = byKind.get(kind);
       if (!shape) {
-        shape = { kind, builder: new Shape(kind), merged: true };
+        shape = { kind, builder: new Shape(kind, false, true), merged: true };
         byKind.set(kind, shape);
       }
     }
