@@ -389,9 +389,27 @@ test('the page\'s shapes of a file\'s objects hold each object\'s own mesh in it
       assert.ok(edges.has(`${mesh.edges[i] + first} ${mesh.edges[i + 1] + first}`), `${what}: edge ${i / 2}`);
     }
   }
+  // A shape whose triangles have one tint gives them as indices into its
+  // vertices: the same corners and tints as each its own.
+  const cornersOf = (shape) => {
+    if (shape.corners) {
+      return [Array.from(shape.corners), Array.from(shape.tints)];
+    }
+    const corners = Array.from(shape.triangles).flatMap((v) => Array.from(shape.vertices.subarray(3 * v, 3 * v + 3)));
+    return [corners, Array.from(new Float32Array(Array.from(shape.triangles).flatMap(() => shape.tint)))];
+  };
+  assert.ok(shown.shapes.some((shape) => !shape.corners) && shown.shapes.some((shape) => shape.corners), 'shapes of both forms');
+  // An object alone in its shape (the large one) is drawn as its mesh.
+  const alone = Array.from(shown.place.shape.keys()).filter((o) => shown.place.shape.filter((s) => s === shown.place.shape[o]).length === 1);
+  assert.ok(alone.length > 0);
+  for (const o of alone) {
+    const mesh = meshOf(perObject.geometry[o]);
+    const shape = shown.shapes[shown.place.shape[o]];
+    assert.deepEqual([...cornersOf(shape), shape.groups], [Array.from(mesh.corners), Array.from(mesh.tints), mesh.groups], `object ${o} alone`);
+  }
   // Every corner of every object, once.
-  const corners = (list) => list.reduce((sum, each) => sum + each.corners.length, 0);
-  assert.equal(corners(shown.shapes), corners(perObject.geometry.map(meshOf)));
+  const corners = (list) => list.reduce((sum, each) => sum + cornersOf(each)[0].length, 0);
+  assert.equal(corners(shown.shapes), perObject.geometry.map(meshOf).reduce((sum, each) => sum + each.corners.length, 0));
 });
 
 test('check() refuses what it cannot take, before any check', async () => {

@@ -8,7 +8,10 @@
 // draw: each triangle with corners of its own (x y z each), so that each
 // can have its polygon's colour (tints: linear r g b per corner), the
 // triangles grouped by the kind of surface (groups: lookOrder's index,
-// first corner and number of corners of each kind used).
+// first corner and number of corners of each kind used). A shape whose
+// triangles all have one surface value gives them instead as indices into
+// its vertices (triangles) with that value's tint once (tint: r g b): the
+// same triangles, drawn from a sixth of the data.
 //
 // kind: 'solid'   a surface to shade
 //       'point'   every vertex at one place (radius 0)
@@ -83,23 +86,80 @@ function kindOf(xyz, firstVertex, endVertex, polygonStarts, indices, firstPolygo
   return flat ? 'flat' : 'solid';
 }
 
+// A set of pairs of vertex numbers (each less than 2^32), as the edges of
+// one object are found: open addressing in typed arrays, so that a large
+// object's edges cost no boxed numbers. clear(most) empties it for up to
+// `most` pairs; a stamp per slot says which clearing its pair is of, so
+// that clearing costs nothing per slot.
+class PairSet {
+  constructor() {
+    this.first = new Uint32Array(0);
+    this.second = new Uint32Array(0);
+    this.stamps = new Uint32Array(0);
+    this.stamp = 0;
+    this.mask = 0;
+  }
+
+  clear(most) {
+    let size = 16;
+    while (size < 2 * most) {
+      size *= 2;
+    }
+    if (size > this.stamps.length || this.stamp === 0xffffffff) {
+      const slots = Math.max(size, this.stamps.length);
+      this.first = new Uint32Array(slots);
+      this.second = new Uint32Array(slots);
+      this.stamps = new Uint32Array(slots);
+      this.stamp = 0;
+      this.mask = slots - 1;
+    }
+    this.stamp++;
+  }
+
+  // Adds the pair (a, b); whether it was not there yet.
+  addNew(a, b) {
+    const { first, second, stamps, stamp, mask } = this;
+    let slot = (Math.imul(a, 0x9e3779b1) ^ Math.imul(b, 0x85ebca6b)) & mask;
+    while (stamps[slot] === stamp) {
+      if (first[slot] === a && second[slot] === b) {
+        return false;
+      }
+      slot = (slot + 1) & mask;
+    }
+    stamps[slot] = stamp;
+    first[slot] = a;
+    second[slot] = b;
+    return true;
+  }
+}
+
 // One shape the view draws, made of one object or several of a kind: their
 // vertices one after another (turned into the view's right-handed frame:
 // z to -z, frame.js), each one's edges counted from its first vertex, and
 // their triangles' corners grouped by look across them all, so that the
 // whole is drawn in as many calls as one object. With `keepTriangles`,
-// also the triangles as indices, for the exports.
+// also the triangles as indices, for the exports. A `shared` shape whose
+// triangles all have one surface value gives its triangles as indices into
+// its vertices and that value's look and tint once, instead of corners of
+// their own: the view then draws the same triangles from a sixth of the
+// data (a large sphere of one colour is most of what the tool writes).
 class Shape {
-  constructor(kind, keepTriangles = false) {
+  constructor(kind, keepTriangles = false, shared = false) {
     this.kind = kind;
+    this.shared = shared;
+    // The look of every triangle so far (lookOf's entry) while they have
+    // one (undefined before the first), null once they have more: corners
+    // are written from then on.
+    this.single = undefined;
     this.vertices = new Growing(Float32Array);
     this.edges = new Growing(Uint32Array);
-    this.triangles = keepTriangles ? new Growing(Uint32Array) : null;
+    this.keepTriangles = keepTriangles;
+    this.triangles = keepTriangles || shared ? new Growing(Uint32Array) : null;
     this.corners = lookOrder.map(() => new Growing(Float32Array));
     this.tints = lookOrder.map(() => new Growing(Float32Array));
     this.points = new Growing(Float32Array, 3);
     this.vertexCount = 0;
-    this.edgeSeen = new Set();
+    this.edgeSeen = new PairSet();
   }
 
   // Adds an object (as kindOf takes it, with its polygons' surface values in
@@ -117,56 +177,123 @@ class Shape {
       this.points.length += 3;
     }
     const seenEdges = this.edgeSeen;
-    seenEdges.clear();
+    seenEdges.clear(polygonStarts[lastPolygon] - polygonStarts[firstPolygon]);
+    // The surface value's look of the last polygon, as most polygons of an
+    // object share their neighbour's.
+    let lastBits = -1;
+    let entry = null;
+    let look = 0;
+    let r = 0;
+    let g = 0;
+    let b = 0;
     for (let p = firstPolygon; p < lastPolygon; p++) {
       const start = polygonStarts[p];
       const size = polygonStarts[p + 1] - start;
-      const first = indices[start];
-      const { look, rgb } = lookOf(surfaces[p] & 0xffff);
-      if (size > 2) {
-        const corners = this.corners[look].room(9 * (size - 2));
-        const tints = this.tints[look].room(9 * (size - 2));
+      const bits = surfaces[p] & 0xffff;
+      if (bits !== lastBits) {
+        lastBits = bits;
+        entry = lookOf(bits);
+        look = entry.look;
+        [r, g, b] = entry.rgb;
+      }
+      if (size > 2 && this.single !== null && this.single !== entry) {
+        if (this.single === undefined && this.shared) {
+          this.single = entry;
+        } else {
+          this.writeCorners();
+        }
+      }
+      if (size > 2 && this.single === null) {
+        const cornerCount = 9 * (size - 2);
+        const corners = this.corners[look].room(cornerCount);
+        const tints = this.tints[look].room(cornerCount);
         let c = this.corners[look].length;
-        const triangles = this.triangles?.room(3 * (size - 2));
-        const corner = (v) => {
-          const from = (base + v) * 3;
-          corners[c] = vertices[from];
-          corners[c + 1] = vertices[from + 1];
-          corners[c + 2] = vertices[from + 2];
-          tints[c] = rgb[0];
-          tints[c + 1] = rgb[1];
-          tints[c + 2] = rgb[2];
-          c += 3;
-          if (triangles) {
-            triangles[this.triangles.length++] = base + v;
-          }
-        };
+        // Each triangle of the fan, its corners' places and tints written
+        // out: the one loop that runs for every corner of a large file.
+        const from0 = (base + indices[start]) * 3;
         for (let k = 1; k + 1 < size; k++) {
-          corner(first);
-          corner(indices[start + k]);
-          corner(indices[start + k + 1]);
+          const from1 = (base + indices[start + k]) * 3;
+          const from2 = (base + indices[start + k + 1]) * 3;
+          corners[c] = vertices[from0];
+          corners[c + 1] = vertices[from0 + 1];
+          corners[c + 2] = vertices[from0 + 2];
+          corners[c + 3] = vertices[from1];
+          corners[c + 4] = vertices[from1 + 1];
+          corners[c + 5] = vertices[from1 + 2];
+          corners[c + 6] = vertices[from2];
+          corners[c + 7] = vertices[from2 + 1];
+          corners[c + 8] = vertices[from2 + 2];
+          for (let t = c; t < c + 9; t += 3) {
+            tints[t] = r;
+            tints[t + 1] = g;
+            tints[t + 2] = b;
+          }
+          c += 9;
         }
         this.corners[look].length = c;
         this.tints[look].length = c;
       }
+      if (size > 2 && (this.keepTriangles || this.single !== null)) {
+        const triangles = this.triangles.room(3 * (size - 2));
+        let t = this.triangles.length;
+        for (let k = 1; k + 1 < size; k++) {
+          triangles[t++] = base + indices[start];
+          triangles[t++] = base + indices[start + k];
+          triangles[t++] = base + indices[start + k + 1];
+        }
+        this.triangles.length = t;
+      }
       for (let k = 0; k < size; k++) {
         const a = indices[start + k];
-        const b = indices[start + ((k + 1) % size)];
-        const key = a < b ? a * count + b : b * count + a;
-        if (a !== b && !seenEdges.has(key)) {
-          seenEdges.add(key);
+        const b2 = indices[start + (k + 1 === size ? 0 : k + 1)];
+        if (a !== b2 && seenEdges.addNew(a < b2 ? a : b2, a < b2 ? b2 : a)) {
           const edges = this.edges.room(2);
           edges[this.edges.length++] = base + a;
-          edges[this.edges.length++] = base + b;
+          edges[this.edges.length++] = base + b2;
         }
       }
     }
     return base;
   }
 
+  // The corners of the triangles so far, all of the single look, written
+  // out: the shape's triangles no longer have one look.
+  writeCorners() {
+    const single = this.single;
+    this.single = null;
+    if (!single) {
+      return;
+    }
+    const count = this.triangles.length;
+    const corners = this.corners[single.look].room(3 * count);
+    const tints = this.tints[single.look].room(3 * count);
+    const [r, g, b] = single.rgb;
+    const vertices = this.vertices.array;
+    const triangles = this.triangles.array;
+    let c = this.corners[single.look].length;
+    for (let t = 0; t < count; t++, c += 3) {
+      const from = triangles[t] * 3;
+      corners[c] = vertices[from];
+      corners[c + 1] = vertices[from + 1];
+      corners[c + 2] = vertices[from + 2];
+      tints[c] = r;
+      tints[c + 1] = g;
+      tints[c + 2] = b;
+    }
+    this.corners[single.look].length = c;
+    this.tints[single.look].length = c;
+  }
+
   // The shape's arrays: { kind, vertices, edges, corners, tints, groups,
   // points }, and triangles where kept.
   done() {
+    if (this.single) {
+      // One look: the triangles as indices, and the look's tint once.
+      const { look, rgb } = this.single;
+      const triangles = this.triangles.done();
+      const groups = [{ look, start: 0, count: triangles.length }];
+      return { kind: this.kind, vertices: this.vertices.done(), edges: this.edges.done(), triangles, tint: [...rgb], groups, points: this.points.done() };
+    }
     const total = this.corners.reduce((sum, each) => sum + each.length, 0);
     const corners = new Float32Array(total);
     const tints = new Float32Array(total);
@@ -181,7 +308,7 @@ class Shape {
       }
     }
     const shape = { kind: this.kind, vertices: this.vertices.done(), edges: this.edges.done(), corners, tints, groups, points: this.points.done() };
-    if (this.triangles) {
+    if (this.keepTriangles) {
       shape.triangles = this.triangles.done();
     }
     return shape;
@@ -246,12 +373,12 @@ export function shownOf(geometry, summaries) {
     }
     let shape;
     if (triangles > mergedMost) {
-      shape = { kind, builder: new Shape(kind) };
+      shape = { kind, builder: new Shape(kind, false, true) };
       shapes.push(shape);
     } else {
       shape = byKind.get(kind);
       if (!shape) {
-        shape = { kind, builder: new Shape(kind), merged: true };
+        shape = { kind, builder: new Shape(kind, false, true), merged: true };
         byKind.set(kind, shape);
       }
     }

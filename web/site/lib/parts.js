@@ -34,9 +34,10 @@ export function partsOf(kind, { edges, sides, cull, plain, shapeLight }) {
   return parts;
 }
 
-// How many triangles, edges and points a shape (mesh.js's) holds.
-export function sizesOf({ corners, edges, points }) {
-  return { triangles: corners.length / 9, edges: edges.length / 2, points: points.length / 3 };
+// How many triangles, edges and points a shape (mesh.js's) holds: its
+// corners, or its triangles where they share its vertices.
+export function sizesOf({ corners, triangles, edges, points }) {
+  return { triangles: corners ? corners.length / 9 : triangles.length / 3, edges: edges.length / 2, points: points.length / 3 };
 }
 
 // What is drawn, for whoever checks the view: the kind of object (of every

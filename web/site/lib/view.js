@@ -193,15 +193,24 @@ export class ObjectView {
     const bounds = new Box3();
     this.shown = shown;
     for (const made of shown.shapes) {
-      const { kind, vertices, edges: edgeIndices, corners, tints, groups, points } = made;
+      const { kind, vertices, edges: edgeIndices, corners, tints, triangles, tint, groups, points } = made;
       const edges = new BufferGeometry();
-      edges.setAttribute('position', new BufferAttribute(vertices, 3));
+      const position = new BufferAttribute(vertices, 3);
+      edges.setAttribute('position', position);
       edges.setIndex(new BufferAttribute(edgeIndices, 1));
       edges.computeBoundingBox();
       bounds.union(edges.boundingBox);
       const surface = new BufferGeometry();
-      surface.setAttribute('position', new BufferAttribute(corners, 3));
-      surface.setAttribute('color', new BufferAttribute(tints, 3));
+      if (corners) {
+        surface.setAttribute('position', new BufferAttribute(corners, 3));
+        surface.setAttribute('color', new BufferAttribute(tints, 3));
+      } else {
+        // One tint for all: the same triangles drawn from the shape's own
+        // vertices (uploaded once for the surface and the edges).
+        surface.setAttribute('position', position);
+        surface.setAttribute('color', new BufferAttribute(tinted(vertices.length / 3, tint), 3));
+        surface.setIndex(new BufferAttribute(triangles, 1));
+      }
       // The corners are the object's vertices again, a polygon's each: the
       // vertices' bounds serve the surface too, without the renderer's own
       // pass over six times as many points on the page's thread.
@@ -363,9 +372,13 @@ export class ObjectView {
     this.render();
   }
 
+  // The view drawn again only where an option changes what it draws: the
+  // page sets them all before each showing, and drawing a large file once
+  // more for nothing costs as much as its first drawing.
   setOptions(options) {
+    const changed = Object.entries(options).some(([name, value]) => this.options[name] !== value);
     Object.assign(this.options, options);
-    if (this.shapes.length > 0) {
+    if (changed && this.shapes.length > 0) {
       this.rebuild();
     }
   }
@@ -453,6 +466,17 @@ function shapeLitMaterial(side, offset) {
   };
   material.customProgramCacheKey = () => 'shape-light';
   return material;
+}
+
+// `count` vertices' colours, each `tint` (r g b).
+function tinted(count, [r, g, b]) {
+  const colours = new Float32Array(3 * count);
+  for (let i = 0; i < colours.length; i += 3) {
+    colours[i] = r;
+    colours[i + 1] = g;
+    colours[i + 2] = b;
+  }
+  return colours;
 }
 
 // The sphere that holds every shape's vertices: centred on their box, as
