@@ -58,3 +58,18 @@ export const refusedCases = [
   [['gltf/side.gltf'], 'glTF'],
   [['gltf/bad/chunk-past-end.glb'], 'GLB'],
 ];
+
+// The page's "Download as PLG" link's file: its name and the bytes it holds,
+// read in the page (chromium holds back downloads that come many to a page).
+// `page.$eval` is the same in both browsers' drivers.
+export async function offeredPlg(page) {
+  const { name, base64 } = await page.$eval('#converted-download', async (link) => {
+    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+    let text = '';
+    for (let k = 0; k < bytes.length; k += 0x8000) {
+      text += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
+    }
+    return { name: link.download, base64: btoa(text) };
+  });
+  return { name, bytes: Buffer.from(base64, 'base64') };
+}

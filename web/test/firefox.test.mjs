@@ -15,7 +15,7 @@ import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { readPlg } from './plg-reader.mjs';
 import { describeSet, fields, findBrowser, freshFolder, required, runIn, sameFile, showcaseSets } from './common.mjs';
-import { convertedCases, fixture, fixtures, nativeRun, refusedCases, stemOf } from './converting.mjs';
+import { convertedCases, fixture, fixtures, nativeRun, offeredPlg, refusedCases, stemOf } from './converting.mjs';
 import { assertExported, assertNativeExport } from './exports.mjs';
 import { faultCases, probeKit, runFault } from './page-faults.mjs';
 import { exportButtonId, exportFormats } from '../site/lib/formats.js';
@@ -127,6 +127,18 @@ test('in Firefox the page gives the tool\'s own results and files', async () => 
   await page.close();
 });
 
+// Each blob the page makes an address for is kept, to read an export's
+// bytes back (blobAt).
+const keepBlobs = (page) =>
+  page.evaluateOnNewDocument(() => {
+    self.tolvaranBlobs = [];
+    const create = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      self.tolvaranBlobs.push(blob);
+      return create.call(URL, blob);
+    };
+  });
+
 // The bytes of the last blob the page made an address for, as base64.
 const blobAt = (page, at) =>
   page.evaluate(async (i) => {
@@ -141,16 +153,7 @@ const blobAt = (page, at) =>
 test('in Firefox, with or without a 3D view, the legend lists the values and the exports read back unmirrored and outward', async () => {
   const page = await browser.newPage();
   watch(page);
-  // Each blob the page makes an address for is kept, to read an export's
-  // bytes back.
-  await page.evaluateOnNewDocument(() => {
-    self.tolvaranBlobs = [];
-    const create = URL.createObjectURL;
-    URL.createObjectURL = (blob) => {
-      self.tolvaranBlobs.push(blob);
-      return create.call(URL, blob);
-    };
-  });
+  await keepBlobs(page);
   await page.goto(`${site.url}index.html?color=4546`);
   await runsAtLeast(page, 1);
   const rows = await page.evaluate(() =>
@@ -273,31 +276,11 @@ async function openedModel(page, count) {
   });
 }
 
-// The "Download as PLG" link's file: its name and its bytes.
-async function offeredPlg(page) {
-  const { name, base64 } = await page.$eval('#converted-download', async (link) => {
-    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-    let text = '';
-    for (let k = 0; k < bytes.length; k += 0x8000) {
-      text += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
-    }
-    return { name: link.download, base64: btoa(text) };
-  });
-  return { name, bytes: Buffer.from(base64, 'base64') };
-}
-
 for (const way of Object.keys(openWays)) {
   test(`in Firefox each format opened by ${way === 'picker' ? 'the picker' : 'a drop'} gives the converter's report, PLG and exports, or its refusal`, async () => {
     const page = await browser.newPage();
     watch(page);
-    await page.evaluateOnNewDocument(() => {
-      self.tolvaranBlobs = [];
-      const create = URL.createObjectURL;
-      URL.createObjectURL = (blob) => {
-        self.tolvaranBlobs.push(blob);
-        return create.call(URL, blob);
-      };
-    });
+    await keepBlobs(page);
     await page.goto(`${site.url}index.html`);
     await runsAtLeast(page, 1);
     for (const [i, { paths, facing, refused }] of openedModels.entries()) {

@@ -10,7 +10,7 @@ import { spawnSync } from 'node:child_process';
 import { copyFileSync, readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { test } from 'node:test';
-import { convertedCases, fixture, fixtures, nativeConvert, nativeRun, refusedCases, stemOf } from './converting.mjs';
+import { convertedCases, fixture, fixtures, nativeConvert, nativeRun, offeredPlg, refusedCases, stemOf } from './converting.mjs';
 import { assertNativeExport } from './exports.mjs';
 import { drawn, native, openPage, submit, useBrowser } from './page-helpers.mjs';
 import { freshFolder, runIn } from './common.mjs';
@@ -55,20 +55,6 @@ function shownReport(page) {
   }));
 }
 
-// The "Download as PLG" link's file: its name and the bytes it holds (read
-// in the page: chromium holds back downloads that come many to a page).
-async function downloadPlg(page) {
-  const { name, base64 } = await page.$eval('#converted-download', async (link) => {
-    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-    let text = '';
-    for (let k = 0; k < bytes.length; k += 0x8000) {
-      text += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
-    }
-    return { name: link.download, base64: btoa(text) };
-  });
-  return { name, bytes: Buffer.from(base64, 'base64') };
-}
-
 for (const way of Object.keys(ways)) {
   test(`each format opened by ${way === 'picker' ? 'the picker' : 'a drop'}: the converter's report and PLG, checked and drawn`, async () => {
     const page = await openPage();
@@ -83,7 +69,7 @@ for (const way of Object.keys(ways)) {
       assert.equal(got.converted, true, `${name}: no conversion shown`);
       assert.equal(got.report, want.stderr.trimEnd(), `${name}: the converter's report`);
       assert.match(got.words, new RegExp(`to PLG by tolvaran-convert, as ${plg.replace('.', '\\.')} \\(${want.bytes.length} bytes\\):$`), name);
-      const download = await downloadPlg(page);
+      const download = await offeredPlg(page);
       assert.equal(download.name, plg);
       assert.ok(download.bytes.equals(want.bytes), `${name}: the page's PLG is not tolvaran-convert's`);
       assert.notEqual((await drawn(page)).kind, null, `${name}: nothing drawn`);
@@ -143,7 +129,7 @@ test("the form's options reach the converter: --fit and --decimals change the PL
     const want = nativeRun(['cube_outward.obj'], options);
     assert.equal(want.status, 0, want.stderr);
     assert.ok(!want.bytes.equals(plain.bytes), `${options.join(' ')} changes nothing natively`);
-    const download = await downloadPlg(page);
+    const download = await offeredPlg(page);
     assert.ok(download.bytes.equals(want.bytes), `${options.join(' ')}: the page's PLG is not tolvaran-convert's`);
     if (legend) {
       assert.equal(await page.textContent('#surfaces tbody tr:first-child .hex'), legend);
@@ -195,7 +181,7 @@ test('pasted OBJ, ASCII STL and PLY text is converted as a file of its format is
     const folder = freshFolder('converting', 'pasted');
     copyFileSync(new URL(path, fixtures), join(folder, name));
     const want = spawnSync(nativeConvert, [name, `pasted ${before + 1}.plg`], { cwd: folder });
-    assert.ok((await downloadPlg(page)).bytes.equals(readFileSync(join(folder, `pasted ${before + 1}.plg`))), name);
+    assert.ok((await offeredPlg(page)).bytes.equals(readFileSync(join(folder, `pasted ${before + 1}.plg`))), name);
     assert.equal(got.report, want.stderr.toString('utf8').trimEnd(), name);
   }
   await page.context().close();
